@@ -1,0 +1,22 @@
+// The report "rcon.txt": two header lines, then one line per accepted divider.
+//
+//   input voltage:10.00 output voltage:5.00
+//   baseline set: R(-E12 <100,8k2>
+//   UpperR1000 LowerR1000 Vo=5.000V  Voload=4.930V  Id=5.000000 Ri:500.000
+// Every line ends in CR LF.  Vo, Voload and Ri are written with width 2 and
+// 3 decimals, the current in mA (Id * 1000 in extended) with width 4 and 6.
+#pragma once
+
+#include <cstdint>
+
+#include "textio/channel.h"
+
+inline constexpr char kReportName[] = "rcon.txt";
+
+extern TextChannel reportFile;
+
+// Creates the report and writes its header, or ends the run with
+// "can't create ouput file" and exit code 1.  The header writes are not checked.
+void OpenReport();
+// One result line for cells u and l of baseSet, then CheckIo.
+void WriteResultLine(int32_t u, int32_t l, float Vo, float Voload, float Id, float Ri);

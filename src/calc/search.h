@@ -1,0 +1,43 @@
+// The divider search: every ordered (upper, lower) pair of the 14,640
+// candidates, one progress line per upper candidate ("0.0DONE" .. "100.0DONE"),
+// one report line per accepted divider.
+//
+// A pair is evaluated in extended precision with stores to single where
+// marked; each test ends the evaluation when it rejects:
+//   Vo     = Vin*Rl/(Rl+Ru)                 store
+//   A      reject if (Vo-Vout)/Vout > accuracy
+//   Rlow   = 1/(1/Rl + 1/(RloadK*1000))     store
+//   Voload = Vin*Rlow/(Rlow+Ru)             store
+//   B      reject if -1*accuracy > (Voload-Vout)/Vout
+//   Ri     = 1/(1/Rl + 1/Ru)                store
+//   Id     = Vin/(Rl+Ru)                    store
+//   Plower = Vo*Vo/Sl (parallel) or Id*Id*Sl (series)          store
+//   Pupper = t*t/Su, t = Vin-Vo (parallel) or Id*Id*Su (series) store
+//   C, D   reject if Plower >= Pmax, Pupper >= Pmax
+//   E, F   reject if Ri <= RiMin, Ri >= RiMax
+// Example: Vin 10, Vout 5, accuracy 0.02, RloadK 35, Pmax 0.125, Ri in
+// (100, 1000), cells "1000"/"1000": accepted, Vo 5, Rlow 972.22223,
+// Voload 4.9295774, Ri 500, Id 0.0049999999, Plower = Pupper = 0.0249999985.
+#pragma once
+
+#include <cstdint>
+
+#include "calc/candidates.h"
+
+struct PairQuantities {
+  float Vo, Rlow, Voload, Ri, Id, Plower, Pupper;
+};
+
+// The current pair's quantities of the reference search.
+extern PairQuantities currentPair;
+
+// Evaluates one pair from the run's parameters; q receives every quantity
+// stored before the evaluation ended.  Returns whether all six tests passed.
+bool EvaluatePair(const Tcell& upper, const Tcell& lower, PairQuantities& q);
+
+// The straightforward search over all pairs; the reference for every faster path.
+void SearchDividersReference();
+// The search the tool runs.
+void SearchDividers();
+// Result lines written by the search so far.
+extern int64_t dividersWritten;

@@ -1,0 +1,4 @@
+#include "calc/run.h"
+#include "calc/search.h"
+
+int main() { RunResdiv(SearchDividers); }

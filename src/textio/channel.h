@@ -1,0 +1,76 @@
+// Text channels: buffered 8-bit text streams on standard input, standard
+// output or a named file, each with a 128-byte buffer.
+//
+// Every line end written is CR LF.  A channel whose handle is a character
+// device (a terminal, /dev/null) writes its buffer out at each line end; a
+// file or a pipe leaves in 128-byte blocks and the rest when it is closed.
+// Failures never end the run here: they store their number in ioResult
+// (textio/run_errors.h) for the next CheckIo.
+//
+//   WriteText(consoleOutput, "DERIVING..."); WriteLine(consoleOutput);
+//     -> "DERIVING...\r\n" waits in the buffer (pipe) or is written (terminal)
+//   WriteReal(reportFile, 5.0L, 2, 3)  -> "5.000"
+//
+// Failure numbers: 105 (write on a channel that is not open for output, or a
+// handle whose type cannot be determined), 103 (line-end flush or closing of
+// a closed file channel), 104 (standard input cannot be opened), otherwise
+// the platform's errno, passed on unchanged.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "textio/extended.h"
+
+inline constexpr int kChannelBufferSize = 128;
+inline constexpr int kMaxChannelName = 259;
+
+enum class ChannelState : uint8_t { closed, input, output };
+enum class ChannelKind : uint8_t { console, file };
+
+struct TextChannel {
+  ChannelState state = ChannelState::closed;
+  ChannelKind kind = ChannelKind::console;
+  // The platform handle the console channel takes when it opens (0 or 1 for
+  // the process's channels; tests bind other descriptors).
+  int standardHandle = -1;
+  int handle = -1;
+  bool crlfLineEnds = true;   // line-end style flag; also enables the Ctrl-Z end mark on input
+  bool lineEndFlush = false;  // chosen at opening: set for character devices
+  int position = 0;           // output: bytes waiting; input: next unread byte
+  int count = 0;              // input only: bytes held
+  uint8_t buffer[kChannelBufferSize] = {};
+  char name[kMaxChannelName + 1] = {};
+};
+
+// The process's console channels, closed until their first use.
+extern TextChannel consoleInput;
+extern TextChannel consoleOutput;
+
+// A console-kind channel that opens on descriptor fd at its first use.
+TextChannel ConsoleChannel(int fd);
+
+// The one place where a channel issues a write call; tests replace it to make
+// writes fail, come up short or be counted.  Same contract as write(2).
+using WriteCallFn = long (*)(int fd, const void* bytes, unsigned long count);
+extern WriteCallFn channelWriteCall;
+
+void WriteText(TextChannel& ch, std::string_view s);
+// Renders x with RealToText; widths above 255 get width - 255 extra blanks in front.
+void WriteReal(TextChannel& ch, Extended x, int width, int decimals);
+void WriteLine(TextChannel& ch);
+// Writes out the buffer with one (completed) write call; returns 0 or the
+// failure's errno.  The buffer is empty afterwards either way.
+int WriteBlock(TextChannel& ch);
+
+// Binds ch to the named file, created (0666 minus umask) or emptied.  Others
+// may read it while it is open; a second writer taking the same lock (a
+// second resdiv in the same directory) is refused.  On failure ch stays
+// closed and ioResult holds the errno (or 105).
+void CreateTextFile(TextChannel& ch, const char* name);
+// Writes out the buffer and closes a file channel; the console channel keeps
+// its handle and stays open.  103 on a closed channel.
+void CloseTextFile(TextChannel& ch);
+// Closes every file channel still open, ignoring failures (end of a run that
+// did not reach its own closing).
+void CloseOpenFileChannels();

@@ -1,0 +1,41 @@
+// The extended real format of every computation in resdiv.
+//
+// All arithmetic is done in the x87 80-bit extended format (64-bit
+// significand, 15-bit exponent, round to nearest, ties to even).  Stored
+// quantities are IEEE singles; the only way from Extended to float is
+// StoreSingle, so every narrowing is a visible, named step.
+//
+//   StoreSingle(Extended(1) / 3)  -> 0.333333343f (the single nearest 1/3)
+//   StoreSingle(1e39L)            -> overflow: run-time error 205 when traps are live
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+using Extended = long double;
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "resdiv needs long double to be the x87 80-bit extended format "
+              "(64-bit significand); this compiler/target does not provide it");
+
+// Rounds x to single precision as the x87 store does (round to nearest, ties
+// to even) and waits for the store to complete, so that an overflow trap of
+// the store is delivered here, before anything that follows can be observed.
+inline float StoreSingle(Extended x) {
+#if defined(__i386__) || defined(__x86_64__)
+  float stored;
+  asm volatile("fsts %0\n\tfwait" : "=m"(stored) : "t"(x));
+  return stored;
+#else
+  return static_cast<float>(x);
+#endif
+}
+
+// Sign bit of x: set for negative numbers, negative zero and negative NaNs.
+bool SignBit(Extended x);
+bool IsNaN(Extended x);
+bool IsInf(Extended x);
+// Binary exponent b of a finite nonzero x: 2^b <= |x| < 2^(b+1).
+int BinaryExponent(Extended x);
+// x rounded to an integer, to nearest, ties to even; requires |x| < 2^63.
+int64_t RoundToInt64(Extended x);

@@ -1,0 +1,22 @@
+// Powers of ten in the 80-bit extended format, shared by the number input
+// (ScaleByPowerOfTen) and the number formatting (DecimalScale).
+//
+// Each entry is the extended value nearest to the exact power, ties to even;
+// entries up to 10^27 are exact.  A power 10^n with 0 <= n < 5120 is the
+// product of at most three entries, smallest first:
+//   smallPowers[n % 32] * middlePowers[(n / 32) % 16] * largePowers[n / 512]
+// where a middle or large index of 0 means "no factor".
+//   10^1000 -> smallPowers[8] * middlePowers[15] * largePowers[1]
+#pragma once
+
+#include "textio/extended.h"
+
+inline constexpr int kSmallPowerCount = 32;   // 10^0 .. 10^31
+inline constexpr int kMiddlePowerCount = 16;  // 10^0, 10^32 .. 10^480
+inline constexpr int kLargePowerCount = 10;   // 10^0, 10^512 .. 10^4608
+// Exponents from this one up are beyond the tables (and beyond the format).
+inline constexpr int kPowerLimit = 5120;
+
+extern const Extended smallPowers[kSmallPowerCount];
+extern const Extended middlePowers[kMiddlePowerCount];
+extern const Extended largePowers[kLargePowerCount];
