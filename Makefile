@@ -25,3 +25,8 @@ test-asan:
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+
+.PHONY: test-long
+test-long: all
+	cmake --build $(BUILD) -j $(JOBS) --target resdiv_long_tests
+	./$(BUILD)/resdiv_long_tests
