@@ -39,3 +39,21 @@ bool IsInf(Extended x);
 int BinaryExponent(Extended x);
 // x rounded to an integer, to nearest, ties to even; requires |x| < 2^63.
 int64_t RoundToInt64(Extended x);
+
+// The floating-point environment.  Both modes round to nearest (ties to
+// even) with a 64-bit significand; underflow, denormal operands and inexact
+// results never trap.
+//   trapping: invalid, division by zero and overflow trap at the operation
+//             (on x87: control word 0x1332, delivered as SIGFPE at the next
+//             waiting instruction);
+//   masked:   they give the IEEE default result and raise a sticky flag.
+enum FloatFlag : unsigned {
+  kFloatInvalid = 0x01,
+  kFloatDivideByZero = 0x04,
+  kFloatOverflow = 0x08,
+};
+inline constexpr unsigned kFloatTrapFlags = kFloatInvalid | kFloatDivideByZero | kFloatOverflow;
+void LoadTrappingFloatEnvironment();
+void LoadMaskedFloatEnvironment();
+// The flags of kFloatTrapFlags raised since the last call; clears them.
+unsigned TakeFloatFlags();

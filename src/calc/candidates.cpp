@@ -1,0 +1,106 @@
+#include "calc/candidates.h"
+
+#include "textio/channel.h"
+#include "textio/extended.h"
+#include "textio/run_errors.h"
+
+Txset* baseSet = nullptr;
+Txset* parallelSet = nullptr;
+Txset* seriesSet = nullptr;
+
+namespace {
+
+constexpr int kDecades = 5;
+
+// The two messages differ by a letter; each names the operation that overfilled.
+constexpr char kCombineOverflowMessage[] = "too much elements/cells";
+constexpr char kAppendOverflowMessage[] = "too much elemnts/cells";
+
+void TestCapacity(const Txset& set, const char* message) {
+  if (set.count <= kMaxSetCount) return;
+  WriteText(consoleOutput, message);
+  WriteLine(consoleOutput);
+  CheckIo();
+  StopRun(kExitStop);
+}
+
+void StoreParallel(const Tcell& a, const Tcell& b, Tcell& cell) {
+  const Extended one(1);
+  cell.value = b.value > 0 ? StoreSingle(one / (one / Extended(a.value) + one / Extended(b.value)))
+                           : 0.0f;
+  cell.stressR = a.value < b.value ? a.value : b.value;  // the smaller member carries the most power
+  cell.isSeries = 0;
+  cell.name = "(" + a.name + "||" + b.name + ")";
+}
+
+void StoreSeries(const Tcell& a, const Tcell& b, Tcell& cell) {
+  cell.value = StoreSingle(Extended(a.value) + Extended(b.value));
+  cell.stressR = a.value < b.value ? b.value : a.value;  // the larger member carries the most power
+  cell.isSeries = 1;
+  cell.name = "(" + a.name + "-" + b.name + ")";
+}
+
+}  // namespace
+
+Txset* NewSet() { return new Txset; }
+
+void ReleaseSet(Txset*& set) {
+  delete set;
+  set = nullptr;
+}
+
+void AddBaseCell(int32_t v) {
+  Tcell& cell = baseSet->cells[baseSet->count];
+  cell.value = StoreSingle(Extended(v));  // exact: every value is below 2^24
+  cell.stressR = cell.value;
+  cell.isSeries = 1;
+  cell.name = std::to_string(v);
+  ++baseSet->count;
+}
+
+void BuildBaseline() {
+  baseSet->count = 0;
+  for (const int32_t mantissa : baseValues) {
+    uint16_t decade = 1;
+    for (int d = 0; d < kDecades; ++d) {
+      AddBaseCell(mantissa * decade);
+      decade = static_cast<uint16_t>(decade * 10);  // wraps after the last use; harmless
+    }
+  }
+}
+
+void CombinePairs(const Txset& source, uint8_t mode, Txset& dest) {
+  dest.count = 0;
+  for (Tcell& cell : dest.cells) {
+    cell.value = 0;
+    cell.name.clear();
+  }
+  if (mode != kParallelMode && mode != kSeriesMode) return;
+  const int32_t n = source.count;
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = i; j < n; ++j) {
+      const Tcell& outer = source.cells[i];
+      const Tcell& inner = source.cells[j];  // named first
+      Tcell& cell = dest.cells[dest.count];
+      if (mode == kParallelMode) {
+        StoreParallel(inner, outer, cell);
+      } else {
+        StoreSeries(inner, outer, cell);
+      }
+      ++dest.count;
+      TestCapacity(dest, kCombineOverflowMessage);
+    }
+  }
+}
+
+void AppendSet(Txset& dest, const Txset& source) {
+  const int32_t start = dest.count;
+  const int32_t k = source.count;
+  for (int32_t x = 0; x < k; ++x) {
+    dest.cells[start + x] = source.cells[x];
+    ++dest.count;
+    TestCapacity(dest, kAppendOverflowMessage);
+  }
+}
+
+int32_t PairPosition(int32_t i, int32_t j, int32_t n) { return i * n - i * (i - 1) / 2 + (j - i); }

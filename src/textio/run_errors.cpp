@@ -1,0 +1,219 @@
+#include "textio/run_errors.h"
+
+#include <signal.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "textio/channel.h"
+#include "textio/extended.h"
+
+int32_t ioResult = 0;
+
+namespace {
+
+int32_t exitCode = kExitNormal;
+uint32_t errorAddress = 0;  // not 0: a report line is due at the end of the run
+
+// "Runtime error     at 00000000": the number ends at 16, the address fills 21..28.
+constexpr char kReportTemplate[] = "Runtime error     at 00000000\r\n";
+constexpr int kNumberLastDigit = 16;
+constexpr int kAddressFirstDigit = 21;
+constexpr int kAddressDigits = 8;
+
+// The return address of this call, as a location in the caller.
+[[gnu::noinline]] uint32_t CallerLocation() { return CodeLocation(__builtin_return_address(0)); }
+
+void ReportRunError() {
+  char line[sizeof kReportTemplate];
+  for (size_t i = 0; i < sizeof line; ++i) line[i] = kReportTemplate[i];
+  unsigned number = static_cast<unsigned>(exitCode);
+  int at = kNumberLastDigit;
+  do {
+    line[at--] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  uint32_t address = errorAddress;
+  for (int i = kAddressFirstDigit + kAddressDigits - 1; i >= kAddressFirstDigit; --i) {
+    line[i] = "0123456789ABCDEF"[address & 0xF];
+    address >>= 4;
+  }
+  // Everything the run wrote before comes first.
+  if (consoleOutput.state == ChannelState::output) WriteBlock(consoleOutput);
+  [[maybe_unused]] const ssize_t ignored = write(STDOUT_FILENO, line, sizeof line - 1);
+}
+
+TrapKind FloatTrapKind(int code) {
+  switch (code) {
+    case FPE_INTDIV: return TrapKind::integerDivisionByZero;
+    case FPE_INTOVF: return TrapKind::integerOverflow;
+    case FPE_FLTDIV: return TrapKind::floatDivisionByZero;
+    case FPE_FLTOVF: return TrapKind::floatOverflow;
+    case FPE_FLTUND: return TrapKind::floatUnderflow;
+    case FPE_FLTRES: return TrapKind::floatInexact;
+    case FPE_FLTINV: return TrapKind::floatInvalid;
+    case FPE_FLTSUB: return TrapKind::boundsExceeded;
+    default: return TrapKind::floatStackFault;
+  }
+}
+
+const void* TrapInstruction([[maybe_unused]] const siginfo_t* info, const void* context) {
+  const auto* uc = static_cast<const ucontext_t*>(context);
+#if defined(__x86_64__)
+  return reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+  return reinterpret_cast<const void*>(uc->uc_mcontext.pc);
+#else
+  (void)uc;
+  return info->si_addr;
+#endif
+}
+
+// A fault within this distance of the stack pointer is taken as a stack overflow.
+constexpr uintptr_t kStackGuardReach = 64 * 1024;
+
+const void* StackPointer(const void* context) {
+  const auto* uc = static_cast<const ucontext_t*>(context);
+#if defined(__x86_64__)
+  return reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RSP]);
+#elif defined(__aarch64__)
+  return reinterpret_cast<const void*>(uc->uc_mcontext.sp);
+#else
+  (void)uc;
+  return nullptr;
+#endif
+}
+
+TrapKind MemoryTrapKind(const siginfo_t* info, const void* context) {
+  const auto fault = reinterpret_cast<uintptr_t>(info->si_addr);
+  const auto sp = reinterpret_cast<uintptr_t>(StackPointer(context));
+  const uintptr_t distance = fault > sp ? fault - sp : sp - fault;
+  return distance < kStackGuardReach ? TrapKind::stackOverflow : TrapKind::accessViolation;
+}
+
+void OnTrapSignal(int signal, siginfo_t* info, void* context) {
+  TrapKind kind = TrapKind::other;
+  if (signal == SIGFPE) kind = FloatTrapKind(info->si_code);
+  if (signal == SIGSEGV || signal == SIGBUS) kind = MemoryTrapKind(info, context);
+  if (signal == SIGILL && (info->si_code == ILL_PRVOPC || info->si_code == ILL_PRVREG))
+    kind = TrapKind::privilegedInstruction;
+  TrapToRunError(kind, CodeLocation(TrapInstruction(info, context)));
+}
+
+// The trap handler runs on its own stack so that a stack overflow can be reported.
+alignas(16) unsigned char trapStack[64 * 1024];
+
+void RouteTrapsToRunError() {
+  stack_t altStack = {};
+  altStack.ss_sp = trapStack;
+  altStack.ss_size = sizeof trapStack;
+  sigaltstack(&altStack, nullptr);
+  struct sigaction action = {};
+  action.sa_sigaction = OnTrapSignal;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGFPE, &action, nullptr);
+  sigaction(SIGILL, &action, nullptr);
+#if !defined(__SANITIZE_ADDRESS__)
+  // Under AddressSanitizer its own report of a memory fault is the useful one.
+  sigaction(SIGSEGV, &action, nullptr);
+  sigaction(SIGBUS, &action, nullptr);
+#endif
+  // A write into a closed pipe or past the file-size limit only stores its error.
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+[[noreturn, gnu::noinline]] void HeapExhausted() {
+  RunErrorExit(kErrHeapExhausted, CodeLocation(__builtin_return_address(0)));
+}
+
+}  // namespace
+
+extern "C" const char __executable_start;  // the executable's load address (linker-defined)
+
+uint32_t CodeLocation(const void* address) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address) -
+                               reinterpret_cast<uintptr_t>(&__executable_start));
+}
+
+void StartRun() {
+  RouteTrapsToRunError();
+  LoadTrappingFloatEnvironment();
+  ioResult = 0;
+  exitCode = kExitNormal;
+  errorAddress = 0;
+}
+
+[[gnu::noinline]] void CheckIo() {
+  if (ioResult != 0) RunErrorExit(ioResult & 0xFF, CodeLocation(__builtin_return_address(0)));
+}
+
+int32_t TakeIoResult() {
+  const int32_t pending = ioResult;
+  ioResult = 0;
+  return pending;
+}
+
+void StopRun(int32_t code) {
+  exitCode = code;
+  EndRun();
+}
+
+void RunErrorExit(int32_t number, uint32_t location) {
+  exitCode = number;
+  errorAddress = location;
+  EndRun();
+}
+
+void EndRun() {
+  // Whatever the run produced reaches its file, even when the run ends early.
+  CloseOpenFileChannels();
+  if (errorAddress != 0) {
+    ReportRunError();
+    errorAddress = 0;
+  }
+  if (consoleOutput.state == ChannelState::output) {
+    ioResult = 0;
+    CloseTextFile(consoleOutput);
+    // A normal end whose last console text was lost is no success.
+    if (exitCode == kExitNormal && ioResult != 0) RunErrorExit(ioResult & 0xFF, CallerLocation());
+  }
+  _exit(exitCode);
+}
+
+int32_t TrapNumber(TrapKind kind) {
+  switch (kind) {
+    case TrapKind::floatDivisionByZero:
+    case TrapKind::integerDivisionByZero: return kErrDivisionByZero;
+    case TrapKind::floatInvalid:
+    case TrapKind::floatStackFault:
+    case TrapKind::floatInexact: return kErrInvalidOperation;
+    case TrapKind::floatOverflow: return kErrFloatOverflow;
+    case TrapKind::floatUnderflow:
+    case TrapKind::floatDenormal: return kErrFloatUnderflow;
+    case TrapKind::boundsExceeded: return kErrRangeCheck;
+    case TrapKind::integerOverflow: return kErrIntegerOverflow;
+    case TrapKind::accessViolation: return kErrAccessViolation;
+    case TrapKind::privilegedInstruction: return kErrPrivilegedInstruction;
+    case TrapKind::stackOverflow: return kErrStackOverflow;
+    case TrapKind::other: return kErrUnknownTrap;
+  }
+  return kErrUnknownTrap;
+}
+
+void TrapToRunError(TrapKind kind, uint32_t location) { RunErrorExit(TrapNumber(kind), location); }
+
+// Every allocation of the run comes here, so an exhausted heap ends the run
+// with 203 at a location inside this executable.
+void* operator new(std::size_t size) {
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  HeapExhausted();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
