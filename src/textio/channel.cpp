@@ -1,13 +1,244 @@
-// STUB: replaced by the text channel implementation.
+// Output side of the text channels: console output opened at its first write,
+// named text files, 128-byte buffering and the line-end flush.
 #include "textio/channel.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "textio/real_format.h"
+#include "textio/run_errors.h"
+
+namespace {
+
+long SystemWrite(int fd, const void* bytes, unsigned long count) {
+  return ::write(fd, bytes, count);
+}
+
+// Open file channels, so that a run ending early can still write out their
+// buffers.  The run has one report file; the spare slots serve tests.
+constexpr int kMaxOpenFiles = 8;
+TextChannel* openFiles[kMaxOpenFiles] = {};
+
+void RegisterOpenFile(TextChannel& ch) {
+  TextChannel** slot = std::find(std::begin(openFiles), std::end(openFiles), &ch);
+  if (slot == std::end(openFiles)) slot = std::find(std::begin(openFiles), std::end(openFiles), nullptr);
+  // A full registry only loses the early-end write-out, never the channel.
+  if (slot != std::end(openFiles)) *slot = &ch;
+}
+
+void UnregisterOpenFile(TextChannel& ch) {
+  std::replace(std::begin(openFiles), std::end(openFiles), &ch, static_cast<TextChannel*>(nullptr));
+}
+
+// Line-end flush for character devices (terminals, ptys, /dev/null); files,
+// pipes and sockets leave in whole blocks.  False when the type is unknown.
+bool ChooseLineEndFlush(TextChannel& ch) {
+  struct stat st;
+  if (fstat(ch.handle, &st) != 0) return false;
+  ch.lineEndFlush = S_ISCHR(st.st_mode);
+  return true;
+}
+
+void ResetForOutput(TextChannel& ch) {
+  ch.state = ChannelState::output;
+  ch.crlfLineEnds = true;
+  ch.lineEndFlush = false;
+  ch.position = 0;
+  ch.count = 0;
+}
+
+void OpenConsoleOutput(TextChannel& ch) {
+  ResetForOutput(ch);
+  ch.handle = ch.standardHandle;
+  if (fcntl(ch.handle, F_GETFD) == -1) {
+    ioResult = errno;
+    ch.state = ChannelState::closed;
+    ch.handle = -1;
+    return;
+  }
+  if (!ChooseLineEndFlush(ch)) {
+    // The console handle is not ours to close: releasing it is not keeping it.
+    ch.state = ChannelState::closed;
+    ch.handle = -1;
+    ioResult = kErrOutputNotOpen;
+  }
+}
+
+// Appends bytes, writing out every full buffer.  Returns false when the
+// operation's remaining text is to be dropped (channel not open, or a block
+// write failed; ioResult holds why).
+bool PutBytes(TextChannel& ch, const char* bytes, size_t size) {
+  if (ch.state != ChannelState::output) {
+    // A console channel reading input is not reopened for writing.
+    if (ch.kind == ChannelKind::console && ch.state == ChannelState::closed) OpenConsoleOutput(ch);
+    if (ch.state != ChannelState::output) {
+      ioResult = kErrOutputNotOpen;
+      return false;
+    }
+  }
+  while (size > 0) {
+    const size_t room = static_cast<size_t>(kChannelBufferSize - ch.position);
+    const size_t n = std::min(room, size);
+    std::memcpy(ch.buffer + ch.position, bytes, n);
+    ch.position += static_cast<int>(n);
+    bytes += n;
+    size -= n;
+    if (ch.position == kChannelBufferSize) {
+      if (const int err = WriteBlock(ch); err != 0) {
+        ioResult = err;
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 TextChannel consoleInput = ConsoleChannel(0);
 TextChannel consoleOutput = ConsoleChannel(1);
-TextChannel ConsoleChannel(int fd) { TextChannel ch; ch.standardHandle = fd; return ch; }
-WriteCallFn channelWriteCall = nullptr;
-void WriteText(TextChannel&, std::string_view) {}
-void WriteReal(TextChannel&, Extended, int, int) {}
-void WriteLine(TextChannel&) {}
-int WriteBlock(TextChannel&) { return 0; }
-void CreateTextFile(TextChannel&, const char*) {}
-void CloseTextFile(TextChannel&) {}
-void CloseOpenFileChannels() {}
+WriteCallFn channelWriteCall = SystemWrite;
+
+TextChannel ConsoleChannel(int fd) {
+  TextChannel ch;
+  ch.kind = ChannelKind::console;
+  ch.standardHandle = fd;
+  return ch;
+}
+
+int WriteBlock(TextChannel& ch) {
+  const uint8_t* next = ch.buffer;
+  size_t left = static_cast<size_t>(ch.position);
+  ch.position = 0;
+  // A pipe or an interrupted call may take part of a block; the rest follows
+  // at once, so a block is either written whole or reported as failed.
+  while (left > 0) {
+    const long done = channelWriteCall(ch.handle, next, left);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    // write(2) taking nothing from a non-empty block would loop forever.
+    if (done == 0) return EIO;
+    next += done;
+    left -= static_cast<size_t>(done);
+  }
+  return 0;
+}
+
+void WriteText(TextChannel& ch, std::string_view s) { PutBytes(ch, s.data(), s.size()); }
+
+void WriteReal(TextChannel& ch, Extended x, int width, int decimals) {
+  // Negative widths and decimals are never used; they render as 0.
+  width = std::max(width, 0);
+  decimals = std::max(decimals, 0);
+  // Widths above the rendering's 255 characters get their blanks here, first.
+  static constexpr char kBlanks[kChannelBufferSize + 1] =
+      "                                                                "
+      "                                                                ";
+  for (int pad = width - kMaxRealText; pad > 0; pad -= kChannelBufferSize) {
+    if (!PutBytes(ch, kBlanks, static_cast<size_t>(std::min(pad, kChannelBufferSize)))) return;
+  }
+  const RealText t = RealToText(x, std::min(width, kMaxRealText), decimals);
+  PutBytes(ch, t.chars, static_cast<size_t>(t.length));
+}
+
+void WriteLine(TextChannel& ch) {
+  if (ch.crlfLineEnds) {
+    PutBytes(ch, "\r\n", 2);
+  } else {
+    PutBytes(ch, "\n", 1);
+  }
+  if (ch.state == ChannelState::output) {
+    if (ch.lineEndFlush) {
+      if (const int err = WriteBlock(ch); err != 0) ioResult = err;
+    }
+  } else if (ch.kind == ChannelKind::file) {
+    ioResult = kErrFileNotOpen;
+  }
+}
+
+void CreateTextFile(TextChannel& ch, const char* name) {
+  // Step 1: a fresh file channel.
+  UnregisterOpenFile(ch);
+  ResetForOutput(ch);
+  ch.state = ChannelState::closed;
+  ch.kind = ChannelKind::file;
+  ch.handle = -1;
+  ch.name[0] = '\0';
+  const size_t length = std::strlen(name);
+  if (length > static_cast<size_t>(kMaxChannelName)) {
+    // Cutting the name would create some other file.
+    ioResult = ENAMETOOLONG;
+    return;
+  }
+  std::memcpy(ch.name, name, length + 1);
+
+  // Step 2: open without emptying, so that a file another run holds is
+  // refused before any of its text is destroyed.
+  const int fd = open(ch.name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd == -1) {
+    ioResult = errno;
+    return;
+  }
+  // Step 3: the exclusive lock keeps a second writer (a second run in the
+  // same directory) out; readers are not affected.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ioResult = errno;
+    close(fd);
+    return;
+  }
+  ch.handle = fd;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    ioResult = kErrOutputNotOpen;
+    close(fd);
+    ch.handle = -1;
+    return;
+  }
+  // Step 4: empty a regular file; devices and FIFOs have no length to cut.
+  if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+    ioResult = errno;
+    close(fd);
+    ch.handle = -1;
+    return;
+  }
+  ch.lineEndFlush = S_ISCHR(st.st_mode);
+  ch.state = ChannelState::output;
+  RegisterOpenFile(ch);
+}
+
+void CloseTextFile(TextChannel& ch) {
+  if (ch.state == ChannelState::closed) {
+    ioResult = kErrFileNotOpen;
+    return;
+  }
+  if (ch.state == ChannelState::output) {
+    if (const int err = WriteBlock(ch); err != 0) {
+      ioResult = err;
+      return;
+    }
+  }
+  if (ch.kind == ChannelKind::console) return;
+  UnregisterOpenFile(ch);
+  ch.state = ChannelState::closed;
+  const int fd = ch.handle;
+  ch.handle = -1;
+  if (close(fd) != 0) ioResult = errno;
+}
+
+void CloseOpenFileChannels() {
+  const int32_t kept = ioResult;
+  for (TextChannel* ch : openFiles) {
+    if (ch != nullptr) CloseTextFile(*ch);
+  }
+  // A close that failed keeps its channel registered; this is the last chance.
+  std::fill(std::begin(openFiles), std::end(openFiles), nullptr);
+  ioResult = kept;
+}

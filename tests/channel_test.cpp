@@ -1,0 +1,433 @@
+#include "textio/channel.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "textio/real_format.h"
+#include "textio/run_errors.h"
+
+namespace {
+
+// What the next write call through the seam does; an empty script writes for real.
+struct Step {
+  enum Kind { fail, shortWrite, interrupt } kind;
+  long value;  // errno for fail, bytes taken for shortWrite
+};
+
+std::deque<Step> script;
+std::vector<std::string> calls;  // the bytes asked for, one entry per call
+
+long ScriptedWrite(int fd, const void* bytes, unsigned long count) {
+  calls.emplace_back(static_cast<const char*>(bytes), count);
+  if (script.empty()) return ::write(fd, bytes, count);
+  const Step step = script.front();
+  script.pop_front();
+  switch (step.kind) {
+    case Step::fail:
+      errno = static_cast<int>(step.value);
+      return -1;
+    case Step::interrupt:
+      errno = EINTR;
+      return -1;
+    case Step::shortWrite:
+      return ::write(fd, bytes, static_cast<unsigned long>(step.value));
+  }
+  return -1;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Everything a descriptor holds right now (pipes, pty masters), without blocking
+// once at least `want` bytes have arrived.
+std::string Drain(int fd, size_t want) {
+  std::string got;
+  char chunk[512];
+  while (got.size() < want) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n <= 0) break;
+    got.append(chunk, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+std::string Pattern(size_t n) {
+  std::string s;
+  for (size_t i = 0; i < n; ++i) s += static_cast<char>('A' + i % 26);
+  return s;
+}
+
+class ChannelOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ioResult = 0;
+    savedWrite = channelWriteCall;
+    channelWriteCall = ScriptedWrite;
+    script.clear();
+    calls.clear();
+    char pattern[] = "/tmp/channel_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    channelWriteCall = savedWrite;
+    std::filesystem::remove_all(dir);
+  }
+  std::string Path(const char* leaf) const { return dir + "/" + leaf; }
+
+  WriteCallFn savedWrite = nullptr;
+  std::string dir;
+};
+
+TEST_F(ChannelOutputTest, FullBufferLeavesAtOnce) {
+  struct Case {
+    size_t size;
+    int waiting;
+    size_t writeCalls;
+  };
+  const Case cases[] = {
+      {127, 127, 0},
+      {128, 0, 1},  // exactly one buffer: written by the same operation
+      {129, 1, 1},
+      {300, 44, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    calls.clear();
+    TextChannel ch;
+    CreateTextFile(ch, Path("out.txt").c_str());
+    ASSERT_EQ(ioResult, 0);
+    WriteText(ch, Pattern(c.size));
+    EXPECT_EQ(ch.position, c.waiting);
+    EXPECT_EQ(calls.size(), c.writeCalls);
+    CloseTextFile(ch);
+    EXPECT_EQ(ioResult, 0);
+    EXPECT_EQ(ReadFile(Path("out.txt")), Pattern(c.size));
+  }
+}
+
+TEST_F(ChannelOutputTest, LineEndFlushesOnCharacterDevicesOnly) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  termios raw;
+  ASSERT_EQ(tcgetattr(slave, &raw), 0);
+  cfmakeraw(&raw);  // no CR insertion by the line discipline
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+  const int null = open("/dev/null", O_WRONLY);
+  ASSERT_GE(null, 0);
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const int file = open(Path("plain.txt").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(file, 0);
+
+  struct Case {
+    const char* what;
+    int fd;
+    int readBack;  // where the bytes can be read, -1 for none
+    bool flush;
+  };
+  const Case cases[] = {
+      {"pty", slave, master, true},
+      {"/dev/null", null, -1, true},
+      {"pipe", pipeFds[1], pipeFds[0], false},
+      {"file", file, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    calls.clear();
+    TextChannel ch = ConsoleChannel(c.fd);
+    WriteText(ch, "ab");
+    WriteLine(ch);
+    EXPECT_EQ(ioResult, 0);
+    EXPECT_EQ(ch.lineEndFlush, c.flush);
+    EXPECT_EQ(calls.size(), c.flush ? 1u : 0u);
+    EXPECT_EQ(ch.position, c.flush ? 0 : 4);
+    EXPECT_EQ(WriteBlock(ch), 0);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], "ab\r\n");
+    if (c.readBack >= 0) {
+      EXPECT_EQ(Drain(c.readBack, 4), "ab\r\n");
+    }
+  }
+  char text[8] = {};
+  EXPECT_EQ(pread(file, text, sizeof text, 0), 4);
+  EXPECT_STREQ(text, "ab\r\n");
+  for (int fd : {master, slave, null, pipeFds[0], pipeFds[1], file}) close(fd);
+}
+
+TEST_F(ChannelOutputTest, FailedBlockDropsTheRestOfThatOperation) {
+  TextChannel ch;
+  CreateTextFile(ch, Path("full.txt").c_str());
+  ASSERT_EQ(ioResult, 0);
+  script.push_back({Step::fail, ENOSPC});
+  WriteText(ch, Pattern(200));  // the first block fails, its other 72 bytes are dropped
+  EXPECT_EQ(ioResult, ENOSPC);
+  EXPECT_EQ(ch.position, 0);
+  EXPECT_EQ(ch.state, ChannelState::output);
+  WriteText(ch, "next");  // later operations write as usual
+  WriteLine(ch);
+  EXPECT_EQ(ioResult, ENOSPC);  // a success leaves the number alone
+  CloseTextFile(ch);
+  EXPECT_EQ(ReadFile(Path("full.txt")), "next\r\n");
+
+  // A failed blanks block of a wide WriteReal drops the number as well.
+  TextChannel wide;
+  CreateTextFile(wide, Path("wide.txt").c_str());
+  ioResult = 0;
+  script.push_back({Step::fail, ENOSPC});
+  WriteReal(wide, Extended(1), 400, 0);
+  EXPECT_EQ(ioResult, ENOSPC);
+  EXPECT_EQ(wide.position, 0);
+  CloseTextFile(wide);
+  EXPECT_EQ(ReadFile(Path("wide.txt")), "");
+}
+
+TEST_F(ChannelOutputTest, PipeWithoutReaderStoresEpipe) {
+  const auto previous = std::signal(SIGPIPE, SIG_IGN);
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  close(pipeFds[0]);
+  TextChannel ch = ConsoleChannel(pipeFds[1]);
+  WriteText(ch, Pattern(130));
+  EXPECT_EQ(ioResult, EPIPE);
+  EXPECT_EQ(ch.position, 0);
+  EXPECT_EQ(calls.size(), 1u);
+  close(pipeFds[1]);
+  std::signal(SIGPIPE, previous);
+}
+
+TEST_F(ChannelOutputTest, ClosedFileChannel) {
+  struct Case {
+    const char* what;
+    void (*run)(TextChannel&);
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"WriteText", [](TextChannel& ch) { WriteText(ch, "x"); }, kErrOutputNotOpen},
+      {"WriteReal", [](TextChannel& ch) { WriteReal(ch, Extended(5), 2, 3); }, kErrOutputNotOpen},
+      {"WriteLine", [](TextChannel& ch) { WriteLine(ch); }, kErrFileNotOpen},  // replaces the 105
+      {"CloseTextFile", [](TextChannel& ch) { CloseTextFile(ch); }, kErrFileNotOpen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ioResult = 0;
+    TextChannel ch;
+    ch.kind = ChannelKind::file;
+    c.run(ch);
+    EXPECT_EQ(ioResult, c.expected);
+    EXPECT_EQ(ch.position, 0);
+    EXPECT_EQ(ch.state, ChannelState::closed);
+  }
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(ChannelOutputTest, ShortWritesAndInterruptsCompleteTheBlock) {
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    int32_t expected;
+    size_t written;  // bytes of the block that reach the file
+  };
+  const Case cases[] = {
+      {"short", {{Step::shortWrite, 50}, {Step::shortWrite, 1}}, 0, 128},
+      {"interrupted", {{Step::interrupt, 0}, {Step::interrupt, 0}}, 0, 128},
+      {"mixed", {{Step::shortWrite, 100}, {Step::interrupt, 0}, {Step::shortWrite, 27}}, 0, 128},
+      {"short, then failed", {{Step::shortWrite, 60}, {Step::fail, EIO}}, EIO, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ioResult = 0;
+    script.assign(c.steps.begin(), c.steps.end());
+    TextChannel ch;
+    CreateTextFile(ch, Path("short.txt").c_str());
+    WriteText(ch, Pattern(128));
+    EXPECT_EQ(ioResult, c.expected);
+    EXPECT_EQ(ch.position, 0);
+    CloseTextFile(ch);
+    EXPECT_EQ(ReadFile(Path("short.txt")), Pattern(c.written));
+  }
+}
+
+TEST_F(ChannelOutputTest, CreateEmptiesAnExistingFile) {
+  WriteFile(Path("old.txt"), Pattern(1000));
+  TextChannel ch;
+  CreateTextFile(ch, Path("old.txt").c_str());
+  ASSERT_EQ(ioResult, 0);
+  EXPECT_EQ(ch.kind, ChannelKind::file);
+  EXPECT_STREQ(ch.name, Path("old.txt").c_str());
+  EXPECT_FALSE(ch.lineEndFlush);
+  EXPECT_EQ(ReadFile(Path("old.txt")), "");  // emptied at once, not at closing
+  WriteText(ch, "new");
+  WriteLine(ch);
+  EXPECT_EQ(ReadFile(Path("old.txt")), "");  // the short text still waits
+  CloseTextFile(ch);
+  EXPECT_EQ(ioResult, 0);
+  EXPECT_EQ(ch.state, ChannelState::closed);
+  EXPECT_EQ(ReadFile(Path("old.txt")), "new\r\n");
+}
+
+TEST_F(ChannelOutputTest, CreateRefusals) {
+  // A file whose lock another writer holds stays as it was.
+  WriteFile(Path("held.txt"), "first run");
+  const int holder = open(Path("held.txt").c_str(), O_RDONLY);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+  std::filesystem::create_directory(Path("dir"));
+
+  struct Case {
+    std::string name;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {Path("held.txt"), EWOULDBLOCK},
+      {Path("dir"), EISDIR},
+      {Path("missing/x.txt"), ENOENT},
+      {std::string(kMaxChannelName + 1, 'n'), ENAMETOOLONG},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ioResult = 0;
+    TextChannel ch;
+    CreateTextFile(ch, c.name.c_str());
+    EXPECT_EQ(ioResult, c.expected);
+    EXPECT_EQ(ch.state, ChannelState::closed);
+    EXPECT_EQ(ch.handle, -1);
+  }
+  EXPECT_EQ(ReadFile(Path("held.txt")), "first run");
+  close(holder);
+
+  // Once the holder is gone the file can be taken over.
+  ioResult = 0;
+  TextChannel ch;
+  CreateTextFile(ch, Path("held.txt").c_str());
+  EXPECT_EQ(ioResult, 0);
+  CloseTextFile(ch);
+  EXPECT_EQ(ReadFile(Path("held.txt")), "");
+}
+
+TEST_F(ChannelOutputTest, CloseFailureKeepsTheChannelOpen) {
+  TextChannel ch;
+  CreateTextFile(ch, Path("close.txt").c_str());
+  WriteText(ch, "lost");
+  script.push_back({Step::fail, ENOSPC});
+  const int handle = ch.handle;
+  CloseTextFile(ch);
+  EXPECT_EQ(ioResult, ENOSPC);
+  EXPECT_EQ(ch.state, ChannelState::output);
+  EXPECT_EQ(ch.handle, handle);
+  WriteText(ch, "kept");
+  ioResult = 0;
+  CloseTextFile(ch);
+  EXPECT_EQ(ioResult, 0);
+  EXPECT_EQ(ch.state, ChannelState::closed);
+  EXPECT_EQ(ReadFile(Path("close.txt")), "kept");
+}
+
+TEST_F(ChannelOutputTest, CloseOpenFileChannelsWritesPendingText) {
+  TextChannel first;
+  TextChannel second;
+  CreateTextFile(first, Path("a.txt").c_str());
+  CreateTextFile(second, Path("b.txt").c_str());
+  WriteText(first, "pending a");
+  WriteText(second, "pending b");
+  CloseTextFile(second);
+  ioResult = 42;
+  CloseOpenFileChannels();
+  EXPECT_EQ(ioResult, 42);  // left as it was
+  EXPECT_EQ(first.state, ChannelState::closed);
+  EXPECT_EQ(ReadFile(Path("a.txt")), "pending a");
+  EXPECT_EQ(ReadFile(Path("b.txt")), "pending b");
+  CloseOpenFileChannels();  // nothing left: nothing written twice
+  EXPECT_EQ(calls.size(), 2u);
+}
+
+TEST_F(ChannelOutputTest, ConsoleOpening) {
+  // An invalid descriptor: 105 at every write, and every write tries again.
+  const int gone = open("/dev/null", O_WRONLY);
+  ASSERT_GE(gone, 0);
+  close(gone);
+  TextChannel bad = ConsoleChannel(gone);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    ioResult = 0;
+    WriteText(bad, "x");
+    EXPECT_EQ(ioResult, kErrOutputNotOpen);
+    EXPECT_EQ(bad.state, ChannelState::closed);
+  }
+  ioResult = 0;
+  WriteLine(bad);  // no 103 for the console channel
+  EXPECT_EQ(ioResult, kErrOutputNotOpen);
+
+  // An empty text opens the channel and writes nothing.
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  ioResult = 0;
+  TextChannel ch = ConsoleChannel(pipeFds[1]);
+  WriteText(ch, "");
+  EXPECT_EQ(ioResult, 0);
+  EXPECT_EQ(ch.state, ChannelState::output);
+  EXPECT_EQ(ch.handle, pipeFds[1]);
+  EXPECT_TRUE(ch.crlfLineEnds);
+
+  // Closing the console writes it out and keeps its handle open.
+  WriteText(ch, "bye");
+  CloseTextFile(ch);
+  EXPECT_EQ(ioResult, 0);
+  EXPECT_EQ(ch.state, ChannelState::output);
+  EXPECT_EQ(ch.handle, pipeFds[1]);
+  EXPECT_EQ(calls.size(), 1u);
+  EXPECT_EQ(Drain(pipeFds[0], 3), "bye");
+  EXPECT_NE(fcntl(pipeFds[1], F_GETFD), -1);
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+}
+
+TEST_F(ChannelOutputTest, WriteRealPutsWideBlanksFirst) {
+  struct Case {
+    int width;
+    int extraBlanks;
+  };
+  const Case cases[] = {{2, 0}, {255, 0}, {257, 2}, {400, 145}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    calls.clear();
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    TextChannel ch = ConsoleChannel(pipeFds[1]);
+    WriteReal(ch, Extended(5), c.width, 3);
+    EXPECT_EQ(WriteBlock(ch), 0);
+    std::string all;
+    for (const std::string& call : calls) all += call;
+    const std::string expected =
+        std::string(static_cast<size_t>(c.extraBlanks), ' ') +
+        std::string(RealToText(Extended(5), std::min(c.width, 255), 3).view());
+    EXPECT_EQ(all, expected);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+  }
+  EXPECT_EQ(ioResult, 0);
+}
+
+}  // namespace
