@@ -1,0 +1,217 @@
+// End-to-end runs of the real resdiv binary.
+#include <gtest/gtest.h>
+#include <sys/file.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "run_binary.h"
+
+namespace {
+
+using e2e::Lines;
+using e2e::MaskLocations;
+using e2e::Outcome;
+
+using e2e::Stdin;
+using e2e::Stdout;
+using e2e::TempDir;
+
+const std::vector<std::string> kPrompts = {
+    "enter input voltage[V]",
+    "enter output voltage[V]",
+    "enter accuracy[-] 1=100%",
+    "enter Rload, default=35kOhms [kOhms]",
+    "enter max. power disipation default=0.125W [W]",
+    "enter internal MAXimum resistance [Ohms]",
+    "enter internal MINimum resistance [Ohms]",
+};
+constexpr char kTypical[] = "10\n5\n0.02\n35\n0.125\n1000\n100\n";
+constexpr char kHeader105[] = "input voltage:10.00 output voltage:5.00\r\nbaseline set: R(-E12 <100,8k2>\r\n";
+constexpr char kWorkedLine[] =
+    "UpperR1000 LowerR1000 Vo=5.000V  Voload=4.930V  Id=5.000000 Ri:500.000";
+constexpr int kProgressLines = 14640;
+
+std::string PromptLines(size_t count) {
+  std::string text;
+  for (size_t i = 0; i < count; ++i) text += kPrompts[i] + "\r\n";
+  return text;
+}
+
+std::string ErrorLine(int number) {
+  char line[40];
+  snprintf(line, sizeof line, "Runtime error %3d at XXXXXXXX\r\n", number);
+  return line;
+}
+
+Outcome RunTool(const TempDir& dir, const e2e::Run& run) { return e2e::RunIn(dir.path(), run); }
+
+// Runs that end early: the whole console text and the report are known.
+TEST(EndToEnd, RunsThatEndEarly) {
+  struct Case {
+    const char* what;
+    e2e::Run run;
+    int exitCode;
+    std::string console;  // location digits masked
+    bool reportExists;
+    std::string report;
+  };
+  const std::string allPrompts = PromptLines(7) + "DERIVING...\r\n" + "0.0DONE\r\n";
+  const Case cases[] = {
+      {"malformed first answer", {.input = "12V\n5\n"}, 106, PromptLines(1) + ErrorLine(106), false, ""},
+      {"empty input: 0/0 at the first pair, header kept",
+       {.input = ""}, 207, allPrompts + ErrorLine(207), true,
+       "input voltage:0.00 output voltage:0.00\r\nbaseline set: R(-E12 <100,8k2>\r\n"},
+      {"Vout 0", {.input = "10\n0\n0.02\n35\n0.125\n1000\n100\n"}, 200, allPrompts + ErrorLine(200),
+       true, "input voltage:10.00 output voltage:0.00\r\nbaseline set: R(-E12 <100,8k2>\r\n"},
+      {"number beyond single range", {.input = "1e39\n"}, 205, PromptLines(1) + ErrorLine(205), false, ""},
+      {"exponent beyond extended range", {.input = "10\n1e5119\n"}, 205, PromptLines(2) + ErrorLine(205),
+       false, ""},
+      {"input ends after three answers: RloadK 0", {.input = "10\n5\n0.02\n"}, 200,
+       allPrompts + ErrorLine(200), true, kHeader105},
+      {"standard output closed", {.input = kTypical, .stdoutMode = Stdout::closed}, 105, "", false, ""},
+      {"standard input closed", {.input = kTypical, .stdinMode = Stdin::closed}, 104,
+       PromptLines(1) + ErrorLine(104), false, ""},
+      {"standard output to a pipe without reader", {.input = kTypical, .stdoutMode = Stdout::pipeWithoutReader},
+       32, "", false, ""},
+      {"standard output to a file", {.input = "10\n0\n", .stdoutMode = Stdout::file}, 200,
+       allPrompts + ErrorLine(200), true,
+       "input voltage:10.00 output voltage:0.00\r\nbaseline set: R(-E12 <100,8k2>\r\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const Outcome got = RunTool(dir, c.run);
+    EXPECT_EQ(got.exitCode, c.exitCode) << c.what;
+    EXPECT_EQ(MaskLocations(got.console), c.console) << c.what;
+    EXPECT_EQ(got.reportExists, c.reportExists) << c.what;
+    EXPECT_EQ(got.report, c.report) << c.what;
+  }
+}
+
+TEST(EndToEnd, StandardOutputToAFullDevice) {
+  TempDir dir;
+  const Outcome got = RunTool(dir, {.input = kTypical, .stdoutMode = Stdout::devFull});
+  EXPECT_EQ(got.exitCode, 28);  // ENOSPC at the first prompt's line end
+  EXPECT_FALSE(got.reportExists);
+}
+
+TEST(EndToEnd, ErrorLineNamesAnAddressInTheBinary) {
+  TempDir dir;
+  const Outcome got = RunTool(dir, {.input = "x\n"});
+  const std::vector<std::string> lines = Lines(got.console);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(std::regex_match(lines[1], std::regex("Runtime error 106 at [0-9A-F]{8}"))) << lines[1];
+}
+
+// The report cannot be created: the message, exit code 1, nothing else.
+TEST(EndToEnd, UnwritableReport) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir&)> prepare;
+  };
+  int lockFd = -1;
+  std::vector<Case> cases = {
+      {"a directory named rcon.txt",
+       [](const TempDir& d) { e2e::fs::create_directory(d / "rcon.txt"); }},
+      {"a dangling link into a missing directory",
+       [](const TempDir& d) { e2e::fs::create_symlink(d / "missing" / "rcon.txt", d / "rcon.txt"); }},
+      {"a report locked by another writer",
+       [&lockFd](const TempDir& d) {
+         lockFd = open((d / "rcon.txt").c_str(), O_WRONLY | O_CREAT, 0644);
+         flock(lockFd, LOCK_EX);
+       }},
+  };
+  if (geteuid() != 0) {  // root writes through permission bits
+    cases.push_back({"a read-only file", [](const TempDir& d) {
+                       e2e::WriteFile(d / "rcon.txt", "old");
+                       chmod((d / "rcon.txt").c_str(), 0444);
+                     }});
+    cases.push_back({"a read-only directory",
+                     [](const TempDir& d) { chmod(d.path().c_str(), 0555); }});
+  }
+  for (const Case& c : cases) {
+    TempDir dir;
+    c.prepare(dir);
+    const Outcome got = RunTool(dir, {.input = kTypical});
+    EXPECT_EQ(got.exitCode, 1) << c.what;
+    EXPECT_EQ(got.console, PromptLines(7) + "can't create ouput file\r\n") << c.what;
+    if (lockFd >= 0) close(lockFd);
+    lockFd = -1;
+  }
+}
+
+// Whole runs with the typical answers and small variations.
+struct WholeRun {
+  Outcome outcome;
+  std::vector<std::string> console;
+  std::vector<std::string> report;
+};
+
+WholeRun RunWhole(const std::string& input, const std::string& existingReport = "") {
+  TempDir dir;
+  if (!existingReport.empty()) e2e::WriteFile(dir / "rcon.txt", existingReport);
+  WholeRun run{RunTool(dir, {.input = input, .stdoutMode = Stdout::file}), {}, {}};
+  run.console = Lines(run.outcome.console);
+  run.report = Lines(run.outcome.report);
+  return run;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST(EndToEnd, TypicalRun) {
+  const WholeRun run = RunWhole(kTypical);
+  EXPECT_EQ(run.outcome.exitCode, 0);
+  ASSERT_EQ(run.console.size(), 7u + 1 + kProgressLines + 1);
+  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(run.console[i], kPrompts[i]);
+  EXPECT_EQ(run.console[7], "DERIVING...");
+  EXPECT_EQ(run.console[8], "0.0DONE");
+  for (int u = 14633; u < kProgressLines; ++u) EXPECT_EQ(run.console[8 + u], "100.0DONE") << u;
+  const size_t dividers = run.report.size() - 2;
+  EXPECT_EQ(run.console.back(), "FINISHED: " + std::to_string(dividers) + " dividers in rcon.txt");
+  ASSERT_GE(run.report.size(), 3u);
+  EXPECT_EQ(run.report[0], "input voltage:10.00 output voltage:5.00");
+  EXPECT_EQ(run.report[1], "baseline set: R(-E12 <100,8k2>");
+  EXPECT_TRUE(HasLine(run.report, kWorkedLine));
+  for (const std::string& line : run.report) EXPECT_EQ(line.find("<no CR LF>"), std::string::npos);
+}
+
+TEST(EndToEnd, BoundsOfTheWorkedPair) {
+  struct Case {
+    const char* what;
+    const char* input;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"Pmax 0.025: stored powers lie below the stored limit", "10\n5\n0.02\n35\n0.025\n1000\n100\n", true},
+      {"RiMax 500: equal to Ri rejects", "10\n5\n0.02\n35\n0.125\n500\n100\n", false},
+      {"RiMin 500: equal to Ri rejects", "10\n5\n0.02\n35\n0.125\n1000\n500\n", false},
+  };
+  for (const Case& c : cases) {
+    const WholeRun run = RunWhole(c.input);
+    EXPECT_EQ(run.outcome.exitCode, 0) << c.what;
+    EXPECT_EQ(HasLine(run.report, kWorkedLine), c.accepted) << c.what;
+  }
+}
+
+TEST(EndToEnd, EmptyWindowLeavesTheHeaderOnlyAndTruncatesAnOldReport) {
+  const WholeRun run = RunWhole("10\n5\n0.02\n35\n0.125\n100\n1000\n", std::string(100000, 'x'));
+  EXPECT_EQ(run.outcome.exitCode, 0);
+  EXPECT_EQ(run.outcome.report, kHeader105);
+  EXPECT_EQ(run.console.back(), "FINISHED: 0 dividers in rcon.txt");
+}
+
+TEST(EndToEnd, ReportPastTheFileSizeLimitKeepsWholeBlocks) {
+  TempDir dir;
+  constexpr long kLimit = 64 * 1024;
+  const Outcome got = RunTool(dir, {.input = kTypical, .fileSizeLimit = kLimit});
+  EXPECT_EQ(got.exitCode, 27);  // EFBIG
+  EXPECT_EQ(got.report.size(), static_cast<size_t>(kLimit));
+  const std::vector<std::string> console = Lines(got.console);
+  ASSERT_FALSE(console.empty());
+  EXPECT_TRUE(std::regex_match(console.back(), std::regex("Runtime error  27 at [0-9A-F]{8}")));
+}
+
+}  // namespace

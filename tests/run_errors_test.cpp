@@ -1,0 +1,179 @@
+#include "textio/run_errors.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <new>
+#include <string>
+
+#include "textio/channel.h"
+#include "textio/extended.h"
+
+namespace {
+
+using ::testing::ExitedWithCode;
+
+// Inside a death test: standard output (the report line and the console
+// channel) goes to stderr, where the test reads it.
+void StdoutToStderr() {
+  dup2(STDERR_FILENO, STDOUT_FILENO);
+  consoleOutput = ConsoleChannel(STDOUT_FILENO);
+  ioResult = 0;
+}
+
+TEST(RunErrorDeathTest, ReportLineLayout) {
+  struct Case {
+    int32_t number;
+    uint32_t location;
+    const char* line;
+  };
+  const Case cases[] = {
+      {106, 0x12345, "^Runtime error 106 at 00012345\r\n$"},
+      {2, 0x1234, "^Runtime error   2 at 00001234\r\n$"},
+      {28, 0xDEADBEEF, "^Runtime error  28 at DEADBEEF\r\n$"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          StdoutToStderr();
+          RunErrorExit(c.number, c.location);
+        },
+        ExitedWithCode(c.number), c.line);
+  }
+}
+
+TEST(RunErrorDeathTest, ConsoleTextComesBeforeTheReportLine) {
+  EXPECT_EXIT(
+      {
+        StdoutToStderr();
+        WriteText(consoleOutput, "waiting");
+        RunErrorExit(200, 1);
+      },
+      ExitedWithCode(200), "^waitingRuntime error 200 at 00000001\r\n$");
+}
+
+TEST(RunErrorDeathTest, CheckIoReportsTheLowEightBits) {
+  EXPECT_EXIT(
+      {
+        StdoutToStderr();
+        ioResult = 256 + 28;
+        CheckIo();
+      },
+      ExitedWithCode(28), "^Runtime error  28 at [0-9A-F]{8}\r\n$");
+}
+
+TEST(RunErrorDeathTest, StopRunIgnoresAPendingError) {
+  EXPECT_EXIT(
+      {
+        StdoutToStderr();
+        ioResult = 105;
+        StopRun(kExitStop);
+      },
+      ExitedWithCode(kExitStop), "^$");
+}
+
+long FailWithNoSpace(int, const void*, unsigned long) {
+  errno = ENOSPC;
+  return -1;
+}
+
+TEST(RunErrorDeathTest, NormalEndWithLostConsoleTextIsAnError) {
+  EXPECT_EXIT(
+      {
+        StdoutToStderr();
+        WriteText(consoleOutput, "last words");
+        channelWriteCall = FailWithNoSpace;
+        EndRun();
+      },
+      ExitedWithCode(28), "^Runtime error  28 at [0-9A-F]{8}\r\n$");
+}
+
+TEST(RunErrorDeathTest, ExhaustedHeap) {
+  EXPECT_EXIT(
+      {
+        StdoutToStderr();
+        static_cast<void>(::operator new(std::size_t{1} << 62));
+      },
+      ExitedWithCode(kErrHeapExhausted), "^Runtime error 203 at [0-9A-F]{8}\r\n$");
+}
+
+volatile float zero = 0.0f;
+volatile float big = 1e38f;
+
+TEST(RunErrorDeathTest, FloatingPointTrapsEndTheRunAtTheOperation) {
+  struct Case {
+    const char* what;
+    std::function<float()> operation;
+    int32_t number;
+  };
+  const Case cases[] = {
+      {"division by zero", [] { return StoreSingle(Extended(1) / Extended(zero)); }, 200},
+      {"zero by zero", [] { return StoreSingle(Extended(zero) / Extended(zero)); }, 207},
+      {"store beyond single range", [] { return StoreSingle(Extended(big) * Extended(10)); }, 205},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          StdoutToStderr();
+          StartRun();
+          const float result = c.operation();
+          WriteText(consoleOutput, "not reached");
+          RunErrorExit(static_cast<int32_t>(result), 1);
+        },
+        ExitedWithCode(c.number), "^Runtime error [ 0-9]{3} at [0-9A-F]{8}\r\n$")
+        << c.what;
+  }
+}
+
+TEST(RunErrorDeathTest, UnderflowAndDenormalsDoNotTrap) {
+  EXPECT_EXIT(
+      {
+        StdoutToStderr();
+        StartRun();
+        volatile float tiny = 1e-30f;
+        const float result = StoreSingle(Extended(tiny) * Extended(tiny));
+        StopRun(result == 0.0f ? 42 : 43);
+      },
+      ExitedWithCode(42), "");
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+TEST(FloatEnvironment, TrappingControlWordReadsBackWithReservedBit) {
+  LoadTrappingFloatEnvironment();
+  uint16_t cw = 0;
+  asm volatile("fnstcw %0" : "=m"(cw));
+  LoadMaskedFloatEnvironment();
+  EXPECT_EQ(cw, 0x1372);
+}
+#endif
+
+TEST(FloatEnvironment, MaskedModeRaisesStickyFlags) {
+  LoadMaskedFloatEnvironment();
+  TakeFloatFlags();
+  EXPECT_EQ(StoreSingle(Extended(1) / Extended(zero)), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(TakeFloatFlags(), kFloatDivideByZero);
+  StoreSingle(Extended(big) * Extended(10));
+  EXPECT_EQ(TakeFloatFlags(), kFloatOverflow);
+  EXPECT_EQ(TakeFloatFlags(), 0u);
+}
+
+TEST(TrapNumber, MapsEveryKind) {
+  struct Case {
+    TrapKind kind;
+    int32_t number;
+  };
+  const Case cases[] = {
+      {TrapKind::floatDivisionByZero, 200}, {TrapKind::integerDivisionByZero, 200},
+      {TrapKind::floatInvalid, 207},        {TrapKind::floatStackFault, 207},
+      {TrapKind::floatInexact, 207},        {TrapKind::floatOverflow, 205},
+      {TrapKind::floatUnderflow, 206},      {TrapKind::floatDenormal, 206},
+      {TrapKind::boundsExceeded, 201},      {TrapKind::integerOverflow, 215},
+      {TrapKind::accessViolation, 216},     {TrapKind::privilegedInstruction, 218},
+      {TrapKind::stackOverflow, 202},       {TrapKind::other, 255},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TrapNumber(c.kind), c.number);
+}
+
+}  // namespace
