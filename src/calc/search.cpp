@@ -22,6 +22,8 @@ float MemberPower(const Tcell& cell, Extended voltage, float Id) {
   return StoreSingle((Extended(Id) * Extended(Id)) * Extended(cell.stressR));
 }
 
+}  // namespace
+
 void WriteProgressLine(int32_t u, int32_t n) {
   WriteReal(consoleOutput, Extended(u * 100) / Extended(n), 3, 1);
   WriteText(consoleOutput, "DONE");
@@ -29,26 +31,43 @@ void WriteProgressLine(int32_t u, int32_t n) {
   CheckIo();
 }
 
-}  // namespace
+float UnloadedOutput(const Tcell& upper, const Tcell& lower) {
+  const Extended Rl(lower.value);
+  return StoreSingle(Extended(Vin) * Rl / (Rl + Extended(upper.value)));
+}
+
+bool PassesTestA(float Vo) {
+  const Extended d1 = (Extended(Vo) - Extended(Vout)) / Extended(Vout);
+  return !(d1 > Extended(accuracy));
+}
+
+float LoadedLower(const Tcell& lower) {
+  return StoreSingle(kOne / (kOne / Extended(lower.value) + kOne / (Extended(RloadK) * kOhmsPerKilohm)));
+}
+
+float LoadedOutput(const Tcell& upper, float Rlow) {
+  return StoreSingle(Extended(Vin) * Extended(Rlow) / (Extended(Rlow) + Extended(upper.value)));
+}
+
+bool PassesTestB(float Voload) {
+  const Extended d2 = (Extended(Voload) - Extended(Vout)) / Extended(Vout);
+  const Extended e = kMinusOne * Extended(accuracy);
+  return !(e > d2);
+}
+
+float InternalResistance(const Tcell& upper, const Tcell& lower) {
+  return StoreSingle(kOne / (kOne / Extended(lower.value) + kOne / Extended(upper.value)));
+}
 
 bool EvaluatePair(const Tcell& upper, const Tcell& lower, PairQuantities& q) {
-  const Extended Ru(upper.value);
-  const Extended Rl(lower.value);
+  q.Vo = UnloadedOutput(upper, lower);
+  if (!PassesTestA(q.Vo)) return false;
+  q.Rlow = LoadedLower(lower);
+  q.Voload = LoadedOutput(upper, q.Rlow);
+  if (!PassesTestB(q.Voload)) return false;
+  q.Ri = InternalResistance(upper, lower);
   const Extended vin(Vin);
-  const Extended vout(Vout);
-
-  q.Vo = StoreSingle(vin * Rl / (Rl + Ru));
-  const Extended d1 = (Extended(q.Vo) - vout) / vout;
-  if (d1 > Extended(accuracy)) return false;  // test A
-
-  q.Rlow = StoreSingle(kOne / (kOne / Rl + kOne / (Extended(RloadK) * kOhmsPerKilohm)));
-  q.Voload = StoreSingle(vin * Extended(q.Rlow) / (Extended(q.Rlow) + Ru));
-  const Extended d2 = (Extended(q.Voload) - vout) / vout;
-  const Extended e = kMinusOne * Extended(accuracy);
-  if (e > d2) return false;  // test B
-
-  q.Ri = StoreSingle(kOne / (kOne / Rl + kOne / Ru));
-  q.Id = StoreSingle(vin / (Rl + Ru));
+  q.Id = StoreSingle(vin / (Extended(lower.value) + Extended(upper.value)));
   q.Plower = MemberPower(lower, Extended(q.Vo), q.Id);
   q.Pupper = MemberPower(upper, vin - Extended(q.Vo), q.Id);
 

@@ -31,6 +31,15 @@ struct PairQuantities {
 // The current pair's quantities of the reference search.
 extern PairQuantities currentPair;
 
+// The steps of a pair's evaluation, one definition each, shared by every
+// search path.  Each returns the stored (single) quantity or the test's verdict.
+float UnloadedOutput(const Tcell& upper, const Tcell& lower);       // Vo
+bool PassesTestA(float Vo);
+float LoadedLower(const Tcell& lower);                              // Rlow
+float LoadedOutput(const Tcell& upper, float Rlow);                 // Voload
+bool PassesTestB(float Voload);
+float InternalResistance(const Tcell& upper, const Tcell& lower);  // Ri
+
 // Evaluates one pair from the run's parameters; q receives every quantity
 // stored before the evaluation ended.  Returns whether all six tests passed.
 bool EvaluatePair(const Tcell& upper, const Tcell& lower, PairQuantities& q);
@@ -41,3 +50,6 @@ void SearchDividersReference();
 void SearchDividers();
 // Result lines written by the search so far.
 extern int64_t dividersWritten;
+
+// The console's progress line for upper index u of n: "0.0DONE" .. "100.0DONE".
+void WriteProgressLine(int32_t u, int32_t n);
