@@ -91,4 +91,3 @@ void SearchDividersReference() {
   }
 }
 
-void SearchDividers() { SearchDividersReference(); }

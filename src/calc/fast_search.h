@@ -1,0 +1,47 @@
+// The fast search: exactly the console and report bytes of
+// SearchDividersReference (and its exit, should a pair trap), in a fraction
+// of its time.
+//
+// Rows (one upper candidate each) are computed ahead by worker threads with
+// floating-point exceptions masked and written strictly in order by the
+// calling thread.  A row whose pairs raised an exception flag stops at its
+// first such pair, which the writer evaluates again with traps live, after
+// everything before it has been written: the run then ends exactly where the
+// reference ends.
+//
+// Inside the pruned domain (see InPrunedDomain) a row evaluates only the
+// lower candidates that can pass tests A, B, E and F: for a fixed upper
+// candidate each test keeps a contiguous range of lower candidates in value
+// order.  Elsewhere every pair is evaluated.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "calc/candidates.h"
+#include "calc/search.h"
+
+struct AcceptedPair {
+  int32_t lower;
+  PairQuantities q;
+};
+
+struct RowOutcome {
+  std::vector<AcceptedPair> accepted;  // lower index ascending, all before trapLower
+  int32_t trapLower = -1;              // first pair that raised an exception flag, or -1
+  unsigned trapFlags = 0;              // the flags that pair raised (masked evaluation)
+};
+
+// Cell indices of a set ordered by value (ties by index).
+std::vector<int32_t> SortByValue(const Txset& set);
+
+// Whether the run's parameters and the set lie where pruning is proven exact
+// and no pair can trap: Vin finite with |Vin| <= 2^40, Vout finite and not 0,
+// RloadK finite and > 0, no parameter NaN, every cell value in [1, 2^21].
+bool InPrunedDomain(const Txset& set);
+
+// One row, evaluated pair by pair; needs the masked environment.
+void ExhaustiveRow(const Txset& set, int32_t u, RowOutcome& out);
+// One row, only the lower candidates in the ranges of tests A, B, E and F;
+// needs the masked environment and InPrunedDomain(set).
+void PrunedRow(const Txset& set, const std::vector<int32_t>& byValue, int32_t u, RowOutcome& out);
