@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "candidate_fixture.h"
 #include "textio/channel.h"
 #include "textio/run_errors.h"
 
@@ -22,18 +23,7 @@ void ConsoleToStderr() {
 // The run's merged set, built the way the run builds it.
 class CandidateSet : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    baseSet = NewSet();
-    BuildBaseline();
-    parallelSet = NewSet();
-    seriesSet = NewSet();
-    CombinePairs(*baseSet, kParallelMode, *parallelSet);
-    CombinePairs(*baseSet, kSeriesMode, *seriesSet);
-    AppendSet(*baseSet, *seriesSet);
-    AppendSet(*baseSet, *parallelSet);
-    ReleaseSet(parallelSet);
-    ReleaseSet(seriesSet);
-  }
+  static void SetUpTestSuite() { testing_support::BuildMergedBaseSet(); }
   static void TearDownTestSuite() { ReleaseSet(baseSet); }
 };
 

@@ -1,0 +1,58 @@
+#include "calc/fast_search.h"
+
+#include <gtest/gtest.h>
+
+#include "candidate_fixture.h"
+#include "search_differential.h"
+
+namespace {
+
+using testing_support::ApplyParameters;
+
+class FastSearch : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing_support::BuildMergedBaseSet(); }
+  static void TearDownTestSuite() { ReleaseSet(baseSet); }
+};
+
+TEST_F(FastSearch, RowsMatchTheReferenceOnDrawnParameters) {
+  testing_support::CompareRows(20261222, 50, 50);
+}
+
+TEST_F(FastSearch, PrunedDomain) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    testing_support::SearchParameters p;
+    bool pruned;
+  };
+  const Case cases[] = {
+      {{10, 5, 0.02f, 35, 0.125f, 1000, 100}, true},
+      {{0, 5, 0.02f, 35, 0.125f, 1000, 100}, true},        // Vo is 0 everywhere: constant is monotone
+      {{-10, -5, 0.02f, 35, 0.125f, 1000, 100}, true},
+      {{10, 0, 0.02f, 35, 0.125f, 1000, 100}, false},      // test A divides by zero
+      {{10, 5, 0.02f, 0, 0.125f, 1000, 100}, false},       // Rlow divides by zero
+      {{10, 5, 0.02f, -35, 0.125f, 1000, 100}, false},
+      {{kInf, 5, 0.02f, 35, 0.125f, 1000, 100}, false},
+      {{3e38f, 5, 0.02f, 35, 0.125f, 1000, 100}, false},   // powers overflow at their store
+      {{10, 5, kInf, 35, kInf, kInf, -kInf}, true},        // comparisons only
+  };
+  for (const Case& c : cases) {
+    ApplyParameters(c.p);
+    EXPECT_EQ(InPrunedDomain(*baseSet), c.pruned) << testing_support::Hex(c.p);
+  }
+}
+
+TEST_F(FastSearch, FirstFlaggedPairEndsTheRow) {
+  // RloadK 0 divides by zero at the first pair that passes test A.
+  ApplyParameters({10, 5, 0.02f, 0, 0.125f, 1000, 100});
+  LoadMaskedFloatEnvironment();
+  RowOutcome row;
+  ExhaustiveRow(*baseSet, 0, row);
+  const RowOutcome expected = testing_support::ReferenceRow(*baseSet, 0);
+  ASSERT_GE(expected.trapLower, 0);
+  EXPECT_EQ(row.trapLower, expected.trapLower);
+  EXPECT_EQ(row.trapFlags, kFloatDivideByZero);
+  EXPECT_TRUE(row.accepted.empty());
+}
+
+}  // namespace

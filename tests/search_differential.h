@@ -1,0 +1,148 @@
+// Differential check of the fast search's rows against the reference
+// semantics: every pair in order, masked exceptions, the row ending at its
+// first pair that raises a flag.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "calc/fast_search.h"
+#include "calc/run.h"
+#include "calc/search.h"
+#include "textio/extended.h"
+
+namespace testing_support {
+
+struct SearchParameters {
+  float Vin, Vout, accuracy, RloadK, Pmax, RiMax, RiMin;
+};
+
+inline void ApplyParameters(const SearchParameters& p) {
+  Vin = p.Vin;
+  Vout = p.Vout;
+  accuracy = p.accuracy;
+  RloadK = p.RloadK;
+  Pmax = p.Pmax;
+  RiMax = p.RiMax;
+  RiMin = p.RiMin;
+}
+
+inline std::string Hex(const SearchParameters& p) {
+  char text[400];
+  snprintf(text, sizeof text, "Vin %a Vout %a accuracy %a RloadK %a Pmax %a RiMax %a RiMin %a",
+           double{p.Vin}, double{p.Vout}, double{p.accuracy}, double{p.RloadK}, double{p.Pmax},
+           double{p.RiMax}, double{p.RiMin});
+  return text;
+}
+
+inline RowOutcome ReferenceRow(const Txset& set, int32_t u) {
+  RowOutcome out;
+  PairQuantities q;
+  TakeFloatFlags();
+  for (int32_t l = 0; l < set.count; ++l) {
+    const bool accepted = EvaluatePair(set.cells[u], set.cells[l], q);
+    if (const unsigned flags = TakeFloatFlags(); flags != 0) {
+      out.trapLower = l;
+      out.trapFlags = flags;
+      break;
+    }
+    if (accepted) out.accepted.push_back({l, q});
+  }
+  return out;
+}
+
+inline bool SameQuantities(const PairQuantities& a, const PairQuantities& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Draws parameter sets from realistic values and the awkward ones.
+class ParameterDraw {
+ public:
+  explicit ParameterDraw(uint32_t seed) : random_(seed) {}
+
+  // A coherent, realistic set; half of them get one or two awkward values.
+  SearchParameters Next() {
+    SearchParameters p;
+    p.Vin = Uniform(1, 30) * (Chance(20) ? -1.0f : 1.0f);
+    p.Vout = p.Vin * Uniform(0.05f, 0.95f);
+    p.accuracy = Uniform(0.001f, 0.1f);
+    p.RloadK = Uniform(0.5f, 500);
+    p.Pmax = Uniform(0.01f, 1);
+    p.RiMin = Uniform(0, 2000);
+    p.RiMax = p.RiMin + Uniform(100, 100000);
+    float* fields[] = {&p.Vin, &p.Vout, &p.accuracy, &p.RloadK, &p.Pmax, &p.RiMax, &p.RiMin};
+    for (int k = Chance(50) ? std::uniform_int_distribution<int>(1, 2)(random_) : 0; k > 0; --k) {
+      const int field = std::uniform_int_distribution<int>(0, 6)(random_);
+      *fields[field] = Awkward(field);
+    }
+    return p;
+  }
+
+ private:
+  float Pick(std::initializer_list<float> values) {
+    std::uniform_int_distribution<size_t> index(0, values.size() - 1);
+    return *(values.begin() + index(random_));
+  }
+  float Uniform(float low, float high) { return std::uniform_real_distribution<float>(low, high)(random_); }
+  bool Chance(int percent) { return std::uniform_int_distribution<int>(0, 99)(random_) < percent; }
+  float Awkward(int field) {
+    switch (field) {
+      case 0:
+      case 1:  // voltages
+        return Pick({0.0f, -0.0f, 1e-45f, -1e-40f, 3e38f, -3e38f, 1e20f, 0x1p40f, kInf, -kInf});
+      case 2:  // accuracy
+        return Pick({0.0f, -0.01f, -1.0f, 1.0f, 100.0f, 1e-7f, kInf});
+      case 3:  // load
+        return Pick({0.0f, -35.0f, -0.005f, 1e-40f, 1e-30f, 3e38f, kInf, -kInf});
+      case 4:  // power
+        return Pick({0.0f, -1.0f, 1e-30f, 3e38f, kInf});
+      default:  // resistance bounds
+        return Pick({0.0f, -1.0f, 5.0f, 1e-30f, 3e38f, kInf, -kInf});
+    }
+  }
+
+  static constexpr float kInf = std::numeric_limits<float>::infinity();
+  std::mt19937 random_;
+};
+
+// Compares sampled rows of each drawn parameter set; prints the failing set in hex.
+inline void CompareRows(uint32_t seed, int sets, int uppersPerSet) {
+  const std::vector<int32_t> byValue = SortByValue(*baseSet);
+  ParameterDraw draw(seed);
+  std::mt19937 pick(seed + 1);
+  std::uniform_int_distribution<int32_t> upperIndex(0, baseSet->count - 1);
+  LoadMaskedFloatEnvironment();
+  for (int s = 0; s < sets; ++s) {
+    const SearchParameters p = draw.Next();
+    ApplyParameters(p);
+    const bool pruned = InPrunedDomain(*baseSet);
+    for (int k = 0; k < uppersPerSet; ++k) {
+      const int32_t u = upperIndex(pick);
+      const RowOutcome expected = ReferenceRow(*baseSet, u);
+      RowOutcome got;
+      if (pruned) {
+        PrunedRow(*baseSet, byValue, u, got);
+      } else {
+        ExhaustiveRow(*baseSet, u, got);
+      }
+      ASSERT_EQ(got.trapLower, expected.trapLower) << Hex(p) << " upper " << u;
+      ASSERT_EQ(got.trapFlags, expected.trapFlags) << Hex(p) << " upper " << u;
+      ASSERT_EQ(got.accepted.size(), expected.accepted.size()) << Hex(p) << " upper " << u;
+      for (size_t i = 0; i < got.accepted.size(); ++i) {
+        ASSERT_EQ(got.accepted[i].lower, expected.accepted[i].lower) << Hex(p) << " upper " << u;
+        ASSERT_TRUE(SameQuantities(got.accepted[i].q, expected.accepted[i].q))
+            << Hex(p) << " upper " << u << " lower " << got.accepted[i].lower;
+      }
+    }
+  }
+}
+
+}  // namespace testing_support
