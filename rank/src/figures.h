@@ -1,0 +1,44 @@
+// The electrical figures of one divider, in double precision: this program
+// ranks dividers, it does not reproduce the report's single-precision numbers.
+//
+// Upper leg Ru from the input to the output, lower leg Rl from the output to
+// ground, an optional load from the output to ground:
+//   vo       = vin * Rl / (Ru + Rl)              (unloaded)
+//   voLoad   = vin * Rp / (Ru + Rp), Rp = Rl || load  (vo when there is no load)
+//   current  = vin / (Ru + Rl), in mA            (the report's Id, unloaded)
+//   ri       = Ru || Rl, in ohms                 (the report's Ri)
+// Example: vin 10, vout 5, Ru = Rl = 1000, load 35 kOhm:
+//   vo 5, voLoad 4.929577..., current 5 mA, ri 500.
+#pragma once
+
+#include "names.h"
+
+struct Circuit {
+  double vin = 0;
+  double vout = 0;        // the target; never 0 (the caller refuses it)
+  bool loaded = false;
+  double loadOhms = 0;    // > 0 when loaded
+  double tolerance = 0;   // fraction, 0 <= tolerance < 1: 1 % is 0.01
+};
+
+struct Figures {
+  double upperOhms = 0;
+  double lowerOhms = 0;
+  int parts = 0;          // both legs together
+  double vo = 0;
+  double voLoad = 0;
+  double errorPct = 0;    // (voLoad - vout) / |vout| * 100, signed
+  double worstLow = 0;    // loaded output over every tolerance corner
+  double worstHigh = 0;
+  double currentMa = 0;
+  double riOhms = 0;
+};
+
+// The loaded output (unloaded when the circuit has no load) for given legs.
+double LoadedOutput(const Circuit& circuit, double upperOhms, double lowerOhms);
+
+// Every part sits at nominal * (1 - t) or nominal * (1 + t).  The loaded output
+// falls with every upper part and rises with every lower part, and a leg scales
+// with its parts, so the extremes are the corners "upper all high, lower all
+// low" and the reverse: two evaluations instead of 2^parts.
+Figures ComputeFigures(const Circuit& circuit, const Leg& upper, const Leg& lower);

@@ -1,0 +1,161 @@
+#include "rank_app.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "figures.h"
+#include "options.h"
+#include "output.h"
+#include "plot.h"
+#include "ranking.h"
+#include "report_reader.h"
+
+#ifndef RESDIV_RANK_VERSION
+#define RESDIV_RANK_VERSION "0"
+#endif
+
+namespace {
+
+std::string Prefixed(const std::string& message) { return std::string(kProgramName) + ": " + message + "\n"; }
+
+// Closes a descriptor it opened, never standard input.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& path) {
+    if (path == "-") {
+      fd_ = STDIN_FILENO;
+    } else {
+      fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      owned_ = fd_ >= 0;
+      if (owned_) posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+  }
+  ~InputFile() {
+    if (owned_) close(fd_);
+  }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  bool owned_ = false;
+};
+
+bool WriteWhole(const std::string& path, const std::string& text, std::string& error) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  int savedErrno = errno;
+  if (std::fclose(f) != 0 && ok) {
+    ok = false;
+    savedErrno = errno;
+  }
+  if (!ok) error = path + ": " + std::strerror(savedErrno);
+  return ok;
+}
+
+}  // namespace
+
+int RunRank(const std::vector<std::string>& args, std::string& out, std::string& err) {
+  Options options;
+  std::string message;
+  if (!ParseOptions(args, options, message)) {
+    err += Prefixed(message);
+    err += "Try 'resdiv-rank --help' for more information.\n";
+    return kExitUsage;
+  }
+  if (options.help) {
+    out += HelpText();
+    return kExitOk;
+  }
+  if (options.version) {
+    out += std::string(kProgramName) + " " + RESDIV_RANK_VERSION + "\n";
+    return kExitOk;
+  }
+
+  // Step 1: the file and its two header lines.
+  const std::string label = options.report == "-" ? "(standard input)" : options.report;
+  InputFile input(options.report);
+  if (input.fd() < 0) {
+    err += Prefixed(label + ": " + std::strerror(errno));
+    return kExitBadData;
+  }
+  LineReader reader(input.fd());
+  auto badData = [&](const std::string& what) {
+    err += Prefixed(label + ":" + std::to_string(reader.lineNumber()) + ": " + what);
+    return kExitBadData;
+  };
+  std::string_view line;
+  // Reads one line; false with the message already given at the end or a failure.
+  auto next = [&](bool required, const char* missing, int& code) {
+    LineReader::Status status = reader.Next(line);
+    if (status == LineReader::Status::kLine) return true;
+    if (status == LineReader::Status::kReadError) {
+      err += Prefixed(label + ": " + std::strerror(reader.error()));
+      code = kExitBadData;
+    } else if (status == LineReader::Status::kTooLong) {
+      code = badData("line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+    } else if (required) {
+      err += Prefixed(label + ":" + std::to_string(reader.lineNumber() + 1) + ": " + missing);
+      code = kExitBadData;
+    } else {
+      code = kExitOk;
+    }
+    return false;
+  };
+  int code = kExitOk;
+  double headerVin = 0;
+  double headerVout = 0;
+  if (!next(true, "empty file: expected the header line \"input voltage:\"", code)) return code;
+  if (!ParseHeader1(line, headerVin, headerVout, message)) return badData(message);
+  if (!next(true, "truncated file: expected \"baseline set: R(-E12 <100,8k2>\"", code)) return code;
+  if (!ParseHeader2(line, message)) return badData(message);
+
+  Circuit circuit;
+  circuit.vin = options.vin.value_or(headerVin);
+  circuit.vout = options.vout.value_or(headerVout);
+  if (circuit.vout == 0) {
+    err += Prefixed(label + ":1: output voltage 0 cannot be a target; give --vout");
+    return kExitBadData;
+  }
+  circuit.loaded = options.loadKohm.has_value();
+  circuit.loadOhms = options.loadKohm.value_or(0) * 1000;
+  circuit.tolerance = options.tolerancePct / 100;
+
+  // Step 2: every result line, streamed: the list and the sample are bounded.
+  TopList top(options.top, options.by);
+  PlotSample sample;
+  ResultLine row;
+  while (next(false, "", code)) {
+    if (!ParseResultLine(line, row, message)) return badData(message);
+    Figures figures = ComputeFigures(circuit, row.upper, row.lower);
+    if (options.plot) sample.Add({figures.riOhms, figures.errorPct});
+    if (figures.parts > options.maxParts) continue;
+    RankKeys keys = MakeKeys(figures, circuit.vout, reader.lineNumber());
+    if (!top.Wants(keys)) continue;
+    top.Offer(Ranked{keys, figures, std::string(row.upperName), std::string(row.lowerName)});
+  }
+  if (code != kExitOk) return code;
+
+  // Step 3: the list, and the plot beside it.
+  std::vector<Ranked> listed = top.Take();
+  if (options.plot) {
+    char title[160];
+    std::snprintf(title, sizeof title, "Dividers of %s: Vin %g V, target %g V%s", label.c_str(), circuit.vin, circuit.vout,
+                  circuit.loaded ? ", loaded" : ", unloaded");
+    if (!WriteWhole(*options.plot, PlotSvg(sample, listed, title), message)) {
+      err += Prefixed(message);
+      return kExitBadData;
+    }
+  }
+  out += FormatList(listed, options.format);
+  return kExitOk;
+}

@@ -1,0 +1,70 @@
+#include "ranking.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+namespace {
+
+double OnGrid(double volts, double vout) { return std::round(volts / std::fabs(vout) * 1e12); }
+
+}  // namespace
+
+RankKeys MakeKeys(const Figures& figures, double vout, int64_t line) {
+  RankKeys k;
+  k.error = OnGrid(std::fabs(figures.voLoad - vout), vout);
+  k.worst = OnGrid(std::max(std::fabs(figures.worstLow - vout), std::fabs(figures.worstHigh - vout)), vout);
+  k.range = OnGrid(figures.worstHigh - figures.worstLow, vout);
+  k.current = figures.currentMa;
+  k.parts = figures.parts;
+  k.line = line;
+  return k;
+}
+
+bool RanksBefore(const RankKeys& a, const RankKeys& b, SortKey by) {
+  switch (by) {
+    case SortKey::kError:
+      return std::tie(a.error, a.parts, a.range, a.current, a.line) <
+             std::tie(b.error, b.parts, b.range, b.current, b.line);
+    case SortKey::kWorst:
+      return std::tie(a.worst, a.error, a.parts, a.current, a.line) <
+             std::tie(b.worst, b.error, b.parts, b.current, b.line);
+    case SortKey::kParts:
+      return std::tie(a.parts, a.error, a.range, a.current, a.line) <
+             std::tie(b.parts, b.error, b.range, b.current, b.line);
+    case SortKey::kCurrent:
+      return std::tie(a.current, a.error, a.parts, a.range, a.line) <
+             std::tie(b.current, b.error, b.parts, b.range, b.line);
+  }
+  return false;
+}
+
+bool TopList::Wants(const RankKeys& keys) const {
+  if (limit_ == 0 || heap_.size() < limit_) return true;
+  return RanksBefore(keys, heap_.front().keys, by_);
+}
+
+void TopList::Offer(Ranked row) {
+  auto before = [this](const Ranked& a, const Ranked& b) { return RanksBefore(a.keys, b.keys, by_); };
+  if (limit_ == 0) {
+    heap_.push_back(std::move(row));
+    return;
+  }
+  if (heap_.size() < limit_) {
+    heap_.push_back(std::move(row));
+    std::push_heap(heap_.begin(), heap_.end(), before);
+    return;
+  }
+  if (!RanksBefore(row.keys, heap_.front().keys, by_)) return;
+  std::pop_heap(heap_.begin(), heap_.end(), before);
+  heap_.back() = std::move(row);
+  std::push_heap(heap_.begin(), heap_.end(), before);
+}
+
+std::vector<Ranked> TopList::Take() {
+  std::vector<Ranked> rows = std::move(heap_);
+  heap_.clear();
+  std::sort(rows.begin(), rows.end(),
+            [this](const Ranked& a, const Ranked& b) { return RanksBefore(a.keys, b.keys, by_); });
+  return rows;
+}

@@ -1,0 +1,63 @@
+// Ranking of dividers and the bounded list of the best ones.
+//
+// --by error   : |loaded error|, then fewer parts, then the narrower worst-case
+//                range, then the smaller current
+// --by worst   : the larger distance of a worst-case corner from the target,
+//                then |loaded error|, fewer parts, smaller current
+// --by parts   : fewer parts, then |loaded error|, narrower range, smaller current
+// --by current : smaller current, then |loaded error|, fewer parts, narrower range
+// Every order ends with the report line, so that equal dividers keep the
+// report's order and the result does not depend on the heap's history.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "figures.h"
+
+enum class SortKey { kError, kWorst, kParts, kCurrent };
+
+// Voltage figures are compared on a grid of 10^-12 of the target: errors that
+// are equal in exact arithmetic but differ in their last bits (a parallel leg
+// is rounded, its series twin is not) must tie, so that the part count decides.  The grid is a function of the value, so the
+// order stays a strict weak order.
+struct RankKeys {
+  double error = 0;   // |voLoad - vout| on the grid
+  double worst = 0;   // max |corner - vout| on the grid
+  double range = 0;   // worstHigh - worstLow on the grid
+  double current = 0; // mA, exact
+  int parts = 0;
+  int64_t line = 0;
+};
+
+RankKeys MakeKeys(const Figures& figures, double vout, int64_t line);
+
+// True when a ranks strictly before b.
+bool RanksBefore(const RankKeys& a, const RankKeys& b, SortKey by);
+
+struct Ranked {
+  RankKeys keys;
+  Figures figures;
+  std::string upper;
+  std::string lower;
+};
+
+// The best `limit` dividers offered (all of them for limit 0), kept in a
+// max-heap whose front is the worst one kept: memory holds `limit` rows.
+class TopList {
+ public:
+  TopList(size_t limit, SortKey by) : limit_(limit), by_(by) {}
+  // Whether a divider with these keys would enter the list; cheap, so the
+  // names are copied only for the rows that do.
+  bool Wants(const RankKeys& keys) const;
+  void Offer(Ranked row);
+  // The kept rows, best first; the list is left empty.
+  std::vector<Ranked> Take();
+
+ private:
+  size_t limit_;
+  SortKey by_;
+  std::vector<Ranked> heap_;
+};

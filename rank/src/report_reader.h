@@ -1,0 +1,59 @@
+// Reading the report "rcon.txt" as a stream of lines, and the shape of its lines:
+//
+//   input voltage:10.00 output voltage:5.00
+//   baseline set: R(-E12 <100,8k2>
+//   UpperR1000 LowerR(100||10) Vo=5.000V  Voload=4.930V  Id=5.000000 Ri:500.000
+// Lines end in CR LF; LF alone is accepted, and so is a last line without a
+// line end when it is otherwise complete.  Numbers are "-"?digits["."digits]
+// after optional blanks, or the exponent form " 1.3E+0036" of huge values.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "names.h"
+
+inline constexpr size_t kMaxLineBytes = 65536;
+inline constexpr char kHeader2[] = "baseline set: R(-E12 <100,8k2>";
+
+// Lines of a file descriptor through one fixed buffer: memory does not grow
+// with the file, and a line never costs an allocation.
+class LineReader {
+ public:
+  // bufferBytes >= 2; lines longer than kMaxLineBytes (or than the buffer
+  // less one byte) give kTooLong.
+  explicit LineReader(int fd, size_t bufferBytes = size_t{1} << 20);
+  enum class Status { kLine, kEnd, kReadError, kTooLong };
+  // On kLine, line holds the text without its LF (a CR before it is kept).
+  Status Next(std::string_view& line);
+  int64_t lineNumber() const { return lineNumber_; }  // of the last line given
+  int error() const { return error_; }                 // errno after kReadError
+
+ private:
+  int fd_;
+  std::vector<char> buffer_;
+  size_t maxLine_;
+  size_t begin_ = 0;
+  size_t end_ = 0;
+  bool eof_ = false;
+  int64_t lineNumber_ = 0;
+  int error_ = 0;
+};
+
+// Header line 1 into its two voltages.  On failure, message says why, e.g.
+// "expected \" output voltage:\"" or "truncated line: expected \"input voltage:\"".
+bool ParseHeader1(std::string_view line, double& vin, double& vout, std::string& message);
+bool ParseHeader2(std::string_view line, std::string& message);
+
+struct ResultLine {
+  std::string_view upperName;
+  std::string_view lowerName;
+  Leg upper;
+  Leg lower;
+};
+
+// One result line; the numbers are checked for their shape only, since every
+// figure is computed again from the names.
+bool ParseResultLine(std::string_view line, ResultLine& row, std::string& message);

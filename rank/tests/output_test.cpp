@@ -1,0 +1,119 @@
+#include "output.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "rank_app.h"
+#include "rank_test_util.h"
+
+namespace {
+
+// Runs one of the Python checkers on a file; its standard output, or "FAILED".
+std::string RunChecker(const char* script, const std::string& file, const ranktest::TempDir& dir) {
+  std::string result = dir.File("checker.out");
+  std::string command = std::string(RANK_PYTHON3) + " " + RANK_TEST_SCRIPTS + "/" + script + " '" + file + "' > '" +
+                        result + "' 2>&1";
+  int status = std::system(command.c_str());
+  std::string text = ranktest::ReadFile(result);
+  return status == 0 ? text : "FAILED: " + text;
+}
+
+Ranked Row(const std::string& upper, const std::string& lower, double vo) {
+  Ranked r;
+  r.upper = upper;
+  r.lower = lower;
+  r.figures.vo = vo;
+  r.figures.voLoad = vo;
+  r.figures.parts = 2;
+  r.keys.line = 3;
+  return r;
+}
+
+TEST(RankOutput, CsvQuotesOnlyWhatNeedsIt) {
+  const std::vector<Ranked> rows = {Row("(100||10)", "a,b", 0.1), Row("say \"x\"", "two\r\nlines", 1e-300)};
+  std::string csv = FormatCsv(rows);
+  EXPECT_NE(csv.find("\r\n1,(100||10),\"a,b\",2,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",\"say \"\"x\"\"\",\"two\r\nlines\","), std::string::npos) << csv;
+  std::vector<std::vector<std::string>> records;
+  ASSERT_TRUE(ranktest::ReadCsvStrict(csv, records)) << csv;
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[2][1], "say \"x\"");
+  EXPECT_EQ(records[2][2], "two\r\nlines");
+  EXPECT_EQ(records[1][6], "0.1");
+  EXPECT_EQ(std::strtod(records[2][6].c_str(), nullptr), 1e-300);
+}
+
+class RankFormats : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string report = ranktest::kHeader;
+    const char* const names[] = {"1000", "(470-530)", "(2000||2000)", "4700", "(4700||100000)", "(10-10)", "2200"};
+    for (const char* u : names)
+      for (const char* l : names) report += ranktest::ReportLine(u, l);
+    path_ = dir_.File("rcon.txt");
+    ranktest::WriteFile(path_, report);
+  }
+  ranktest::TempDir dir_;
+  std::string path_;
+  const size_t rowsRead_ = 49;
+};
+
+TEST_F(RankFormats, JsonReadsBackWithAJsonParser) {
+  std::string out;
+  std::string err;
+  ASSERT_EQ(RunRank({"--format=json", "--top", "12", "--load", "35", path_}, out, err), 0) << err;
+  std::string json = dir_.File("list.json");
+  ranktest::WriteFile(json, out);
+  std::vector<std::string> lines = ranktest::Lines(RunChecker("check_json.py", json, dir_));
+  ASSERT_EQ(lines.size(), 12u) << out;
+
+  std::string csv;
+  ASSERT_EQ(RunRank({"--format=csv", "--top", "12", "--load", "35", path_}, csv, err), 0) << err;
+  std::vector<std::vector<std::string>> records;
+  ASSERT_TRUE(ranktest::ReadCsvStrict(csv, records));
+  // The same rows, field by field, numbers compared as the doubles they denote.
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t tab; (tab = lines[i].find('\t', start)) != std::string::npos; start = tab + 1)
+      fields.push_back(lines[i].substr(start, tab - start));
+    fields.push_back(lines[i].substr(start));
+    ASSERT_EQ(fields.size(), records[i + 1].size());
+    for (size_t f = 0; f < fields.size(); ++f) {
+      if (f == 1 || f == 2)
+        EXPECT_EQ(fields[f], records[i + 1][f]);
+      else
+        EXPECT_EQ(std::strtod(fields[f].c_str(), nullptr), std::strtod(records[i + 1][f].c_str(), nullptr))
+            << "row " << i << " field " << f << ": " << fields[f] << " vs " << records[i + 1][f];
+    }
+  }
+}
+
+TEST_F(RankFormats, SvgParsesAsXmlWithOnePointPerRowRead) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* counts;
+  };
+  const Case cases[] = {
+      {{"--top", "5"}, "points 49 listed 5 labelled 1,2,3,4,5"},
+      {{"--top", "0", "--max-parts", "2"}, "points 49 listed 9 labelled 1,2,3,4,5,6,7,8,9"},
+  };
+  for (const Case& c : cases) {
+    std::string svg = dir_.File("plot.svg");
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--plot", svg, path_});
+    std::string out;
+    std::string err;
+    ASSERT_EQ(RunRank(args, out, err), 0) << err;
+    std::vector<std::string> lines = ranktest::Lines(RunChecker("check_svg.py", svg, dir_));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], c.counts);
+    EXPECT_NE(lines[1].find("all " + std::to_string(rowsRead_) + " dividers read"), std::string::npos) << lines[1];
+  }
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+#include "rank_app.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "options.h"
+#include "rank_test_util.h"
+
+namespace {
+
+using ranktest::kHeader;
+using ranktest::ReportLine;
+
+const char kTableHeader[] =
+    "rank  upper  lower  parts  upper_ohms  lower_ohms  vo  vo_load  error_pct  worst_low  worst_high  current_ma"
+    "  ri_ohms  line\n";
+
+// Name parsing and bad data, one report per row.  {P} in a message stands for
+// the report's path.
+TEST(RankApp, ReportsAndTheirMessages) {
+  struct Case {
+    const char* what;
+    const char* content;  // nullptr: no such file
+    int code;
+    const char* message;  // the whole of stderr; "" for none
+  };
+  const std::string h = kHeader;
+  const std::string good = h + ReportLine("4700", "4700") + ReportLine("(100-10)", "(100||10)") +
+                           ReportLine("(4700||100000)", "((10-10)||20)");
+  const std::string lfOnly = "input voltage:10.00 output voltage:5.00\nbaseline set: R(-E12 <100,8k2>\n"
+                             "UpperR1000 LowerR1000 Vo=5.000V  Voload=4.930V  Id=5.000000 Ri:500.000\n";
+  const std::string noLastEnd = h + "UpperR1000 LowerR1000 Vo=5.000V  Voload=4.930V  Id=5.000000 Ri:500.000";
+  const std::string huge = "input voltage: 1.3E+0036 output voltage:-3.0E+0038\r\nbaseline set: R(-E12 <100,8k2>\r\n" +
+                           ReportLine("1000", "1000");
+  const std::string rows[] = {
+      good, lfOnly, noLastEnd, huge,
+      h + "UpperR1000 LowerR1000 Vo=5.000V  Volo",
+      h + "UpperR1000",
+      h + "UpperR1000 LowerR1000 Vo=5.000V  Voload=4.930V  Id=5.000000 Ri:\r\n",
+      h + "Upp\r\n",
+      h + "UpperR1000 LowerR10",
+      h + "UpperR\r\n",
+      h + ReportLine("(10|10)", "1000"),
+      h + ReportLine("1000", "[1000]"),
+      h + ReportLine("(10-10-10)", "1000"),
+      h + ReportLine("1000", "0"),
+      h + "hello\r\n",
+      h + "UpperR1000 LowerR1000 Vo=5.000V  Voload=4.930V  Id=5.000000 Ri:500.000 x\r\n",
+      h + "UpperR1000 LowerR1000 Vo=5.0.0V  Voload=4.930V  Id=5.000000 Ri:500.000\r\n",
+      h + ReportLine("1000", "1000") + "UpperR10\r00 LowerR1000 Vo=5.000V  Voload=4.930V  Id=5.000000 Ri:500.000\r\n",
+      "input voltage:abc output voltage:5.00\r\n",
+      "input voltage:10.00 output voltage:5.00\r\n",
+      "input voltage:10.00 output voltage:5.00\r\nbaseline set\r\n",
+      "input voltage:10.00 output voltage:5.00\r\nbaseline set: R(-E24)\r\n",
+      "input voltage:10.00 output voltage:0.00\r\nbaseline set: R(-E12 <100,8k2>\r\n",
+      "input voltage:10.00 output voltage:5.00 and more\r\n",
+  };
+  const Case cases[] = {
+      {"good names of all three shapes", rows[0].c_str(), 0, ""},
+      {"LF line ends", rows[1].c_str(), 0, ""},
+      {"a complete last line without line end", rows[2].c_str(), 0, ""},
+      {"exponent form in header line 1", rows[3].c_str(), 0, ""},
+      {"cut inside a literal", rows[4].c_str(), 1, "{P}:3: truncated line: expected \"V  Voload=\""},
+      {"cut after a name", rows[5].c_str(), 1, "{P}:3: truncated line: expected \" LowerR\""},
+      {"cut before a number", rows[6].c_str(), 1, "{P}:3: truncated line: expected a number after \"Ri:\""},
+      {"cut in the first word", rows[7].c_str(), 1, "{P}:3: truncated line: expected \"UpperR\""},
+      {"cut, no line end", rows[8].c_str(), 1, "{P}:3: truncated line: expected \" Vo=\""},
+      {"cut before the name", rows[9].c_str(), 1, "{P}:3: truncated line: expected the upper name"},
+      {"unknown join", rows[10].c_str(), 1, "{P}:3: bad upper name \"(10|10)\": expected \"-\" or \"||\""},
+      {"unknown bracket", rows[11].c_str(), 1, "{P}:3: bad lower name \"[1000]\": expected a digit or \"(\""},
+      {"three in a row", rows[12].c_str(), 1, "{P}:3: bad upper name \"(10-10-10)\": expected \")\""},
+      {"zero ohms", rows[13].c_str(), 1, "{P}:3: bad lower name \"0\": zero resistance"},
+      {"not a result line", rows[14].c_str(), 1, "{P}:3: expected \"UpperR\""},
+      {"text after the line", rows[15].c_str(), 1, "{P}:3: unexpected text after the internal resistance"},
+      {"bad number", rows[16].c_str(), 1, "{P}:3: expected \"V  Voload=\""},
+      {"CR inside a name", rows[17].c_str(), 1, "{P}:4: bad upper name \"10\r00\": unexpected text after the name"},
+      {"bad header number", rows[18].c_str(), 1, "{P}:1: bad number after \"input voltage:\""},
+      {"header line 2 missing", rows[19].c_str(), 1,
+       "{P}:2: truncated file: expected \"baseline set: R(-E12 <100,8k2>\""},
+      {"header line 2 cut", rows[20].c_str(), 1, "{P}:2: truncated line: expected \"baseline set: R(-E12 <100,8k2>\""},
+      {"header line 2 other", rows[21].c_str(), 1, "{P}:2: expected \"baseline set: R(-E12 <100,8k2>\""},
+      {"target 0", rows[22].c_str(), 1, "{P}:1: output voltage 0 cannot be a target; give --vout"},
+      {"text after header 1", rows[23].c_str(), 1, "{P}:1: unexpected text after the output voltage"},
+      {"an empty file", "", 1, "{P}:1: empty file: expected the header line \"input voltage:\""},
+      {"a missing file", nullptr, 1, "{P}: No such file or directory"},
+  };
+  ranktest::TempDir dir;
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string path = dir.File("report" + std::to_string(n++) + ".txt");
+    if (c.content != nullptr) ranktest::WriteFile(path, c.content);
+    std::string out;
+    std::string err;
+    int code = RunRank({path}, out, err);
+    std::string expected = c.message;
+    if (!expected.empty()) {
+      expected.replace(expected.find("{P}"), 3, path);
+      expected = "resdiv-rank: " + expected + "\n";
+    }
+    EXPECT_EQ(code, c.code) << c.what;
+    EXPECT_EQ(err, expected) << c.what;
+    if (c.code == 0) {
+      EXPECT_EQ(out.rfind("rank", 0), 0u) << c.what;
+    } else {
+      EXPECT_EQ(out, "") << c.what;
+    }
+  }
+}
+
+TEST(RankApp, HeaderOnlyReportIsAnEmptyList) {
+  ranktest::TempDir dir;
+  std::string path = dir.File("rcon.txt");
+  ranktest::WriteFile(path, kHeader);
+  struct Case {
+    const char* format;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"table", kTableHeader},
+      {"csv", "rank,upper,lower,parts,upper_ohms,lower_ohms,vo,vo_load,error_pct,worst_low,worst_high,current_ma,"
+              "ri_ohms,line\r\n"},
+      {"json", "[]\n"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    std::string err;
+    EXPECT_EQ(RunRank({"--format", c.format, path}, out, err), 0);
+    EXPECT_EQ(out, c.expected) << c.format;
+    EXPECT_EQ(err, "");
+  }
+}
+
+TEST(RankApp, UsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--foo"}, "unrecognized option '--foo'"},
+      {{"--top"}, "option '--top' requires an argument"},
+      {{"--top", "-1"}, "invalid argument '-1' for '--top'"},
+      {{"--top=x"}, "invalid argument 'x' for '--top'"},
+      {{"--t", "3"}, "option '--t' is ambiguous"},
+      {{"--max-parts", "5"}, "invalid argument '5' for '--max-parts'"},
+      {{"--max-parts=1"}, "invalid argument '1' for '--max-parts'"},
+      {{"--by", "price"}, "invalid argument 'price' for '--by'"},
+      {{"--format", "xml"}, "invalid argument 'xml' for '--format'"},
+      {{"--vout", "0"}, "invalid argument '0' for '--vout'"},
+      {{"--load", "-35"}, "invalid argument '-35' for '--load'"},
+      {{"--tolerance", "100"}, "invalid argument '100' for '--tolerance'"},
+      {{"--vin", "1e999"}, "invalid argument '1e999' for '--vin'"},
+      {{"--help=yes"}, "option '--help' doesn't allow an argument"},
+      {{"-x"}, "invalid option -- 'x'"},
+      {{"a.txt", "b.txt"}, "extra operand 'b.txt'"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    std::string err;
+    EXPECT_EQ(RunRank(c.args, out, err), 2) << c.message;
+    EXPECT_EQ(err, std::string("resdiv-rank: ") + c.message + "\nTry 'resdiv-rank --help' for more information.\n");
+    EXPECT_EQ(out, "");
+  }
+}
+
+TEST(RankApp, OptionsTakeEffect) {
+  // Prefixes, "=" values, options after the operand and "--" before it.
+  Options o;
+  std::string message;
+  ASSERT_TRUE(ParseOptions({"--lo", "35", "r.txt", "--tol=5", "--top", "0", "--by=worst", "--format", "json",
+                            "--max-p", "3", "--plot", "p.svg", "--vin=-12", "--vout", "-4"},
+                           o, message))
+      << message;
+  EXPECT_EQ(o.report, "r.txt");
+  EXPECT_EQ(*o.loadKohm, 35);
+  EXPECT_EQ(o.tolerancePct, 5);
+  EXPECT_EQ(o.top, 0u);
+  EXPECT_EQ(o.by, SortKey::kWorst);
+  EXPECT_EQ(o.format, Format::kJson);
+  EXPECT_EQ(o.maxParts, 3);
+  EXPECT_EQ(*o.plot, "p.svg");
+  EXPECT_EQ(*o.vin, -12);
+  EXPECT_EQ(*o.vout, -4);
+  Options dashed;
+  ASSERT_TRUE(ParseOptions({"--", "--top"}, dashed, message));
+  EXPECT_EQ(dashed.report, "--top");
+  std::string out;
+  std::string err;
+  EXPECT_EQ(RunRank({"--version"}, out, err), 0);
+  EXPECT_EQ(out.rfind("resdiv-rank ", 0), 0u);
+  out.clear();
+  EXPECT_EQ(RunRank({"--foo", "--help"}, out, err), 2);  // in order, as GNU does
+  EXPECT_EQ(RunRank({"--help", "--foo"}, out, err), 0);
+  EXPECT_EQ(out.rfind("Usage: resdiv-rank", 0), 0u);
+}
+
+}  // namespace
