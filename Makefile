@@ -30,3 +30,22 @@ clean:
 test-long: all
 	cmake --build $(BUILD) -j $(JOBS) --target resdiv_long_tests
 	./$(BUILD)/resdiv_long_tests
+
+# Installs resdiv, resdiv-rank and their manual pages under PREFIX (bin/ and
+# share/man/man1/); DESTDIR stages them.  The installed files are listed in
+# $(BUILD)/install_manifest.txt, which `make uninstall` removes again.
+PREFIX ?= /usr/local
+
+.PHONY: install uninstall package
+install: all
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || \
+	  { echo "uninstall: $(BUILD)/install_manifest.txt not found: nothing installed from $(BUILD)" >&2; exit 1; }
+	xargs -d '\n' rm -f -- < $(BUILD)/install_manifest.txt
+	rm -f $(BUILD)/install_manifest.txt
+
+# A Debian package, $(BUILD)/resdiv_<version>_<arch>.deb, installing into /usr.
+package: all
+	cd $(BUILD) && cpack -G DEB
