@@ -1,6 +1,7 @@
 // The manual pages must format without a single warning: groff with every
 // warning turned on (-ww) and output discarded (-z) prints nothing for a clean
-// page.
+// page.  The ASCII device is checked too, as man renders with it in a C locale
+// and it lacks characters (a Greek omega, for one) that the default device has.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -37,9 +38,11 @@ TEST(ManPage, GroffFormatsEveryPageWithoutWarnings) {
     const std::filesystem::path path = std::filesystem::path(RESDIV_MAN_DIR) / page;
     SCOPED_TRACE(path.string());
     ASSERT_TRUE(std::filesystem::is_regular_file(path));
-    const Formatted run = RunShell("groff -man -ww -z '" + path.string() + "'");
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.diagnostics, "");
+    for (const char* device : {"", " -Tascii"}) {
+      const Formatted run = RunShell(std::string("groff -man -ww -z") + device + " '" + path.string() + "'");
+      EXPECT_EQ(run.exitCode, 0) << device;
+      EXPECT_EQ(run.diagnostics, "") << device;
+    }
   }
 #endif
 }
