@@ -49,3 +49,13 @@ uninstall:
 # A Debian package, $(BUILD)/resdiv_<version>_<arch>.deb, installing into /usr.
 package: all
 	cd $(BUILD) && cpack -G DEB
+
+# Fuzzes the console number input with libFuzzer (needs clang) for
+# FUZZ_SECONDS; new inputs collect in $(FUZZ_BUILD)/corpus, crashes there too.
+FUZZ_SECONDS ?= 60
+fuzz:
+	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	mkdir -p $(FUZZ_BUILD)/corpus
+	./$(FUZZ_BUILD)/number_input_fuzz -max_len=4096 -max_total_time=$(FUZZ_SECONDS) \
+	  -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/corpus fuzz/seeds
