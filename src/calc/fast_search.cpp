@@ -17,7 +17,8 @@ constexpr float kMaxPrunedVin = 0x1p40f;
 constexpr float kMinPrunedCell = 1.0f;
 constexpr float kMaxPrunedCell = 0x1p21f;
 constexpr unsigned kMaxWorkers = 8;
-constexpr int32_t kRowsAheadPerWorker = 4;
+constexpr int32_t kRowsPerBlock = 8;
+constexpr int32_t kBlocksAheadPerWorker = 2;
 
 bool Finite(float x) { return std::isfinite(x); }
 
@@ -142,18 +143,20 @@ void PrunedRow(const Txset& set, const std::vector<int32_t>& byValue, int32_t u,
 
 namespace {
 
-// Rows computed ahead by workers; row r lives in slot r % slots.size().
+// Rows computed ahead by workers in blocks of kRowsPerBlock consecutive rows;
+// block b lives in slot b % slots.size().  Handing over whole blocks keeps the
+// threads from waking each other once per row.
 struct RowPipeline {
   const Txset* set = nullptr;
   std::vector<int32_t> byValue;  // empty: exhaustive rows
-  std::vector<RowOutcome> slots;
-  std::vector<int32_t> slotRow;  // the row a slot holds when ready, else -1
+  std::vector<std::vector<RowOutcome>> slots;
+  std::vector<int32_t> slotBlock;  // the block a slot holds when ready, else -1
   std::mutex mutex;
-  std::condition_variable rowReady;
-  std::condition_variable rowWritten;
-  int32_t nextRow = 0;
-  int32_t rowsWritten = 0;
-  int32_t lastNeededRow = INT32_MAX;  // no row after the first trapping one is needed
+  std::condition_variable blockReady;
+  std::condition_variable blockWritten;
+  int32_t nextBlock = 0;
+  int32_t blocksWritten = 0;
+  int32_t lastNeededBlock = INT32_MAX;  // no block after the first trapping row is needed
 };
 
 void ComputeRow(const RowPipeline& pipe, int32_t u, RowOutcome& out) {
@@ -164,29 +167,38 @@ void ComputeRow(const RowPipeline& pipe, int32_t u, RowOutcome& out) {
   }
 }
 
+int32_t BlockCount(int32_t n) { return (n + kRowsPerBlock - 1) / kRowsPerBlock; }
+
 void RunWorker(RowPipeline& pipe) {
   LoadMaskedFloatEnvironment();
   const int32_t window = static_cast<int32_t>(pipe.slots.size());
   const int32_t n = pipe.set->count;
+  const int32_t blocks = BlockCount(n);
   for (;;) {
-    int32_t u;
+    int32_t block;
     {
       std::unique_lock lock(pipe.mutex);
-      pipe.rowWritten.wait(lock, [&] {
-        return pipe.nextRow >= n || pipe.nextRow > pipe.lastNeededRow ||
-               pipe.nextRow < pipe.rowsWritten + window;
+      pipe.blockWritten.wait(lock, [&] {
+        return pipe.nextBlock >= blocks || pipe.nextBlock > pipe.lastNeededBlock ||
+               pipe.nextBlock < pipe.blocksWritten + window;
       });
-      if (pipe.nextRow >= n || pipe.nextRow > pipe.lastNeededRow) return;
-      u = pipe.nextRow++;
+      if (pipe.nextBlock >= blocks || pipe.nextBlock > pipe.lastNeededBlock) return;
+      block = pipe.nextBlock++;
     }
-    RowOutcome& out = pipe.slots[static_cast<size_t>(u % window)];
-    ComputeRow(pipe, u, out);
+    std::vector<RowOutcome>& rows = pipe.slots[static_cast<size_t>(block % window)];
+    bool trapped = false;
+    for (int32_t k = 0; k < kRowsPerBlock && !trapped; ++k) {
+      const int32_t u = block * kRowsPerBlock + k;
+      if (u >= n) break;
+      ComputeRow(pipe, u, rows[static_cast<size_t>(k)]);
+      trapped = rows[static_cast<size_t>(k)].trapLower >= 0;  // later rows are not needed
+    }
     {
       std::lock_guard lock(pipe.mutex);
-      pipe.slotRow[static_cast<size_t>(u % window)] = u;
-      if (out.trapLower >= 0) pipe.lastNeededRow = std::min(pipe.lastNeededRow, u);
+      pipe.slotBlock[static_cast<size_t>(block % window)] = block;
+      if (trapped) pipe.lastNeededBlock = std::min(pipe.lastNeededBlock, block);
     }
-    pipe.rowReady.notify_all();
+    pipe.blockReady.notify_one();
   }
 }
 
@@ -221,38 +233,42 @@ void SearchDividers() {
   pipe.set = baseSet;
   if (InPrunedDomain(*baseSet)) pipe.byValue = SortByValue(*baseSet);
   const unsigned workers = WorkerCount();
-  const int32_t window = static_cast<int32_t>(workers) * kRowsAheadPerWorker;
-  pipe.slots.resize(static_cast<size_t>(window));
-  pipe.slotRow.assign(static_cast<size_t>(window), -1);
+  const int32_t window = static_cast<int32_t>(workers) * kBlocksAheadPerWorker;
+  pipe.slots.assign(static_cast<size_t>(window), std::vector<RowOutcome>(kRowsPerBlock));
+  pipe.slotBlock.assign(static_cast<size_t>(window), -1);
   std::vector<std::thread> threads;
   for (unsigned w = 0; w < workers; ++w) threads.emplace_back(RunWorker, std::ref(pipe));
 
   const int32_t n = baseSet->count;
   bool replayed = false;
-  for (int32_t u = 0; u < n && !replayed; ++u) {
-    WriteProgressLine(u, n);
-    const size_t slot = static_cast<size_t>(u % window);
-    {
-      std::unique_lock lock(pipe.mutex);
-      pipe.rowReady.wait(lock, [&] { return pipe.slotRow[slot] == u; });
-    }
-    const RowOutcome& row = pipe.slots[slot];
-    for (const AcceptedPair& a : row.accepted) WriteAccepted(u, a);
-    if (row.trapLower >= 0) {
-      {
-        std::lock_guard lock(pipe.mutex);
-        pipe.lastNeededRow = -1;  // release the workers
+  for (int32_t block = 0; block < BlockCount(n) && !replayed; ++block) {
+    const size_t slot = static_cast<size_t>(block % window);
+    for (int32_t k = 0; k < kRowsPerBlock && !replayed; ++k) {
+      const int32_t u = block * kRowsPerBlock + k;
+      if (u >= n) break;
+      WriteProgressLine(u, n);
+      if (k == 0) {
+        std::unique_lock lock(pipe.mutex);
+        pipe.blockReady.wait(lock, [&] { return pipe.slotBlock[slot] == block; });
       }
-      pipe.rowWritten.notify_all();
-      ReplayTrappingPair(u, row.trapLower);
-      replayed = true;
+      const RowOutcome& row = pipe.slots[slot][static_cast<size_t>(k)];
+      for (const AcceptedPair& a : row.accepted) WriteAccepted(u, a);
+      if (row.trapLower >= 0) {
+        {
+          std::lock_guard lock(pipe.mutex);
+          pipe.lastNeededBlock = -1;  // release the workers
+        }
+        pipe.blockWritten.notify_all();
+        ReplayTrappingPair(u, row.trapLower);
+        replayed = true;
+      }
     }
     {
       std::lock_guard lock(pipe.mutex);
-      pipe.slotRow[slot] = -1;
-      pipe.rowsWritten = u + 1;
+      pipe.slotBlock[slot] = -1;
+      pipe.blocksWritten = block + 1;
     }
-    pipe.rowWritten.notify_all();
+    pipe.blockWritten.notify_all();
   }
   for (std::thread& t : threads) t.join();
 }
