@@ -4,9 +4,10 @@
 #include <cmath>
 
 double LoadedOutput(const Circuit& circuit, double upperOhms, double lowerOhms) {
-  double bottom = lowerOhms;
-  if (circuit.loaded) bottom = lowerOhms * circuit.loadOhms / (lowerOhms + circuit.loadOhms);
-  return circuit.vin * bottom / (upperOhms + bottom);
+  if (!circuit.loaded) return circuit.vin * lowerOhms / (upperOhms + lowerOhms);
+  // vin * (Rl || L) / (Ru + (Rl || L)) with one division instead of three.
+  double rlL = lowerOhms * circuit.loadOhms;
+  return circuit.vin * rlL / (upperOhms * (lowerOhms + circuit.loadOhms) + rlL);
 }
 
 Figures ComputeFigures(const Circuit& circuit, const Leg& upper, const Leg& lower) {
@@ -16,9 +17,12 @@ Figures ComputeFigures(const Circuit& circuit, const Leg& upper, const Leg& lowe
   f.upperOhms = ru;
   f.lowerOhms = rl;
   f.parts = upper.parts + lower.parts;
+  // One reciprocal serves the current and Ri.
+  double inverse = 1 / (ru + rl);
   f.vo = circuit.vin * rl / (ru + rl);
+  // LoadedOutput itself, so that a caller's early look at it agrees to the bit.
   f.voLoad = circuit.loaded ? LoadedOutput(circuit, ru, rl) : f.vo;
-  f.errorPct = (f.voLoad - circuit.vout) / std::fabs(circuit.vout) * 100;
+  f.errorPct = (f.voLoad - circuit.vout) * (100 / std::fabs(circuit.vout));
   double low = 1 - circuit.tolerance;
   double high = 1 + circuit.tolerance;
   double a = LoadedOutput(circuit, ru * high, rl * low);
@@ -26,7 +30,7 @@ Figures ComputeFigures(const Circuit& circuit, const Leg& upper, const Leg& lowe
   // With a negative input voltage the two corners swap roles.
   f.worstLow = std::min(a, b);
   f.worstHigh = std::max(a, b);
-  f.currentMa = circuit.vin / (ru + rl) * 1000;
-  f.riOhms = ru * rl / (ru + rl);
+  f.currentMa = circuit.vin * inverse * 1000;
+  f.riOhms = ru * rl * inverse;
   return f;
 }

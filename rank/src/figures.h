@@ -34,7 +34,8 @@ struct Figures {
   double riOhms = 0;
 };
 
-// The loaded output (unloaded when the circuit has no load) for given legs.
+// The loaded output (unloaded when the circuit has no load) for given legs;
+// ComputeFigures gives exactly this value as voLoad.
 double LoadedOutput(const Circuit& circuit, double upperOhms, double lowerOhms);
 
 // Every part sits at nominal * (1 - t) or nominal * (1 + t).  The loaded output

@@ -26,6 +26,8 @@ class PlotSample {
  public:
   explicit PlotSample(size_t capacity = kMaxPlotPoints) : capacity_(capacity) {}
   void Add(const PlotPoint& point);
+  // Whether the next Add keeps its point; a caller may pass any point otherwise.
+  bool NextKept() const { return seen_ % stride_ == 0; }
   const std::vector<PlotPoint>& points() const { return points_; }
   uint64_t seen() const { return seen_; }
   uint64_t stride() const { return stride_; }

@@ -97,7 +97,11 @@ int RunRank(const std::vector<std::string>& args, std::string& out, std::string&
   // Reads one line; false with the message already given at the end or a failure.
   auto next = [&](bool required, const char* missing, int& code) {
     LineReader::Status status = reader.Next(line);
-    if (status == LineReader::Status::kLine) return true;
+    if (status == LineReader::Status::kLine) {
+      if (!reader.unended()) return true;
+      code = badData("truncated line: no line end");
+      return false;
+    }
     if (status == LineReader::Status::kReadError) {
       err += Prefixed(label + ": " + std::strerror(reader.error()));
       code = kExitBadData;
@@ -136,9 +140,17 @@ int RunRank(const std::vector<std::string>& args, std::string& out, std::string&
   ResultLine row;
   while (next(false, "", code)) {
     if (!ParseResultLine(line, row, message)) return badData(message);
+    int parts = row.upper.parts + row.lower.parts;
+    bool plotted = options.plot && sample.NextKept();
+    bool ranked = parts <= options.maxParts &&
+                  !top.Excludes(ErrorKey(LoadedOutput(circuit, row.upper.ohms, row.lower.ohms), circuit.vout), parts);
+    if (!plotted && !ranked) {
+      if (options.plot) sample.Add({0, 0});
+      continue;
+    }
     Figures figures = ComputeFigures(circuit, row.upper, row.lower);
     if (options.plot) sample.Add({figures.riOhms, figures.errorPct});
-    if (figures.parts > options.maxParts) continue;
+    if (!ranked) continue;
     RankKeys keys = MakeKeys(figures, circuit.vout, reader.lineNumber());
     if (!top.Wants(keys)) continue;
     top.Offer(Ranked{keys, figures, std::string(row.upperName), std::string(row.lowerName)});

@@ -6,13 +6,21 @@
 
 namespace {
 
-double OnGrid(double volts, double vout) { return std::round(volts / std::fabs(vout) * 1e12); }
+// Rounds to an integer count of grid steps; adding and taking away 2^52 rounds
+// a non-negative double below 2^52 to nearest, without a call into libm.
+double OnGrid(double volts, double vout) {
+  double steps = volts * (1e12 / std::fabs(vout));
+  if (!(steps < 0x1p52)) return steps;
+  return (steps + 0x1p52) - 0x1p52;
+}
 
 }  // namespace
 
+double ErrorKey(double voLoad, double vout) { return OnGrid(std::fabs(voLoad - vout), vout); }
+
 RankKeys MakeKeys(const Figures& figures, double vout, int64_t line) {
   RankKeys k;
-  k.error = OnGrid(std::fabs(figures.voLoad - vout), vout);
+  k.error = ErrorKey(figures.voLoad, vout);
   k.worst = OnGrid(std::max(std::fabs(figures.worstLow - vout), std::fabs(figures.worstHigh - vout)), vout);
   k.range = OnGrid(figures.worstHigh - figures.worstLow, vout);
   k.current = figures.currentMa;
@@ -42,6 +50,18 @@ bool RanksBefore(const RankKeys& a, const RankKeys& b, SortKey by) {
 bool TopList::Wants(const RankKeys& keys) const {
   if (limit_ == 0 || heap_.size() < limit_) return true;
   return RanksBefore(keys, heap_.front().keys, by_);
+}
+
+bool TopList::Excludes(double errorKey, int parts) const {
+  if (limit_ == 0 || heap_.size() < limit_) return false;
+  const RankKeys& last = heap_.front().keys;
+  switch (by_) {
+    case SortKey::kError: return errorKey > last.error || (errorKey == last.error && parts > last.parts);
+    case SortKey::kParts: return parts > last.parts || (parts == last.parts && errorKey > last.error);
+    case SortKey::kWorst:
+    case SortKey::kCurrent: return false;
+  }
+  return false;
 }
 
 void TopList::Offer(Ranked row) {

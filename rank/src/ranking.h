@@ -33,6 +33,8 @@ struct RankKeys {
 };
 
 RankKeys MakeKeys(const Figures& figures, double vout, int64_t line);
+// The error key of MakeKeys alone, from the loaded output.
+double ErrorKey(double voLoad, double vout);
 
 // True when a ranks strictly before b.
 bool RanksBefore(const RankKeys& a, const RankKeys& b, SortKey by);
@@ -52,6 +54,10 @@ class TopList {
   // Whether a divider with these keys would enter the list; cheap, so the
   // names are copied only for the rows that do.
   bool Wants(const RankKeys& keys) const;
+  // An early answer from the error key and the part count alone: true only
+  // when Wants would be false whatever the other figures, so that most rows
+  // of a big report cost one evaluation of the output and no more.
+  bool Excludes(double errorKey, int parts) const;
   void Offer(Ranked row);
   // The kept rows, best first; the list is left empty.
   std::vector<Ranked> Take();

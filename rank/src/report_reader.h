@@ -3,8 +3,9 @@
 //   input voltage:10.00 output voltage:5.00
 //   baseline set: R(-E12 <100,8k2>
 //   UpperR1000 LowerR(100||10) Vo=5.000V  Voload=4.930V  Id=5.000000 Ri:500.000
-// Lines end in CR LF; LF alone is accepted, and so is a last line without a
-// line end when it is otherwise complete.  Numbers are "-"?digits["."digits]
+// Lines end in CR LF; LF alone is accepted.  A last line without its line
+// end is a cut line, bad data even when its text looks complete ("Ri:18" may
+// have been "Ri:18.500").  Numbers are "-"?digits["."digits]
 // after optional blanks, or the exponent form " 1.3E+0036" of huge values.
 #pragma once
 
@@ -26,10 +27,14 @@ class LineReader {
   // less one byte) give kTooLong.
   explicit LineReader(int fd, size_t bufferBytes = size_t{1} << 20);
   enum class Status { kLine, kEnd, kReadError, kTooLong };
-  // On kLine, line holds the text without its LF (a CR before it is kept).
+  // On kLine, line holds the text without its LF (a CR before it is kept);
+  // the byte after it is readable and is a LF or a NUL.
   Status Next(std::string_view& line);
   int64_t lineNumber() const { return lineNumber_; }  // of the last line given
   int error() const { return error_; }                 // errno after kReadError
+  // The last line given ended the input without a LF: resdiv ends every line,
+  // so such a line is what a stopped run leaves behind.
+  bool unended() const { return unended_; }
 
  private:
   int fd_;
@@ -38,6 +43,7 @@ class LineReader {
   size_t begin_ = 0;
   size_t end_ = 0;
   bool eof_ = false;
+  bool unended_ = false;
   int64_t lineNumber_ = 0;
   int error_ = 0;
 };
@@ -55,5 +61,8 @@ struct ResultLine {
 };
 
 // One result line; the numbers are checked for their shape only, since every
-// figure is computed again from the names.
+// figure is computed again from the names.  The byte after the line must be
+// readable and no digit (a std::string's terminator, or as LineReader gives).
 bool ParseResultLine(std::string_view line, ResultLine& row, std::string& message);
+// The same without the fast path for resdiv's own shapes; for differential tests.
+bool ParseResultLineGeneral(std::string_view line, ResultLine& row, std::string& message);

@@ -20,7 +20,7 @@ TEST(RankEndToEnd, TheBinaryOnFixtureFiles) {
   std::string report = std::string(ranktest::kHeader) + ranktest::ReportLine("1000", "1000") +
                        ranktest::ReportLine("(100-10)", "(100||10)");
   ranktest::WriteFile(dir.File("rcon.txt"), report);
-  ranktest::WriteFile(dir.File("bad.txt"), std::string(ranktest::kHeader) + "UpperR1000 LowerR1000 Vo=5.0");
+  ranktest::WriteFile(dir.File("bad.txt"), std::string(ranktest::kHeader) + "UpperR1000 LowerR1000 Vo=5.0\r\n");
   struct Case {
     std::vector<std::string> args;
     std::string input;

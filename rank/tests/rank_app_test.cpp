@@ -36,8 +36,8 @@ TEST(RankApp, ReportsAndTheirMessages) {
                            ReportLine("1000", "1000");
   const std::string rows[] = {
       good, lfOnly, noLastEnd, huge,
-      h + "UpperR1000 LowerR1000 Vo=5.000V  Volo",
-      h + "UpperR1000",
+      h + "UpperR1000 LowerR1000 Vo=5.000V  Volo\r\n",
+      h + "UpperR1000\r\n",
       h + "UpperR1000 LowerR1000 Vo=5.000V  Voload=4.930V  Id=5.000000 Ri:\r\n",
       h + "Upp\r\n",
       h + "UpperR1000 LowerR10",
@@ -60,13 +60,13 @@ TEST(RankApp, ReportsAndTheirMessages) {
   const Case cases[] = {
       {"good names of all three shapes", rows[0].c_str(), 0, ""},
       {"LF line ends", rows[1].c_str(), 0, ""},
-      {"a complete last line without line end", rows[2].c_str(), 0, ""},
+      {"a last line without line end", rows[2].c_str(), 1, "{P}:3: truncated line: no line end"},
       {"exponent form in header line 1", rows[3].c_str(), 0, ""},
       {"cut inside a literal", rows[4].c_str(), 1, "{P}:3: truncated line: expected \"V  Voload=\""},
       {"cut after a name", rows[5].c_str(), 1, "{P}:3: truncated line: expected \" LowerR\""},
       {"cut before a number", rows[6].c_str(), 1, "{P}:3: truncated line: expected a number after \"Ri:\""},
       {"cut in the first word", rows[7].c_str(), 1, "{P}:3: truncated line: expected \"UpperR\""},
-      {"cut, no line end", rows[8].c_str(), 1, "{P}:3: truncated line: expected \" Vo=\""},
+      {"cut, no line end", rows[8].c_str(), 1, "{P}:3: truncated line: no line end"},
       {"cut before the name", rows[9].c_str(), 1, "{P}:3: truncated line: expected the upper name"},
       {"unknown join", rows[10].c_str(), 1, "{P}:3: bad upper name \"(10|10)\": expected \"-\" or \"||\""},
       {"unknown bracket", rows[11].c_str(), 1, "{P}:3: bad lower name \"[1000]\": expected a digit or \"(\""},
