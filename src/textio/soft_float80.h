@@ -379,7 +379,8 @@ constexpr int32_t DivideSignificands(uint64_t siga, uint64_t sigb, uint64_t* q, 
   *q = Divide128(siga >> (smaller ^ 1), siga << 63 & (smaller - 1), sigb, &r);
   uint64_t other = sigb - r;  // 2r compared with sigb without overflow
   // kHalf | 1 above half, kHalf at half, 1 below, 0 for none.
-  *rest = (static_cast<uint64_t>(r >= other) << 63) | static_cast<uint64_t>(r != 0 && r != other);
+  *rest = (static_cast<uint64_t>(r >= other) << 63) |
+          (static_cast<uint64_t>(r != 0) & static_cast<uint64_t>(r != other));
   return -static_cast<int32_t>(smaller);
 }
 
@@ -561,32 +562,58 @@ constexpr SoftFloat80::SoftFloat80(long double v) {
 // The fast paths take normal operands with a normal, finite result; all
 // else goes to the general paths.
 
-constexpr SoftFloat80 operator+(SoftFloat80 a, SoftFloat80 b) {
+[[gnu::always_inline]] constexpr SoftFloat80 operator+(SoftFloat80 a, SoftFloat80 b) {
   using namespace soft_float80_detail;
   if (std::is_constant_evaluated()) return ConstantResult(AddCore(a, b, false));
   uint32_t ea = ExponentOf(a);
   uint32_t eb = ExponentOf(b);
   if (ea - 1 < kMaxExponent - 1 && eb - 1 < kMaxExponent - 1) [[likely]] {
-    // Larger magnitude first, by selection rather than a branch.
-    bool swap = ea < eb || (ea == eb && a.significand < b.significand);
-    SoftFloat80 big = swap ? b : a;
-    SoftFloat80 small = swap ? a : b;
-    a = big;
-    b = small;
-    uint32_t te = swap ? ea : eb;
-    ea = swap ? eb : ea;
-    eb = te;
+    // Larger magnitude first, by masks: the compiler would make a branch of a
+    // conditional, and the order is random.
+    bool swap = (ea < eb) | ((ea == eb) & (a.significand < b.significand));
+    uint64_t mask = 0 - static_cast<uint64_t>(swap);
+    uint64_t siga = a.significand ^ ((a.significand ^ b.significand) & mask);
+    uint64_t sigb = a.significand ^ b.significand ^ siga;
+    uint32_t emask = static_cast<uint32_t>(mask);
+    uint32_t exponentA = ea ^ ((ea ^ eb) & emask);
+    uint16_t sign =
+        static_cast<uint16_t>(a.signExponent ^ ((a.signExponent ^ b.signExponent) & emask)) & kSignMask;
+    int32_t exponent = static_cast<int32_t>(exponentA);
+    uint32_t d = exponentA - (ea ^ eb ^ exponentA);
     uint64_t hi = 0;
     uint64_t lo = 0;
-    int32_t exponent = AddMagnitudes(SignOf(a) != SignOf(b), static_cast<int32_t>(ea), a.significand,
-                                     static_cast<int32_t>(eb), b.significand, &hi, &lo);
+    if (d < 64) {
+      // b split at a's last place: bhi:blo holds all of it.
+      uint64_t bhi = sigb >> d;
+      uint64_t blo = sigb << 1 << (63 - d);
+      if (SignOf(a) == SignOf(b)) {
+        uint64_t sum = siga + bhi;
+        uint64_t carry = sum < siga;
+        // On a carry the bit shifted out of blo is kept as a sticky bit.
+        uint64_t carryMask = 0 - carry;
+        hi = sum >> carry | carry << 63;
+        lo = (blo & ~carryMask) | ((sum << 63 | blo >> 1 | (blo & 1)) & carryMask);
+        exponent += static_cast<int32_t>(carry);
+      } else {
+        uint64_t diff = siga - bhi - static_cast<uint64_t>(blo != 0);
+        if (diff == 0) return AddSlow(a, b);  // exact cancellation, or less than 2^-64 of a remains
+        lo = 0 - blo;
+        int lz = std::countl_zero(diff);
+        hi = diff << lz | lo >> 1 >> (63 - lz);
+        lo <<= lz;
+        exponent -= lz;
+      }
+    } else {
+      exponent = AddMagnitudes(SignOf(a) != SignOf(b), exponent, siga, exponent - static_cast<int32_t>(d),
+                               sigb, &hi, &lo);
+    }
     SoftFloat80 r;
-    if (exponent != INT32_MIN && RoundNormal(SignOf(a), exponent, hi, lo, &r)) return r;
+    if (RoundNormal(sign, exponent, hi, lo, &r)) return r;
   }
   return AddSlow(a, b);
 }
 
-constexpr SoftFloat80 operator-(SoftFloat80 a, SoftFloat80 b) {
+[[gnu::always_inline]] constexpr SoftFloat80 operator-(SoftFloat80 a, SoftFloat80 b) {
   using namespace soft_float80_detail;
   if (std::is_constant_evaluated()) return ConstantResult(AddCore(a, b, true));
   uint32_t eb = ExponentOf(b);
@@ -595,7 +622,7 @@ constexpr SoftFloat80 operator-(SoftFloat80 a, SoftFloat80 b) {
   return SubSlow(a, b);
 }
 
-constexpr SoftFloat80 operator*(SoftFloat80 a, SoftFloat80 b) {
+[[gnu::always_inline]] constexpr SoftFloat80 operator*(SoftFloat80 a, SoftFloat80 b) {
   using namespace soft_float80_detail;
   if (std::is_constant_evaluated()) return ConstantResult(MulCore(a, b));
   uint32_t ea = ExponentOf(a);
@@ -614,7 +641,7 @@ constexpr SoftFloat80 operator*(SoftFloat80 a, SoftFloat80 b) {
   return MulSlow(a, b);
 }
 
-constexpr SoftFloat80 operator/(SoftFloat80 a, SoftFloat80 b) {
+[[gnu::always_inline]] constexpr SoftFloat80 operator/(SoftFloat80 a, SoftFloat80 b) {
   using namespace soft_float80_detail;
   if (std::is_constant_evaluated()) return ConstantResult(DivCore(a, b));
   uint32_t ea = ExponentOf(a);
