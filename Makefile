@@ -59,3 +59,11 @@ fuzz:
 	mkdir -p $(FUZZ_BUILD)/corpus
 	./$(FUZZ_BUILD)/number_input_fuzz -max_len=4096 -max_total_time=$(FUZZ_SECONDS) \
 	  -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/corpus fuzz/seeds
+
+# Speed, side by side in one invocation: micro-benchmarks, then whole runs.
+BENCH_REPS ?= 5
+.PHONY: bench
+bench: all
+	cmake --build $(BUILD) -j $(JOBS) --target minimal_writer resdiv_bench
+	./$(BUILD)/resdiv_bench --benchmark_min_time=0.2
+	bench/whole_run.sh $(BUILD) $(BENCH_REPS)

@@ -1,6 +1,10 @@
 #include "calc/fast_search.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <bit>
+#include <cassert>
 #include <climits>
 #include <cmath>
 #include <condition_variable>
@@ -17,7 +21,10 @@ constexpr float kMaxPrunedVin = 0x1p40f;
 constexpr float kMinPrunedCell = 1.0f;
 constexpr float kMaxPrunedCell = 0x1p21f;
 constexpr unsigned kMaxWorkers = 8;
-constexpr int32_t kRowsPerBlock = 8;
+// Rows handed over at once: pruned rows are cheap and small, exhaustive rows
+// costly and possibly large (every pair may be accepted).
+constexpr int32_t kPrunedRowsPerBlock = 64;
+constexpr int32_t kExhaustiveRowsPerBlock = 8;
 constexpr int32_t kBlocksAheadPerWorker = 2;
 
 bool Finite(float x) { return std::isfinite(x); }
@@ -28,17 +35,38 @@ struct Range {
 };
 
 // The positions where a monotone predicate holds: all, none, a prefix or a
-// suffix.  Its value at the two ends tells which; one bisection finds the edge.
+// suffix.  Its value at the two ends tells which; the edge is then searched
+// outward from hint (the previous row's edge, usually close), doubling the
+// step, then bisected.  The hint only saves evaluations: any hint is correct.
 template <class Predicate>
-Range PassingRange(int32_t n, Predicate passes) {
+Range PassingRange(int32_t n, Predicate passes, int32_t& hint) {
   const bool first = passes(0);
   const bool last = passes(n - 1);
   if (first == last) return first ? Range{0, n} : Range{0, 0};
+  // The edge t: passes(t - 1) == first and passes(t) == last, 0 < t < n.
   int32_t low = 0, high = n - 1;  // passes(low) == first, passes(high) == last
+  const int32_t start = std::clamp(hint, 1, n - 1);
+  int32_t step = 1;
+  if (passes(start) == first) {
+    low = start;
+    while (low + step < high && passes(low + step) == first) {
+      low += step;
+      step *= 2;
+    }
+    high = std::min(high, low + step);
+  } else {
+    high = start;
+    while (high - step > low && passes(high - step) == last) {
+      high -= step;
+      step *= 2;
+    }
+    low = std::max(low, high - step);
+  }
   while (high - low > 1) {
     const int32_t mid = low + (high - low) / 2;
     (passes(mid) == first ? low : high) = mid;
   }
+  hint = high;
   return first ? Range{0, high} : Range{high, n};
 }
 
@@ -46,11 +74,16 @@ Range Intersect(Range a, Range b) { return {std::max(a.begin, b.begin), std::min
 
 }  // namespace
 
+// Sorted as (value, index) keys: the bits of a positive float order like its value.
 std::vector<int32_t> SortByValue(const Txset& set) {
-  std::vector<int32_t> order(static_cast<size_t>(set.count));
-  for (int32_t i = 0; i < set.count; ++i) order[static_cast<size_t>(i)] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&set](int32_t a, int32_t b) { return set.cells[a].value < set.cells[b].value; });
+  std::vector<uint64_t> keys(static_cast<size_t>(set.count));
+  for (int32_t i = 0; i < set.count; ++i) {
+    assert(set.cells[i].value > 0);
+    keys[static_cast<size_t>(i)] = uint64_t{std::bit_cast<uint32_t>(set.cells[i].value)} << 32 | static_cast<uint32_t>(i);
+  }
+  std::sort(keys.begin(), keys.end());
+  std::vector<int32_t> order(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) order[i] = static_cast<int32_t>(keys[i] & 0xFFFFFFFFu);
   return order;
 }
 
@@ -111,7 +144,8 @@ void ExhaustiveRow(const Txset& set, int32_t u, RowOutcome& out) {
 // Each test's verdict is thus monotone in Rl's value: tests A, B, E and F
 // each pass on a prefix or a suffix of the sorted candidates, and every
 // accepted pair lies in the intersection.  Pairs there are evaluated in full.
-void PrunedRow(const Txset& set, const std::vector<int32_t>& byValue, int32_t u, RowOutcome& out) {
+void PrunedRow(const Txset& set, const std::vector<int32_t>& byValue, int32_t u, RowOutcome& out,
+               RangeHints& hints) {
   out.accepted.clear();
   out.trapLower = -1;
   out.trapFlags = 0;
@@ -119,15 +153,20 @@ void PrunedRow(const Txset& set, const std::vector<int32_t>& byValue, int32_t u,
   const int32_t n = static_cast<int32_t>(byValue.size());
   auto lowerAt = [&](int32_t position) -> const Tcell& { return set.cells[byValue[static_cast<size_t>(position)]]; };
 
-  Range range = PassingRange(n, [&](int32_t p) { return PassesTestA(UnloadedOutput(upper, lowerAt(p))); });
+  Range range = PassingRange(
+      n, [&](int32_t p) { return PassesTestA(UnloadedOutput(upper, lowerAt(p))); }, hints.edge[0]);
   if (range.begin < range.end)
-    range = Intersect(range, PassingRange(n, [&](int32_t p) {
-                        return PassesTestB(LoadedOutput(upper, LoadedLower(lowerAt(p))));
-                      }));
+    range = Intersect(range, PassingRange(
+                                 n, [&](int32_t p) { return PassesTestB(LoadedOutput(upper, LoadedLower(lowerAt(p)))); },
+                                 hints.edge[1]));
   if (range.begin < range.end)
-    range = Intersect(range, PassingRange(n, [&](int32_t p) { return InternalResistance(upper, lowerAt(p)) > RiMin; }));
+    range = Intersect(range, PassingRange(
+                                 n, [&](int32_t p) { return InternalResistance(upper, lowerAt(p)) > RiMin; },
+                                 hints.edge[2]));
   if (range.begin < range.end)
-    range = Intersect(range, PassingRange(n, [&](int32_t p) { return InternalResistance(upper, lowerAt(p)) < RiMax; }));
+    range = Intersect(range, PassingRange(
+                                 n, [&](int32_t p) { return InternalResistance(upper, lowerAt(p)) < RiMax; },
+                                 hints.edge[3]));
 
   PairQuantities q;
   TakeFloatFlags();
@@ -141,14 +180,28 @@ void PrunedRow(const Txset& set, const std::vector<int32_t>& byValue, int32_t u,
   }
 }
 
+void FormatRow(int32_t u, RowOutcome& row) {
+  row.progress = ProgressNumber(u, baseSet->count);
+  row.numbers.clear();
+  row.numberLengths.clear();
+  for (const AcceptedPair& a : row.accepted) {
+    const ResultNumbers rendered = FormatResultNumbers(a.q.Vo, a.q.Voload, a.q.Id, a.q.Ri);
+    for (const RealText& t : rendered.text) {
+      row.numbers.append(t.view());
+      row.numberLengths.push_back(static_cast<uint8_t>(t.length));
+    }
+  }
+}
+
 namespace {
 
-// Rows computed ahead by workers in blocks of kRowsPerBlock consecutive rows;
+// Rows computed ahead by workers in blocks of rowsPerBlock consecutive rows;
 // block b lives in slot b % slots.size().  Handing over whole blocks keeps the
 // threads from waking each other once per row.
 struct RowPipeline {
   const Txset* set = nullptr;
   std::vector<int32_t> byValue;  // empty: exhaustive rows
+  int32_t rowsPerBlock = kExhaustiveRowsPerBlock;
   std::vector<std::vector<RowOutcome>> slots;
   std::vector<int32_t> slotBlock;  // the block a slot holds when ready, else -1
   std::mutex mutex;
@@ -159,21 +212,25 @@ struct RowPipeline {
   int32_t lastNeededBlock = INT32_MAX;  // no block after the first trapping row is needed
 };
 
-void ComputeRow(const RowPipeline& pipe, int32_t u, RowOutcome& out) {
+void ComputeRow(const RowPipeline& pipe, int32_t u, RowOutcome& out, RangeHints& hints) {
   if (pipe.byValue.empty()) {
     ExhaustiveRow(*pipe.set, u, out);
   } else {
-    PrunedRow(*pipe.set, pipe.byValue, u, out);
+    PrunedRow(*pipe.set, pipe.byValue, u, out, hints);
   }
+  FormatRow(u, out);
 }
 
-int32_t BlockCount(int32_t n) { return (n + kRowsPerBlock - 1) / kRowsPerBlock; }
+int32_t BlockCount(const RowPipeline& pipe) {
+  return (pipe.set->count + pipe.rowsPerBlock - 1) / pipe.rowsPerBlock;
+}
 
 void RunWorker(RowPipeline& pipe) {
   LoadMaskedFloatEnvironment();
   const int32_t window = static_cast<int32_t>(pipe.slots.size());
   const int32_t n = pipe.set->count;
-  const int32_t blocks = BlockCount(n);
+  const int32_t blocks = BlockCount(pipe);
+  RangeHints hints;
   for (;;) {
     int32_t block;
     {
@@ -187,10 +244,10 @@ void RunWorker(RowPipeline& pipe) {
     }
     std::vector<RowOutcome>& rows = pipe.slots[static_cast<size_t>(block % window)];
     bool trapped = false;
-    for (int32_t k = 0; k < kRowsPerBlock && !trapped; ++k) {
-      const int32_t u = block * kRowsPerBlock + k;
+    for (int32_t k = 0; k < pipe.rowsPerBlock && !trapped; ++k) {
+      const int32_t u = block * pipe.rowsPerBlock + k;
       if (u >= n) break;
-      ComputeRow(pipe, u, rows[static_cast<size_t>(k)]);
+      ComputeRow(pipe, u, rows[static_cast<size_t>(k)], hints);
       trapped = rows[static_cast<size_t>(k)].trapLower >= 0;  // later rows are not needed
     }
     {
@@ -202,9 +259,18 @@ void RunWorker(RowPipeline& pipe) {
   }
 }
 
-void WriteAccepted(int32_t u, const AcceptedPair& a) {
-  WriteResultLine(u, a.lower, a.q.Vo, a.q.Voload, a.q.Id, a.q.Ri);
-  ++dividersWritten;
+void WriteRow(int32_t u, const RowOutcome& row) {
+  size_t at = 0;
+  for (size_t i = 0; i < row.accepted.size(); ++i) {
+    std::string_view numbers[4];
+    for (size_t k = 0; k < 4; ++k) {
+      const size_t length = row.numberLengths[4 * i + k];
+      numbers[k] = std::string_view(row.numbers).substr(at, length);
+      at += length;
+    }
+    WriteFormattedResultLine(u, row.accepted[i].lower, numbers);
+    ++dividersWritten;
+  }
 }
 
 // The first flagged pair of row u, again with traps live: the run ends there.
@@ -221,9 +287,12 @@ void ReplayTrappingPair(int32_t u, int32_t l) {
   }
 }
 
+// The cores this process may run on, not the machine's.
 unsigned WorkerCount() {
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  return std::min(cores, kMaxWorkers);
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  const int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+  return std::clamp(static_cast<unsigned>(usable), 1u, kMaxWorkers);
 }
 
 }  // namespace
@@ -231,28 +300,31 @@ unsigned WorkerCount() {
 void SearchDividers() {
   RowPipeline pipe;
   pipe.set = baseSet;
-  if (InPrunedDomain(*baseSet)) pipe.byValue = SortByValue(*baseSet);
+  if (InPrunedDomain(*baseSet)) {
+    pipe.byValue = SortByValue(*baseSet);
+    pipe.rowsPerBlock = kPrunedRowsPerBlock;
+  }
   const unsigned workers = WorkerCount();
   const int32_t window = static_cast<int32_t>(workers) * kBlocksAheadPerWorker;
-  pipe.slots.assign(static_cast<size_t>(window), std::vector<RowOutcome>(kRowsPerBlock));
+  pipe.slots.assign(static_cast<size_t>(window), std::vector<RowOutcome>(static_cast<size_t>(pipe.rowsPerBlock)));
   pipe.slotBlock.assign(static_cast<size_t>(window), -1);
   std::vector<std::thread> threads;
   for (unsigned w = 0; w < workers; ++w) threads.emplace_back(RunWorker, std::ref(pipe));
 
   const int32_t n = baseSet->count;
   bool replayed = false;
-  for (int32_t block = 0; block < BlockCount(n) && !replayed; ++block) {
+  for (int32_t block = 0; block < BlockCount(pipe) && !replayed; ++block) {
     const size_t slot = static_cast<size_t>(block % window);
-    for (int32_t k = 0; k < kRowsPerBlock && !replayed; ++k) {
-      const int32_t u = block * kRowsPerBlock + k;
+    for (int32_t k = 0; k < pipe.rowsPerBlock && !replayed; ++k) {
+      const int32_t u = block * pipe.rowsPerBlock + k;
       if (u >= n) break;
-      WriteProgressLine(u, n);
       if (k == 0) {
         std::unique_lock lock(pipe.mutex);
         pipe.blockReady.wait(lock, [&] { return pipe.slotBlock[slot] == block; });
       }
       const RowOutcome& row = pipe.slots[slot][static_cast<size_t>(k)];
-      for (const AcceptedPair& a : row.accepted) WriteAccepted(u, a);
+      WriteFormattedProgressLine(row.progress.view());
+      WriteRow(u, row);
       if (row.trapLower >= 0) {
         {
           std::lock_guard lock(pipe.mutex);
@@ -268,7 +340,14 @@ void SearchDividers() {
       pipe.slotBlock[slot] = -1;
       pipe.blocksWritten = block + 1;
     }
-    pipe.blockWritten.notify_all();
+    // Waking the workers once per half window, not per block, keeps them
+    // from contending with the writer; they stay at most a window ahead.
+    if ((block + 1) % std::max(1, window / 2) == 0) pipe.blockWritten.notify_all();
   }
+  {
+    std::lock_guard lock(pipe.mutex);
+    pipe.lastNeededBlock = -1;
+  }
+  pipe.blockWritten.notify_all();
   for (std::thread& t : threads) t.join();
 }

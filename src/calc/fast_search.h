@@ -16,10 +16,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "calc/candidates.h"
 #include "calc/search.h"
+#include "textio/real_format.h"
 
 struct AcceptedPair {
   int32_t lower;
@@ -28,11 +30,19 @@ struct AcceptedPair {
 
 struct RowOutcome {
   std::vector<AcceptedPair> accepted;  // lower index ascending, all before trapLower
+  // Rendered ahead of writing (FormatRow): the progress line's number, and the
+  // accepted pairs' four numbers one after the other.
+  RealText progress;
+  std::string numbers;
+  std::vector<uint8_t> numberLengths;
   int32_t trapLower = -1;              // first pair that raised an exception flag, or -1
   unsigned trapFlags = 0;              // the flags that pair raised (masked evaluation)
 };
 
-// Cell indices of a set ordered by value (ties by index).
+// Renders row u's numbers ahead of writing.
+void FormatRow(int32_t u, RowOutcome& row);
+
+// Cell indices of a set ordered by value (ties by index); every value > 0.
 std::vector<int32_t> SortByValue(const Txset& set);
 
 // Whether the run's parameters and the set lie where pruning is proven exact
@@ -42,6 +52,12 @@ bool InPrunedDomain(const Txset& set);
 
 // One row, evaluated pair by pair; needs the masked environment.
 void ExhaustiveRow(const Txset& set, int32_t u, RowOutcome& out);
+// Where the last row's ranges of tests A, B, E and F ended, in value order:
+// where the next row's search starts.  Any value is correct; close ones are fast.
+struct RangeHints {
+  int32_t edge[4] = {0, 0, 0, 0};
+};
 // One row, only the lower candidates in the ranges of tests A, B, E and F;
 // needs the masked environment and InPrunedDomain(set).
-void PrunedRow(const Txset& set, const std::vector<int32_t>& byValue, int32_t u, RowOutcome& out);
+void PrunedRow(const Txset& set, const std::vector<int32_t>& byValue, int32_t u, RowOutcome& out,
+               RangeHints& hints);

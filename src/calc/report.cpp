@@ -3,6 +3,7 @@
 #include "calc/candidates.h"
 #include "calc/run.h"
 #include "textio/extended.h"
+#include "textio/real_format.h"
 #include "textio/run_errors.h"
 
 TextChannel reportFile;
@@ -30,19 +31,33 @@ void OpenReport() {
   WriteLine(reportFile);
 }
 
-void WriteResultLine(int32_t u, int32_t l, float Vo, float Voload, float Id, float Ri) {
+ResultNumbers FormatResultNumbers(float Vo, float Voload, float Id, float Ri) {
+  return {{RealToText(Extended(Vo), 2, 3), RealToText(Extended(Voload), 2, 3),
+           RealToText(Extended(Id) * kMilliampsPerAmp, 4, 6), RealToText(Extended(Ri), 2, 3)}};
+}
+
+void WriteFormattedResultLine(int32_t u, int32_t l, const std::string_view (&numbers)[4]) {
   WriteText(reportFile, "UpperR");
   WriteText(reportFile, baseSet->cells[u].name);
   WriteText(reportFile, " LowerR");
   WriteText(reportFile, baseSet->cells[l].name);
   WriteText(reportFile, " Vo=");
-  WriteReal(reportFile, Extended(Vo), 2, 3);
+  WriteText(reportFile, numbers[0]);
   WriteText(reportFile, "V  Voload=");
-  WriteReal(reportFile, Extended(Voload), 2, 3);
+  WriteText(reportFile, numbers[1]);
   WriteText(reportFile, "V  Id=");
-  WriteReal(reportFile, Extended(Id) * kMilliampsPerAmp, 4, 6);
+  WriteText(reportFile, numbers[2]);
   WriteText(reportFile, " Ri:");
-  WriteReal(reportFile, Extended(Ri), 2, 3);
+  WriteText(reportFile, numbers[3]);
   WriteLine(reportFile);
   CheckIo();
+}
+
+// The widths in use (2 to 4) never reach the 255 at which WriteReal adds
+// blanks of its own, so a rendered number is written as it is.
+void WriteResultLine(int32_t u, int32_t l, float Vo, float Voload, float Id, float Ri) {
+  const ResultNumbers rendered = FormatResultNumbers(Vo, Voload, Id, Ri);
+  const std::string_view numbers[4] = {rendered.text[0].view(), rendered.text[1].view(),
+                                       rendered.text[2].view(), rendered.text[3].view()};
+  WriteFormattedResultLine(u, l, numbers);
 }

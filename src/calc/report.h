@@ -9,7 +9,10 @@
 
 #include <cstdint>
 
+#include <string_view>
+
 #include "textio/channel.h"
+#include "textio/real_format.h"
 
 inline constexpr char kReportName[] = "rcon.txt";
 
@@ -20,3 +23,11 @@ extern TextChannel reportFile;
 void OpenReport();
 // One result line for cells u and l of baseSet, then CheckIo.
 void WriteResultLine(int32_t u, int32_t l, float Vo, float Voload, float Id, float Ri);
+
+// The four numbers of a result line, rendered: Vo, Voload, the current in mA, Ri.
+struct ResultNumbers {
+  RealText text[4];
+};
+ResultNumbers FormatResultNumbers(float Vo, float Voload, float Id, float Ri);
+// The same line from numbers rendered ahead, with the same writes.
+void WriteFormattedResultLine(int32_t u, int32_t l, const std::string_view (&numbers)[4]);

@@ -24,12 +24,18 @@ float MemberPower(const Tcell& cell, Extended voltage, float Id) {
 
 }  // namespace
 
-void WriteProgressLine(int32_t u, int32_t n) {
-  WriteReal(consoleOutput, Extended(u * 100) / Extended(n), 3, 1);
+RealText ProgressNumber(int32_t u, int32_t n) { return RealToText(Extended(u * 100) / Extended(n), 3, 1); }
+
+void WriteFormattedProgressLine(std::string_view number) {
+  WriteText(consoleOutput, number);
   WriteText(consoleOutput, "DONE");
   WriteLine(consoleOutput);
   CheckIo();
 }
+
+// Width 3 stays below the 255 at which WriteReal adds blanks of its own, so
+// the rendered number is written as it is.
+void WriteProgressLine(int32_t u, int32_t n) { WriteFormattedProgressLine(ProgressNumber(u, n).view()); }
 
 float UnloadedOutput(const Tcell& upper, const Tcell& lower) {
   const Extended Rl(lower.value);

@@ -21,8 +21,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "calc/candidates.h"
+#include "textio/real_format.h"
 
 struct PairQuantities {
   float Vo, Rlow, Voload, Ri, Id, Plower, Pupper;
@@ -53,3 +55,7 @@ extern int64_t dividersWritten;
 
 // The console's progress line for upper index u of n: "0.0DONE" .. "100.0DONE".
 void WriteProgressLine(int32_t u, int32_t n);
+// Its number, u * 100 / n rendered with width 3 and 1 decimal, and the line
+// from a number rendered ahead, with the same writes.
+RealText ProgressNumber(int32_t u, int32_t n);
+void WriteFormattedProgressLine(std::string_view number);
