@@ -1,0 +1,61 @@
+// The tool against resdiv-reference on whole runs: the same console bytes (the
+// error line's location digits aside), the same report bytes, the same exit.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "run_binary.h"
+
+namespace {
+
+struct WholeRunCase {
+  const char* name;
+  const char* answers;
+  long fileSizeLimit;
+};
+
+const WholeRunCase kCases[] = {
+    {"typical", "10 5 0.02 35 0.125 1000 100", 0},
+    {"no_results", "24 5 0.001 10 0.5 2000 1", 0},
+    {"vin_zero", "0 5 0.02 35 0.125 1000 100", 0},
+    {"infinite_load_exhaustive", "10 5 0.02 1e5120 0.125 1000 100", 0},
+    {"negative_voltages", "-10 -5 0.02 35 0.125 1000 100", 0},
+    {"wider_window", "12 3.3 0.05 100 0.25 5000 10", 0},
+    {"empty_ri_window", "10 5 0.02 35 0.125 100 1000", 0},
+    {"negative_load_traps_in_search", "10 5 0.02 -1 0.125 1000 100", 0},
+    {"huge_voltages_exhaustive", "1e20 5e19 0.02 35 1e30 1e30 0", 0},
+    {"power_overflow_traps", "1e21 5e20 0.02 35 1e30 1e30 0", 0},
+    {"empty_input", "", 0},
+    {"three_answers", "10 5 0.02", 0},
+    {"vout_zero", "10 0 0.02 35 0.125 1000 100", 0},
+    {"report_past_file_size_limit", "10 5 0.02 35 0.125 1000 100", 1 << 20},
+};
+
+class FastVersusReference : public ::testing::TestWithParam<WholeRunCase> {};
+
+std::string Answers(const char* words) {
+  std::string text;
+  for (const char* c = words; *c != '\0'; ++c) text += *c == ' ' ? '\n' : *c;
+  return *words == '\0' ? text : text + "\n";
+}
+
+TEST_P(FastVersusReference, SameBytes) {
+  const WholeRunCase& c = GetParam();
+  e2e::TempDir fastDir, referenceDir;
+  e2e::Run run{.input = Answers(c.answers), .stdoutMode = e2e::Stdout::file,
+               .fileSizeLimit = c.fileSizeLimit};
+  const e2e::Outcome fast = e2e::RunIn(fastDir.path(), run);
+  run.command = {RESDIV_REFERENCE_BINARY};
+  const e2e::Outcome reference = e2e::RunIn(referenceDir.path(), run);
+  EXPECT_EQ(fast.exitCode, reference.exitCode);
+  EXPECT_TRUE(e2e::MaskLocations(fast.console) == e2e::MaskLocations(reference.console))
+      << "console differs; sizes " << fast.console.size() << " and " << reference.console.size();
+  EXPECT_EQ(fast.reportExists, reference.reportExists);
+  EXPECT_TRUE(fast.report == reference.report)
+      << "report differs; sizes " << fast.report.size() << " and " << reference.report.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeRuns, FastVersusReference, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<WholeRunCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
