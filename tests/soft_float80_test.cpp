@@ -288,6 +288,37 @@ TEST(SoftFloat80Test, TrappingCallsTheHandler) {
 }
 
 #if defined(__x86_64__) || defined(__i386__)
+TEST(SoftFloat80Test, LimitsAreTheX87LongDouble) {
+  using Soft = std::numeric_limits<SoftFloat80>;
+  using Native = std::numeric_limits<long double>;
+  struct Case {
+    const char* name;
+    SoftFloat80 soft;
+    long double native;
+  };
+  const Case cases[] = {
+      {"min", Soft::min(), Native::min()},
+      {"max", Soft::max(), Native::max()},
+      {"lowest", Soft::lowest(), Native::lowest()},
+      {"epsilon", Soft::epsilon(), Native::epsilon()},
+      {"round_error", Soft::round_error(), Native::round_error()},
+      {"infinity", Soft::infinity(), Native::infinity()},
+      {"quiet_NaN", Soft::quiet_NaN(), Native::quiet_NaN()},
+      {"signaling_NaN", Soft::signaling_NaN(), Native::signaling_NaN()},
+      {"denorm_min", Soft::denorm_min(), Native::denorm_min()},
+  };
+  for (const Case& c : cases) {
+    Bits80 native = soft_float80_differential::BitsOfLongDouble(c.native);
+    EXPECT_TRUE(soft_float80_differential::SameBits(BitsOf(c.soft), native))
+        << c.name << ": " << Hex(BitsOf(c.soft)) << ", x87 " << Hex(native);
+  }
+  EXPECT_TRUE(Soft::digits == Native::digits && Soft::digits10 == Native::digits10 &&
+              Soft::max_digits10 == Native::max_digits10 && Soft::min_exponent == Native::min_exponent &&
+              Soft::min_exponent10 == Native::min_exponent10 && Soft::max_exponent == Native::max_exponent &&
+              Soft::max_exponent10 == Native::max_exponent10 && Soft::has_denorm == Native::has_denorm &&
+              Soft::is_iec559 == Native::is_iec559 && Soft::tinyness_before == Native::tinyness_before);
+}
+
 namespace diff = soft_float80_differential;
 constexpr uint64_t kQuickCount = 100000;
 

@@ -3,7 +3,9 @@
 
 Each entry is the x87 80-bit value (64-bit significand) nearest to the exact
 power 10^k, ties to even, written as an exact hexadecimal literal
-0x<16 hex digits>p<exponent>L.  Run: python3 tools/gen_powers.py
+Extended(0x<16 hex digits>p<exponent>L): a constant for either backend, the
+x87 long double itself or SoftFloat80 built from a long double that holds
+the value exactly (x87 or binary128).  Run: python3 tools/gen_powers.py
 """
 from fractions import Fraction
 
@@ -34,7 +36,7 @@ def table(name, exponents, comment):
         m, e = nearest64(k)
         exact = Fraction(m) * Fraction(2) ** e == Fraction(10) ** k
         note = "exact" if exact else "nearest"
-        print(f"    0x{m:016X}p{e:+d}L,  // 10^{k} ({note})")
+        print(f"    Extended(0x{m:016X}p{e:+d}L),  // 10^{k} ({note})")
     print("};")
     print()
 

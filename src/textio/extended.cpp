@@ -1,5 +1,7 @@
 #include "textio/extended.h"
 
+#if defined(RESDIV_NATIVE_EXTENDED)
+
 #include <cassert>
 #include <cmath>
 
@@ -39,3 +41,12 @@ unsigned TakeFloatFlags() {
   asm volatile("fnstsw %0\n\tfnclex" : "=m"(sw));
   return sw & kFloatTrapFlags;
 }
+
+#else
+
+void SetFloatTrapHandler(FloatTrapHandler handler) { SetSoftFloatTrapHandler(handler); }
+void LoadTrappingFloatEnvironment() { SetSoftFloatTrapping(true); }
+void LoadMaskedFloatEnvironment() { SetSoftFloatTrapping(false); }
+unsigned TakeFloatFlags() { return TakeSoftFloatFlags(); }
+
+#endif

@@ -7,10 +7,26 @@
 //
 //   StoreSingle(Extended(1) / 3)  -> 0.333333343f (the single nearest 1/3)
 //   StoreSingle(1e39L)            -> overflow: run-time error 205 when traps are live
+//
+// Two backends with one behaviour, chosen at build time: the x87 long double
+// on x86, and elsewhere SoftFloat80, the same format in software, bit for
+// bit (textio/soft_float80.h).  -DRESDIV_SOFT_EXTENDED=ON forces the software
+// backend on x86 too, so that both can be built and compared on one machine.
 #pragma once
 
 #include <cstdint>
 #include <limits>
+
+#if (defined(__i386__) || defined(__x86_64__)) && !defined(RESDIV_SOFT_EXTENDED)
+#define RESDIV_NATIVE_EXTENDED 1  // for the extended module itself only
+#endif
+
+// Receives a trapped condition of the software backend: its FloatFlag and
+// the code address of the operation.  On the x87 the traps arrive as SIGFPE
+// instead, and the handler is never called.
+using FloatTrapHandler = void (*)(unsigned flag, const void* address);
+
+#if defined(RESDIV_NATIVE_EXTENDED)
 
 using Extended = long double;
 
@@ -22,13 +38,9 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 // to even) and waits for the store to complete, so that an overflow trap of
 // the store is delivered here, before anything that follows can be observed.
 inline float StoreSingle(Extended x) {
-#if defined(__i386__) || defined(__x86_64__)
   float stored;
   asm volatile("fsts %0\n\tfwait" : "=m"(stored) : "t"(x));
   return stored;
-#else
-  return static_cast<float>(x);
-#endif
 }
 
 // Sign bit of x: set for negative numbers, negative zero and negative NaNs.
@@ -40,12 +52,26 @@ int BinaryExponent(Extended x);
 // x rounded to an integer, to nearest, ties to even; requires |x| < 2^63.
 int64_t RoundToInt64(Extended x);
 
+inline void SetFloatTrapHandler(FloatTrapHandler) {}
+
+#else
+
+// The same contract in software: StoreSingle, SignBit, IsNaN, IsInf,
+// BinaryExponent and RoundToInt64 of SoftFloat80 are those of soft_float80.h.
+#include "textio/soft_float80.h"
+
+using Extended = SoftFloat80;
+
+void SetFloatTrapHandler(FloatTrapHandler handler);
+
+#endif
+
 // The floating-point environment.  Both modes round to nearest (ties to
 // even) with a 64-bit significand; underflow, denormal operands and inexact
 // results never trap.
 //   trapping: invalid, division by zero and overflow trap at the operation
 //             (on x87: control word 0x1332, delivered as SIGFPE at the next
-//             waiting instruction);
+//             waiting instruction; in software: a call of the trap handler);
 //   masked:   they give the IEEE default result and raise a sticky flag.
 enum FloatFlag : unsigned {
   kFloatInvalid = 0x01,
@@ -53,6 +79,10 @@ enum FloatFlag : unsigned {
   kFloatOverflow = 0x08,
 };
 inline constexpr unsigned kFloatTrapFlags = kFloatInvalid | kFloatDivideByZero | kFloatOverflow;
+#if !defined(RESDIV_NATIVE_EXTENDED)
+static_assert(kFloatInvalid == kSoftFloatInvalid && kFloatDivideByZero == kSoftFloatDivideByZero &&
+              kFloatOverflow == kSoftFloatOverflow);
+#endif
 void LoadTrappingFloatEnvironment();
 void LoadMaskedFloatEnvironment();
 // The flags of kFloatTrapFlags raised since the last call; clears them.

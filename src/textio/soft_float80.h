@@ -29,6 +29,7 @@
 #include <cassert>
 #include <concepts>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -83,6 +84,8 @@ void SignalFlags(unsigned flags);
 
 }  // namespace soft_float80_detail
 
+// In memory as the x87 stores it on a little-endian machine: the significand,
+// then the sign and exponent.
 struct SoftFloat80 {
   uint64_t significand = 0;
   uint16_t signExponent = 0;
@@ -743,3 +746,52 @@ constexpr int64_t RoundToInt64(SoftFloat80 x) {
     SignalFlags(flags);
   return r;
 }
+
+// The limits of the x87 long double, so that code written against
+// std::numeric_limits<Extended> means the same with either backend.
+template <>
+class std::numeric_limits<SoftFloat80> {
+ public:
+  static constexpr bool is_specialized = true;
+  static constexpr SoftFloat80 min() noexcept { return SoftFloat80::FromBits(0x0001, 0x8000000000000000); }
+  static constexpr SoftFloat80 max() noexcept { return SoftFloat80::FromBits(0x7FFE, 0xFFFFFFFFFFFFFFFF); }
+  static constexpr SoftFloat80 lowest() noexcept { return SoftFloat80::FromBits(0xFFFE, 0xFFFFFFFFFFFFFFFF); }
+  static constexpr int digits = 64;
+  static constexpr int digits10 = 18;
+  static constexpr int max_digits10 = 21;
+  static constexpr bool is_signed = true;
+  static constexpr bool is_integer = false;
+  static constexpr bool is_exact = false;
+  static constexpr int radix = 2;
+  static constexpr SoftFloat80 epsilon() noexcept {
+    return SoftFloat80::FromBits(0x3FC0, 0x8000000000000000);
+  }
+  static constexpr SoftFloat80 round_error() noexcept {
+    return SoftFloat80::FromBits(0x3FFE, 0x8000000000000000);
+  }
+  static constexpr int min_exponent = -16381;
+  static constexpr int min_exponent10 = -4931;
+  static constexpr int max_exponent = 16384;
+  static constexpr int max_exponent10 = 4932;
+  static constexpr bool has_infinity = true;
+  static constexpr bool has_quiet_NaN = true;
+  static constexpr bool has_signaling_NaN = true;
+  static constexpr std::float_denorm_style has_denorm = std::denorm_present;
+  static constexpr bool has_denorm_loss = false;
+  static constexpr SoftFloat80 infinity() noexcept {
+    return SoftFloat80::FromBits(0x7FFF, 0x8000000000000000);
+  }
+  static constexpr SoftFloat80 quiet_NaN() noexcept {
+    return SoftFloat80::FromBits(0x7FFF, 0xC000000000000000);
+  }
+  static constexpr SoftFloat80 signaling_NaN() noexcept {
+    return SoftFloat80::FromBits(0x7FFF, 0xA000000000000000);
+  }
+  static constexpr SoftFloat80 denorm_min() noexcept { return SoftFloat80::FromBits(0x0000, 1); }
+  static constexpr bool is_iec559 = true;
+  static constexpr bool is_bounded = true;
+  static constexpr bool is_modulo = false;
+  static constexpr bool traps = false;
+  static constexpr bool tinyness_before = false;
+  static constexpr std::float_round_style round_style = std::round_to_nearest;
+};
