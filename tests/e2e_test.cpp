@@ -146,6 +146,7 @@ struct WholeRun {
   Outcome outcome;
   std::vector<std::string> console;
   std::vector<std::string> report;
+  std::string reportSha256;
 };
 
 WholeRun RunWhole(const std::string& input, const std::string& existingReport = "") {
@@ -154,6 +155,7 @@ WholeRun RunWhole(const std::string& input, const std::string& existingReport = 
   WholeRun run{RunTool(dir, {.input = input, .stdoutMode = Stdout::file}), {}, {}};
   run.console = Lines(run.outcome.console);
   run.report = Lines(run.outcome.report);
+  run.reportSha256 = e2e::Sha256(dir / "rcon.txt");
   return run;
 }
 
@@ -176,6 +178,10 @@ TEST(EndToEnd, TypicalRun) {
   EXPECT_EQ(run.report[1], "baseline set: R(-E12 <100,8k2>");
   EXPECT_TRUE(HasLine(run.report, kWorkedLine));
   for (const std::string& line : run.report) EXPECT_EQ(line.find("<no CR LF>"), std::string::npos);
+  // Pinned after checking sampled rows against an exact rational model of the
+  // evaluation and the reference search's report.
+  EXPECT_EQ(dividers, 221916u);
+  EXPECT_EQ(run.reportSha256, "9c17f1caf5d3299b49088ff0494e7ef986a06816b70e93ce818536e5456a1bbb");
 }
 
 TEST(EndToEnd, BoundsOfTheWorkedPair) {
