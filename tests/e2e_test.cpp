@@ -152,7 +152,7 @@ struct WholeRun {
 WholeRun RunWhole(const std::string& input, const std::string& existingReport = "") {
   TempDir dir;
   if (!existingReport.empty()) e2e::WriteFile(dir / "rcon.txt", existingReport);
-  WholeRun run{RunTool(dir, {.input = input, .stdoutMode = Stdout::file}), {}, {}};
+  WholeRun run{RunTool(dir, {.input = input, .stdoutMode = Stdout::file}), {}, {}, {}};
   run.console = Lines(run.outcome.console);
   run.report = Lines(run.outcome.report);
   run.reportSha256 = e2e::Sha256(dir / "rcon.txt");
