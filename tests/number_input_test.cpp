@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cfenv>
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
@@ -306,9 +305,9 @@ TEST_F(NumberInputTest, EdgeCaseLinesGiveTheAlgorithmsExactBits) {
     SCOPED_TRACE("input \"" + Printable(c.line) + "\"");
     PipeInput in(c.line);
     ioResult = 0;
-    feclearexcept(FE_ALL_EXCEPT);
+    TakeFloatFlags();
     const Extended v = ReadNumber(in.ch);
-    const bool overflowed = fetestexcept(FE_OVERFLOW) != 0;
+    const bool overflowed = (TakeFloatFlags() & kFloatOverflow) != 0;
     SkipLine(in.ch);
 
     const Model want = Convert(c.expected);

@@ -91,6 +91,9 @@ TEST(RunErrorDeathTest, NormalEndWithLostConsoleTextIsAnError) {
 }
 
 TEST(RunErrorDeathTest, ExhaustedHeap) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer answers a failed allocation itself";
+#endif
   EXPECT_EXIT(
       {
         StdoutToStderr();
@@ -139,7 +142,7 @@ TEST(RunErrorDeathTest, UnderflowAndDenormalsDoNotTrap) {
       ExitedWithCode(42), "");
 }
 
-#if defined(__i386__) || defined(__x86_64__)
+#if defined(RESDIV_NATIVE_EXTENDED)
 TEST(FloatEnvironment, TrappingControlWordReadsBackWithReservedBit) {
   LoadTrappingFloatEnvironment();
   uint16_t cw = 0;

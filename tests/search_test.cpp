@@ -92,7 +92,9 @@ TEST(StoreSingle, RoundsFromExtendedNotFromDouble) {
   for (int i = 0; i < 60; ++i) tiny60 = tiny60 / two;
   const Extended x = Extended(1) + tiny24 + tiny60;
   EXPECT_EQ(StoreSingle(x), 1.0f + 0x1p-23f);
+#if defined(RESDIV_NATIVE_EXTENDED)
   EXPECT_EQ(static_cast<float>(static_cast<double>(x)), 1.0f);
+#endif
 }
 
 }  // namespace

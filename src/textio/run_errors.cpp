@@ -126,6 +126,14 @@ void RouteTrapsToRunError() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
+// Traps of the software arithmetic backend (the x87 raises SIGFPE instead).
+void OnFloatTrap(unsigned flag, const void* address) {
+  const TrapKind kind = flag == kFloatDivideByZero ? TrapKind::floatDivisionByZero
+                        : flag == kFloatOverflow   ? TrapKind::floatOverflow
+                                                   : TrapKind::floatInvalid;
+  TrapToRunError(kind, CodeLocation(address));
+}
+
 [[noreturn, gnu::noinline]] void HeapExhausted() {
   RunErrorExit(kErrHeapExhausted, CodeLocation(__builtin_return_address(0)));
 }
@@ -141,6 +149,7 @@ uint32_t CodeLocation(const void* address) {
 
 void StartRun() {
   RouteTrapsToRunError();
+  SetFloatTrapHandler(OnFloatTrap);
   LoadTrappingFloatEnvironment();
   ioResult = 0;
   exitCode = kExitNormal;
