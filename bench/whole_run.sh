@@ -23,7 +23,8 @@ trap 'rm -rf "$work"' EXIT
 scenarios=(
   "typical|10 5 0.02 35 0.125 1000 100"
   "no results|24 5 0.001 10 0.5 2000 1"
-  "outside the pruned domain (infinite load)|10 5 0.02 1e5120 0.125 1000 100"
+  "no load (1e5120 kOhm)|10 5 0.02 1e5120 0.125 1000 100"
+  "outside the pruned domain (Vin 1e20)|1e20 5e19 0.02 35 1e30 1e30 0"
   "every pair passes test A (Vin 0)|0 5 0.02 35 0.125 1000 100"
 )
 

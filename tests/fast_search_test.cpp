@@ -33,6 +33,7 @@ TEST_F(FastSearch, PrunedDomain) {
       {{10, 5, 0.02f, 0, 0.125f, 1000, 100}, false},       // Rlow divides by zero
       {{10, 5, 0.02f, -35, 0.125f, 1000, 100}, false},
       {{kInf, 5, 0.02f, 35, 0.125f, 1000, 100}, false},
+      {{10, 5, 0.02f, kInf, 0.125f, 1000, 100}, true},     // no load: Rlow is Rl
       {{3e38f, 5, 0.02f, 35, 0.125f, 1000, 100}, false},   // powers overflow at their store
       {{10, 5, kInf, 35, kInf, kInf, -kInf}, true},        // comparisons only
   };

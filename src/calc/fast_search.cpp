@@ -93,7 +93,7 @@ bool InPrunedDomain(const Txset& set) {
     if (std::isnan(p)) return false;
   if (!Finite(Vin) || std::fabs(Vin) > kMaxPrunedVin) return false;
   if (!Finite(Vout) || Vout == 0) return false;
-  if (!Finite(RloadK) || !(RloadK > 0)) return false;
+  if (!(RloadK > 0)) return false;  // +infinity is an absent load: 1/(inf*1000) is 0, quietly
   for (int32_t i = 0; i < set.count; ++i) {
     const Tcell& cell = set.cells[i];
     if (!(cell.value >= kMinPrunedCell && cell.value <= kMaxPrunedCell)) return false;
@@ -127,7 +127,8 @@ void ExhaustiveRow(const Txset& set, int32_t u, RowOutcome& out) {
 // Why pruning is exact, for a fixed upper candidate Ru and lower candidates Rl
 // in value order, inside the pruned domain:
 // - No step can trap: every divisor is a positive sum of cells, Vout != 0, or
-//   RloadK*1000 > 0; no sum or product leaves the extended range; the stored
+//   RloadK*1000 > 0 (an infinite load only adds 0); no sum or product leaves
+//   the extended range; the stored
 //   quantities stay below 2^40 * 2^21 / 5 and powers below 2^80 * 2^21, far
 //   below the single range.  So a pair outside the ranges is rejected quietly.
 // - Vo: Vin*Rl and Rl+Ru are exact in 64 bits (24-bit significands, exponents

@@ -47,7 +47,7 @@ std::vector<int32_t> SortByValue(const Txset& set);
 
 // Whether the run's parameters and the set lie where pruning is proven exact
 // and no pair can trap: Vin finite with |Vin| <= 2^40, Vout finite and not 0,
-// RloadK finite and > 0, no parameter NaN, every cell value in [1, 2^21].
+// RloadK > 0 (+infinity included), no parameter NaN, every cell value in [1, 2^21].
 bool InPrunedDomain(const Txset& set);
 
 // One row, evaluated pair by pair; needs the masked environment.
