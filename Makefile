@@ -64,6 +64,6 @@ fuzz:
 BENCH_REPS ?= 5
 .PHONY: bench
 bench: all
-	cmake --build $(BUILD) -j $(JOBS) --target minimal_writer resdiv_bench
+	cmake --build $(BUILD) -j $(JOBS) --target minimal_writer whole_run resdiv_bench
 	./$(BUILD)/resdiv_bench --benchmark_min_time=0.2
-	bench/whole_run.sh $(BUILD) $(BENCH_REPS)
+	./$(BUILD)/whole_run $(BUILD) $(BENCH_REPS)

@@ -1,0 +1,153 @@
+// Whole runs side by side: the tool, the reference search and the minimal
+// writer of the same bytes, alternating, REPS times each.  Prints median wall
+// times, their ratios and the tool's peak resident memory.  Every run is
+// pinned to two cores (the first two this process may use), the size the
+// targets are set for.
+//   whole_run BUILD_DIR [REPS]
+#include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Scenario {
+  const char* name;
+  const char* answers;
+};
+
+const Scenario kScenarios[] = {
+    {"typical", "10\n5\n0.02\n35\n0.125\n1000\n100\n"},
+    {"no results", "24\n5\n0.001\n10\n0.5\n2000\n1\n"},
+    {"every pair passes test A (Vin 0)", "0\n5\n0.02\n35\n0.125\n1000\n100\n"},
+    {"no load (1e5120 kOhm)", "10\n5\n0.02\n1e5120\n0.125\n1000\n100\n"},
+    {"outside the pruned domain (Vin 1e20)", "1e20\n5e19\n0.02\n35\n1e30\n1e30\n0\n"},
+};
+
+struct Timing {
+  double seconds;
+  long peakKb;
+};
+
+// Runs argv in dir with stdin from answers and stdout to console.txt.
+Timing Run(const fs::path& dir, const fs::path& answers, const std::vector<std::string>& args) {
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, answers.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t child;
+  if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    perror(argv[0]);
+    std::exit(1);
+  }
+  int status;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  const auto end = std::chrono::steady_clock::now();
+  posix_spawn_file_actions_destroy(&actions);
+  return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
+}
+
+// Compared in chunks: the runner stays small, so that the memory a spawned
+// child reports is its own.
+bool SameFile(const fs::path& a, const fs::path& b) {
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  char bx[65536], by[65536];
+  while (x && y) {
+    x.read(bx, sizeof bx);
+    y.read(by, sizeof by);
+    if (x.gcount() != y.gcount() || !std::equal(bx, bx + x.gcount(), by)) return false;
+  }
+  return x.eof() && y.eof();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+std::string PinToTwoCores() {
+  cpu_set_t usable;
+  CPU_ZERO(&usable);
+  sched_getaffinity(0, sizeof usable, &usable);
+  cpu_set_t pinned;
+  CPU_ZERO(&pinned);
+  std::string list;
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+    if (!CPU_ISSET(cpu, &usable)) continue;
+    CPU_SET(cpu, &pinned);
+    if (taken++ > 0) list += ',';
+    list += std::to_string(cpu);
+  }
+  sched_setaffinity(0, sizeof pinned, &pinned);
+  return list;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    fprintf(stderr, "usage: whole_run BUILD_DIR [REPS]\n");
+    return 2;
+  }
+  const fs::path build = fs::absolute(argv[1]);
+  const int reps = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+  const std::string cpus = PinToTwoCores();
+  char pattern[] = "/tmp/resdiv-bench-XXXXXX";
+  const fs::path work = mkdtemp(pattern);
+  const std::string tool = (build / "resdiv").string();
+  const std::string reference = (build / "resdiv-reference").string();
+  const std::string writer = (build / "minimal_writer").string();
+
+  printf("%-38s %9s %9s %9s %9s %8s %8s\n", "scenario", "tool_ms", "ref_ms", "writer_ms",
+         "ref/tool", "tool/wr", "tool_MB");
+  bool same = true;
+  for (const Scenario& s : kScenarios) {
+    const fs::path answers = work / "answers";
+    std::ofstream(answers) << s.answers;
+    Run(work / "expected", answers, {reference});
+    Run(work / "tool", answers, {tool});
+    for (const char* file : {"console.txt", "rcon.txt"}) {
+      if (!SameFile(work / "expected" / file, work / "tool" / file)) {
+        printf("%s: %s differs from the reference's\n", s.name, file);
+        same = false;
+      }
+    }
+    const std::string expectedConsole = (work / "expected" / "console.txt").string();
+    const std::string expectedReport = (work / "expected" / "rcon.txt").string();
+    std::vector<double> toolTimes, referenceTimes, writerTimes, memory;
+    for (int i = 0; i < reps; ++i) {
+      const Timing t = Run(work / "tool", answers, {tool});
+      toolTimes.push_back(t.seconds);
+      memory.push_back(static_cast<double>(t.peakKb));
+      referenceTimes.push_back(Run(work / "ref", answers, {reference}).seconds);
+      writerTimes.push_back(Run(work / "wr", answers, {writer, expectedConsole, expectedReport}).seconds);
+    }
+    const double t = Median(toolTimes), r = Median(referenceTimes), w = Median(writerTimes);
+    printf("%-38s %9.1f %9.1f %9.1f %8.1fx %7.2fx %8.1f\n", s.name, t * 1e3, r * 1e3, w * 1e3, r / t,
+           t / w, Median(memory) / 1024);
+  }
+  printf("cpus %s; medians of %d runs each, alternating\n", cpus.c_str(), reps);
+  fs::remove_all(work);
+  return same ? 0 : 1;
+}
