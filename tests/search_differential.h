@@ -124,13 +124,12 @@ inline void CompareRows(uint32_t seed, int sets, int uppersPerSet) {
     const SearchParameters p = draw.Next();
     ApplyParameters(p);
     const bool pruned = InPrunedDomain(*baseSet);
-    RangeHints hints;
     for (int k = 0; k < uppersPerSet; ++k) {
       const int32_t u = upperIndex(pick);
       const RowOutcome expected = ReferenceRow(*baseSet, u);
       RowOutcome got;
       if (pruned) {
-        PrunedRow(*baseSet, byValue, u, got, hints);
+        PrunedRow(*baseSet, byValue, u, got);
       } else {
         ExhaustiveRow(*baseSet, u, got);
       }

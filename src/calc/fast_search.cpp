@@ -34,43 +34,64 @@ struct Range {
   int32_t begin, end;
 };
 
-// The positions where a monotone predicate holds: all, none, a prefix or a
-// suffix.  Its value at the two ends tells which; the edge is then searched
-// outward from hint (the previous row's edge, usually close), doubling the
-// step, then bisected.  The hint only saves evaluations: any hint is correct.
+// The positions where a test passes, given that it passes on a prefix
+// (prefix = true) or a suffix of the positions: the edge e, the first
+// position of the second part, is searched outward from hint with a doubling
+// step, then bisected.  The hint only saves evaluations: any hint gives the
+// same range.
 template <class Predicate>
-Range PassingRange(int32_t n, Predicate passes, int32_t& hint) {
-  const bool first = passes(0);
-  const bool last = passes(n - 1);
-  if (first == last) return first ? Range{0, n} : Range{0, 0};
-  // The edge t: passes(t - 1) == first and passes(t) == last, 0 < t < n.
-  int32_t low = 0, high = n - 1;  // passes(low) == first, passes(high) == last
-  const int32_t start = std::clamp(hint, 1, n - 1);
+Range PassingRange(int32_t n, bool prefix, Predicate passes, int32_t hint) {
+  auto inFirstPart = [&](int32_t p) { return passes(p) == prefix; };
+  int32_t low = -1, high = n;  // inFirstPart holds at low (or low is -1), fails at high (or high is n)
+  const int32_t start = std::clamp(hint, 0, n - 1);
   int32_t step = 1;
-  if (passes(start) == first) {
+  if (inFirstPart(start)) {
     low = start;
-    while (low + step < high && passes(low + step) == first) {
+    while (low + step < n && inFirstPart(low + step)) {
       low += step;
       step *= 2;
     }
-    high = std::min(high, low + step);
+    high = std::min(n, low + step);
   } else {
     high = start;
-    while (high - step > low && passes(high - step) == last) {
+    while (high - step >= 0 && !inFirstPart(high - step)) {
       high -= step;
       step *= 2;
     }
-    low = std::max(low, high - step);
+    low = std::max(-1, high - step);
   }
   while (high - low > 1) {
     const int32_t mid = low + (high - low) / 2;
-    (passes(mid) == first ? low : high) = mid;
+    (inFirstPart(mid) ? low : high) = mid;
   }
-  hint = high;
-  return first ? Range{0, high} : Range{high, n};
+  return prefix ? Range{0, high} : Range{high, n};
 }
 
 Range Intersect(Range a, Range b) { return {std::max(a.begin, b.begin), std::min(a.end, b.end)}; }
+
+// Where, roughly, each test's range of lower resistances ends for upper Ru:
+// the exact edge solved in double precision.  Only a starting point for the
+// exact search: a poor or meaningless estimate (NaN, infinity) costs a few
+// more evaluations, never a different range.
+struct EdgeEstimates {
+  double a, b, e, f;  // ohms
+};
+
+EdgeEstimates EstimateEdges(double Ru) {
+  auto lowerFor = [Ru](double share) { return Ru * share / (1 - share); };  // Rl/(Rl+Ru) = share
+  auto parallelPartner = [](double whole, double part) { return 1 / (1 / whole - 1 / part); };
+  const double load = double{RloadK} * 1000;
+  return {lowerFor(double{Vout} * (1 + double{accuracy}) / double{Vin}),
+          parallelPartner(lowerFor(double{Vout} * (1 - double{accuracy}) / double{Vin}), load),
+          parallelPartner(double{RiMin}, Ru), parallelPartner(double{RiMax}, Ru)};
+}
+
+// The first position whose lower resistance is not below r.
+int32_t PositionOf(const Txset& set, const std::vector<int32_t>& byValue, double r) {
+  const auto at = std::partition_point(byValue.begin(), byValue.end(),
+                                       [&](int32_t cell) { return double{set.cells[cell].value} < r; });
+  return static_cast<int32_t>(at - byValue.begin());
+}
 
 }  // namespace
 
@@ -145,8 +166,13 @@ void ExhaustiveRow(const Txset& set, int32_t u, RowOutcome& out) {
 // Each test's verdict is thus monotone in Rl's value: tests A, B, E and F
 // each pass on a prefix or a suffix of the sorted candidates, and every
 // accepted pair lies in the intersection.  Pairs there are evaluated in full.
-void PrunedRow(const Txset& set, const std::vector<int32_t>& byValue, int32_t u, RowOutcome& out,
-               RangeHints& hints) {
+// Which of prefix and suffix is the same for every upper candidate: A keeps
+// Vo - Vout small relative to Vout, so it keeps a prefix when Vin and Vout
+// have the same sign (Vo grows with Rl as Vin does) and a suffix otherwise; B
+// keeps Voload large, the opposite; E keeps Ri above RiMin, a suffix; F keeps
+// it below RiMax, a prefix.  With Vin = 0 every quantity is constant in Rl and
+// either shape gives the same range.
+void PrunedRow(const Txset& set, const std::vector<int32_t>& byValue, int32_t u, RowOutcome& out) {
   out.accepted.clear();
   out.trapLower = -1;
   out.trapFlags = 0;
@@ -154,20 +180,25 @@ void PrunedRow(const Txset& set, const std::vector<int32_t>& byValue, int32_t u,
   const int32_t n = static_cast<int32_t>(byValue.size());
   auto lowerAt = [&](int32_t position) -> const Tcell& { return set.cells[byValue[static_cast<size_t>(position)]]; };
 
+  const bool aKeepsPrefix = (Vin > 0) == (Vout > 0);
+  const EdgeEstimates guess = EstimateEdges(double{upper.value});
+  auto hintFor = [&](double r) { return PositionOf(set, byValue, r); };
   Range range = PassingRange(
-      n, [&](int32_t p) { return PassesTestA(UnloadedOutput(upper, lowerAt(p))); }, hints.edge[0]);
+      n, aKeepsPrefix, [&](int32_t p) { return PassesTestA(UnloadedOutput(upper, lowerAt(p))); },
+      hintFor(guess.a));
   if (range.begin < range.end)
     range = Intersect(range, PassingRange(
-                                 n, [&](int32_t p) { return PassesTestB(LoadedOutput(upper, LoadedLower(lowerAt(p)))); },
-                                 hints.edge[1]));
+                                 n, !aKeepsPrefix,
+                                 [&](int32_t p) { return PassesTestB(LoadedOutput(upper, LoadedLower(lowerAt(p)))); },
+                                 hintFor(guess.b)));
   if (range.begin < range.end)
     range = Intersect(range, PassingRange(
-                                 n, [&](int32_t p) { return InternalResistance(upper, lowerAt(p)) > RiMin; },
-                                 hints.edge[2]));
+                                 n, false, [&](int32_t p) { return InternalResistance(upper, lowerAt(p)) > RiMin; },
+                                 hintFor(guess.e)));
   if (range.begin < range.end)
     range = Intersect(range, PassingRange(
-                                 n, [&](int32_t p) { return InternalResistance(upper, lowerAt(p)) < RiMax; },
-                                 hints.edge[3]));
+                                 n, true, [&](int32_t p) { return InternalResistance(upper, lowerAt(p)) < RiMax; },
+                                 hintFor(guess.f)));
 
   PairQuantities q;
   TakeFloatFlags();
@@ -213,11 +244,11 @@ struct RowPipeline {
   int32_t lastNeededBlock = INT32_MAX;  // no block after the first trapping row is needed
 };
 
-void ComputeRow(const RowPipeline& pipe, int32_t u, RowOutcome& out, RangeHints& hints) {
+void ComputeRow(const RowPipeline& pipe, int32_t u, RowOutcome& out) {
   if (pipe.byValue.empty()) {
     ExhaustiveRow(*pipe.set, u, out);
   } else {
-    PrunedRow(*pipe.set, pipe.byValue, u, out, hints);
+    PrunedRow(*pipe.set, pipe.byValue, u, out);
   }
   FormatRow(u, out);
 }
@@ -231,7 +262,6 @@ void RunWorker(RowPipeline& pipe) {
   const int32_t window = static_cast<int32_t>(pipe.slots.size());
   const int32_t n = pipe.set->count;
   const int32_t blocks = BlockCount(pipe);
-  RangeHints hints;
   for (;;) {
     int32_t block;
     {
@@ -248,7 +278,7 @@ void RunWorker(RowPipeline& pipe) {
     for (int32_t k = 0; k < pipe.rowsPerBlock && !trapped; ++k) {
       const int32_t u = block * pipe.rowsPerBlock + k;
       if (u >= n) break;
-      ComputeRow(pipe, u, rows[static_cast<size_t>(k)], hints);
+      ComputeRow(pipe, u, rows[static_cast<size_t>(k)]);
       trapped = rows[static_cast<size_t>(k)].trapLower >= 0;  // later rows are not needed
     }
     {

@@ -52,12 +52,6 @@ bool InPrunedDomain(const Txset& set);
 
 // One row, evaluated pair by pair; needs the masked environment.
 void ExhaustiveRow(const Txset& set, int32_t u, RowOutcome& out);
-// Where the last row's ranges of tests A, B, E and F ended, in value order:
-// where the next row's search starts.  Any value is correct; close ones are fast.
-struct RangeHints {
-  int32_t edge[4] = {0, 0, 0, 0};
-};
 // One row, only the lower candidates in the ranges of tests A, B, E and F;
 // needs the masked environment and InPrunedDomain(set).
-void PrunedRow(const Txset& set, const std::vector<int32_t>& byValue, int32_t u, RowOutcome& out,
-               RangeHints& hints);
+void PrunedRow(const Txset& set, const std::vector<int32_t>& byValue, int32_t u, RowOutcome& out);
