@@ -45,8 +45,10 @@ Range PassingRange(int32_t n, bool prefix, Predicate passes, int32_t hint) {
   int32_t low = -1, high = n;  // inFirstPart holds at low (or low is -1), fails at high (or high is n)
   const int32_t start = std::clamp(hint, 0, n - 1);
   int32_t step = 1;
+  // The far end first: a test that passes everywhere or nowhere costs two evaluations.
   if (inFirstPart(start)) {
     low = start;
+    if (inFirstPart(n - 1)) return prefix ? Range{0, n} : Range{n, n};
     while (low + step < n && inFirstPart(low + step)) {
       low += step;
       step *= 2;
@@ -54,6 +56,7 @@ Range PassingRange(int32_t n, bool prefix, Predicate passes, int32_t hint) {
     high = std::min(n, low + step);
   } else {
     high = start;
+    if (!inFirstPart(0)) return prefix ? Range{0, 0} : Range{0, n};
     while (high - step >= 0 && !inFirstPart(high - step)) {
       high -= step;
       step *= 2;
