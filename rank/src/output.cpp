@@ -1,60 +1,155 @@
 #include "output.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
 constexpr const char* kColumns[] = {"rank",     "upper",     "lower",      "parts",      "upper_ohms",
                                     "lower_ohms", "vo",      "vo_load",    "error_pct",  "worst_low",
                                     "worst_high", "current_ma", "ri_ohms", "line"};
-constexpr int kColumnCount = static_cast<int>(sizeof kColumns / sizeof kColumns[0]);
+constexpr size_t kColumnCount = sizeof kColumns / sizeof kColumns[0];
 
-std::string Fixed(double value, int decimals) {
-  char text[400];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  // -1.8e-14 is "-0.0000" in print: a sign on nothing but zeros says nothing.
-  if (text[0] == '-' && std::strspn(text + 1, "0.") == std::strlen(text + 1)) return text + 1;
-  return text;
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
+}  // namespace
+
+char* FixedText(double value, int decimals, char* out) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  int field = static_cast<int>((bits >> 52) & 0x7ff);
+  uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
+  int shift = field == 0 ? 1074 : 1075 - field;  // value = m / 2^shift
+  uint64_t m = field == 0 ? mantissa : mantissa | uint64_t{1} << 52;
+  if (field == 0x7ff) return out + std::snprintf(out, kFixedTextBytes, "%.*f", decimals, value);
+  if (decimals < 0 || decimals > 9 || shift <= 0) {
+    return std::to_chars(out, out + kFixedTextBytes, value, std::chars_format::fixed, decimals).ptr;
+  }
+  // value * 10^decimals = m * 10^decimals / 2^shift exactly, rounded to the
+  // nearest integer, ties to even, as printf rounds the exact binary value.
+  Wide scaled = static_cast<Wide>(m) * kPowersOfTen[decimals];
+  Wide q = 0;
+  if (shift < 128) {
+    q = scaled >> shift;
+    Wide rest = scaled - (q << shift);
+    Wide half = static_cast<Wide>(1) << (shift - 1);
+    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+  }
+  if ((q >> 64) != 0) return std::to_chars(out, out + kFixedTextBytes, value, std::chars_format::fixed, decimals).ptr;
+  char digits[24];
+  char* digitsEnd = std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(q)).ptr;
+  size_t count = static_cast<size_t>(digitsEnd - digits);
+  size_t places = static_cast<size_t>(decimals);
+  char* p = out;
+  if ((bits >> 63) != 0) *p++ = '-';
+  // At least one digit before the point: 0.0012 is "0" "." "0012".
+  size_t whole = count > places ? count - places : 0;
+  if (whole == 0) *p++ = '0';
+  p = std::copy(digits, digits + whole, p);
+  if (places > 0) {
+    *p++ = '.';
+    for (size_t i = count; i < places; ++i) *p++ = '0';
+    p = std::copy(digits + whole, digitsEnd, p);
+  }
+  return p;
 }
+
+namespace {
+
+// The fields of one row: numbers in text of their own, names as read.
+class Fields {
+ public:
+  std::string_view operator[](size_t c) const { return view_[c]; }
+  void Set(size_t c, std::string_view text) { view_[c] = text; }
+  void Fixed(size_t c, double value, int decimals) {
+    char* text = text_[c];
+    char* end = FixedText(value, decimals, text);
+    // -1.8e-14 is "-0.0000" in print: a sign on nothing but zeros says nothing.
+    char* begin = text;
+    if (text[0] == '-' && std::all_of(text + 1, end, [](char d) { return d == '0' || d == '.'; })) ++begin;
+    view_[c] = std::string_view(begin, static_cast<size_t>(end - begin));
+  }
+  void Integer(size_t c, int64_t value) {
+    view_[c] = std::string_view(text_[c], static_cast<size_t>(std::to_chars(text_[c], text_[c] + kText, value).ptr - text_[c]));
+  }
+  // Shortest text that reads back as the same double; "null" for none.
+  void Shortest(size_t c, double value) {
+    if (!std::isfinite(value)) {
+      view_[c] = "null";
+      return;
+    }
+    view_[c] = std::string_view(text_[c], static_cast<size_t>(std::to_chars(text_[c], text_[c] + kText, value).ptr - text_[c]));
+  }
+
+ private:
+  static constexpr size_t kText = kFixedTextBytes;
+  std::array<std::string_view, kColumnCount> view_;
+  char text_[kColumnCount][kText];
+};
 
 // The fields of one row as the table shows them; names stay as read.
-std::vector<std::string> TableFields(size_t rank, const Ranked& r) {
+void TableFields(size_t rank, const Ranked& r, Fields& cells) {
   const Figures& f = r.figures;
-  return {std::to_string(rank), r.upper,           r.lower,
-          std::to_string(f.parts), Fixed(f.upperOhms, 3), Fixed(f.lowerOhms, 3),
-          Fixed(f.vo, 4),      Fixed(f.voLoad, 4),  Fixed(f.errorPct, 4),
-          Fixed(f.worstLow, 4), Fixed(f.worstHigh, 4), Fixed(f.currentMa, 6),
-          Fixed(f.riOhms, 3),  std::to_string(r.keys.line)};
+  cells.Integer(0, static_cast<int64_t>(rank));
+  cells.Set(1, r.upper);
+  cells.Set(2, r.lower);
+  cells.Integer(3, f.parts);
+  cells.Fixed(4, f.upperOhms, 3);
+  cells.Fixed(5, f.lowerOhms, 3);
+  cells.Fixed(6, f.vo, 4);
+  cells.Fixed(7, f.voLoad, 4);
+  cells.Fixed(8, f.errorPct, 4);
+  cells.Fixed(9, f.worstLow, 4);
+  cells.Fixed(10, f.worstHigh, 4);
+  cells.Fixed(11, f.currentMa, 6);
+  cells.Fixed(12, f.riOhms, 3);
+  cells.Integer(13, r.keys.line);
 }
 
-std::vector<std::string> DataFields(size_t rank, const Ranked& r) {
+void DataFields(size_t rank, const Ranked& r, Fields& cells) {
   const Figures& f = r.figures;
-  return {std::to_string(rank),        r.upper,
-          r.lower,                     std::to_string(f.parts),
-          ShortestText(f.upperOhms),   ShortestText(f.lowerOhms),
-          ShortestText(f.vo),          ShortestText(f.voLoad),
-          ShortestText(f.errorPct),    ShortestText(f.worstLow),
-          ShortestText(f.worstHigh),   ShortestText(f.currentMa),
-          ShortestText(f.riOhms),      std::to_string(r.keys.line)};
+  cells.Integer(0, static_cast<int64_t>(rank));
+  cells.Set(1, r.upper);
+  cells.Set(2, r.lower);
+  cells.Integer(3, f.parts);
+  cells.Shortest(4, f.upperOhms);
+  cells.Shortest(5, f.lowerOhms);
+  cells.Shortest(6, f.vo);
+  cells.Shortest(7, f.voLoad);
+  cells.Shortest(8, f.errorPct);
+  cells.Shortest(9, f.worstLow);
+  cells.Shortest(10, f.worstHigh);
+  cells.Shortest(11, f.currentMa);
+  cells.Shortest(12, f.riOhms);
+  cells.Integer(13, r.keys.line);
 }
 
-bool IsTextColumn(int column) { return column == 1 || column == 2; }
+bool IsTextColumn(size_t column) { return column == 1 || column == 2; }
 
-std::string CsvField(const std::string& field) {
-  if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
-  std::string quoted = "\"";
-  for (char c : field) {
-    if (c == '"') quoted += '"';
-    quoted += c;
+void CsvField(std::string_view field, std::string& out) {
+  if (std::none_of(field.begin(), field.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; })) {
+    out += field;
+    return;
   }
-  return quoted + "\"";
+  out += '"';
+  for (char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
 }
 
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
+void JsonString(std::string_view text, std::string& out) {
+  out += '"';
   for (char c : text) {
     unsigned char u = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
@@ -69,89 +164,176 @@ std::string JsonString(const std::string& text) {
       out += c;
     }
   }
-  return out + "\"";
+  out += '"';
+}
+
+// Collects text and hands it on in pieces.
+class Pieces {
+ public:
+  explicit Pieces(TextSink& sink) : sink_(sink) { text_.reserve(kPiece + 4096); }
+  ~Pieces() { Flush(); }
+  Pieces(const Pieces&) = delete;
+  Pieces& operator=(const Pieces&) = delete;
+  std::string& text() { return text_; }
+  // After each row: passes the text on once a piece is full.
+  void Row() {
+    if (text_.size() >= kPiece) Flush();
+  }
+  void Flush() {
+    if (!text_.empty()) sink_.Write(text_);
+    text_.clear();
+  }
+
+ private:
+  static constexpr size_t kPiece = 64 * 1024;
+  TextSink& sink_;
+  std::string text_;
+};
+
+void TableLine(const Fields& cells, const std::array<size_t, kColumnCount>& width, std::string& out) {
+  size_t start = out.size();
+  for (size_t c = 0; c < kColumnCount; ++c) {
+    size_t w = width[c];
+    std::string_view cell = cells[c];
+    if (c > 0) out += "  ";
+    if (IsTextColumn(c)) {
+      out += cell;
+      out.append(w - cell.size(), ' ');
+    } else {
+      out.append(w - cell.size(), ' ');
+      out += cell;
+    }
+  }
+  while (out.size() > start && out.back() == ' ') out.pop_back();
+  out += '\n';
+}
+
+using Widths = std::array<size_t, kColumnCount>;
+
+void Widen(const Fields& cells, Widths& width) {
+  for (size_t c = 0; c < kColumnCount; ++c) width[c] = std::max(width[c], cells[c].size());
+}
+
+// The widths of the columns over the heading and every row; the rank column
+// is as wide as the last rank.
+Widths ColumnWidths(const ListedRows& rows) {
+  auto fields = std::make_unique<Fields>();
+  for (size_t c = 0; c < kColumnCount; ++c) fields->Set(c, kColumns[c]);
+  Widths width{};
+  Widen(*fields, width);
+  std::vector<Widths> partWidths(rows.parts(), width);
+  auto measure = [&rows, &partWidths, last = rows.size()](size_t part) {
+    auto cells = std::make_unique<Fields>();
+    rows.ForEachIn(part, [&](const Ranked& r) {
+      TableFields(last, r, *cells);
+      Widen(*cells, partWidths[part]);
+      return true;
+    });
+  };
+  if (rows.parts() == 1 || rows.size() < 100000) {
+    for (size_t part = 0; part < rows.parts(); ++part) measure(part);
+  } else {
+    std::vector<std::thread> threads;
+    for (size_t part = 0; part < rows.parts(); ++part) threads.emplace_back(measure, part);
+    for (std::thread& t : threads) t.join();
+  }
+  for (const Widths& w : partWidths)
+    for (size_t c = 0; c < kColumnCount; ++c) width[c] = std::max(width[c], w[c]);
+  return width;
+}
+
+void WriteTable(const ListedRows& rows, TextSink& sink) {
+  Widths width = ColumnWidths(rows);
+  auto fields = std::make_unique<Fields>();
+  Fields& cells = *fields;
+  Pieces out(sink);
+  for (size_t c = 0; c < kColumnCount; ++c) cells.Set(c, kColumns[c]);
+  TableLine(cells, width, out.text());
+  size_t rank = 0;
+  rows.ForEach([&](const Ranked& r) {
+    TableFields(++rank, r, cells);
+    TableLine(cells, width, out.text());
+    out.Row();
+    return true;
+  });
+}
+
+void WriteCsv(const ListedRows& rows, TextSink& sink) {
+  Pieces out(sink);
+  std::string& s = out.text();
+  for (size_t c = 0; c < kColumnCount; ++c) {
+    if (c > 0) s += ',';
+    s += kColumns[c];
+  }
+  s += "\r\n";
+  Fields fields;
+  size_t rank = 0;
+  rows.ForEach([&](const Ranked& r) {
+    DataFields(++rank, r, fields);
+    for (size_t c = 0; c < kColumnCount; ++c) {
+      if (c > 0) s += ',';
+      CsvField(fields[c], s);
+    }
+    s += "\r\n";
+    out.Row();
+    return true;
+  });
+}
+
+void WriteJson(const ListedRows& rows, TextSink& sink) {
+  Pieces out(sink);
+  std::string& s = out.text();
+  if (rows.size() == 0) {
+    s += "[]\n";
+    return;
+  }
+  s += "[\n";
+  Fields fields;
+  size_t rank = 0;
+  rows.ForEach([&](const Ranked& r) {
+    DataFields(++rank, r, fields);
+    s += "  {";
+    for (size_t c = 0; c < kColumnCount; ++c) {
+      if (c > 0) s += ", ";
+      s += '"';
+      s += kColumns[c];
+      s += "\": ";
+      if (IsTextColumn(c))
+        JsonString(fields[c], s);
+      else
+        s += fields[c];
+    }
+    s += rank < rows.size() ? "},\n" : "}\n";
+    out.Row();
+    return true;
+  });
+  s += "]\n";
+}
+
+std::string ToString(const std::vector<Ranked>& rows, Format format) {
+  std::string text;
+  StringSink sink(text);
+  WriteList(ListedRows(rows), format, sink);
+  return text;
 }
 
 }  // namespace
 
 std::string ShortestText(double value) {
-  if (!std::isfinite(value)) return "null";
-  char text[64];
-  auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
+  Fields fields;
+  fields.Shortest(0, value);
+  return std::string(fields[0]);
 }
 
-std::string FormatTable(const std::vector<Ranked>& rows) {
-  std::vector<std::vector<std::string>> cells;
-  cells.emplace_back(kColumns, kColumns + kColumnCount);
-  for (size_t i = 0; i < rows.size(); ++i) cells.push_back(TableFields(i + 1, rows[i]));
-  std::vector<size_t> width(kColumnCount, 0);
-  for (const auto& line : cells)
-    for (int c = 0; c < kColumnCount; ++c) width[static_cast<size_t>(c)] = std::max(width[static_cast<size_t>(c)], line[static_cast<size_t>(c)].size());
-  std::string out;
-  for (const auto& line : cells) {
-    std::string text;
-    for (int c = 0; c < kColumnCount; ++c) {
-      size_t w = width[static_cast<size_t>(c)];
-      const std::string& cell = line[static_cast<size_t>(c)];
-      if (c > 0) text += "  ";
-      if (IsTextColumn(c)) {
-        text += cell;
-        text.append(w - cell.size(), ' ');
-      } else {
-        text.append(w - cell.size(), ' ');
-        text += cell;
-      }
-    }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    out += text;
-    out += '\n';
-  }
-  return out;
-}
-
-std::string FormatCsv(const std::vector<Ranked>& rows) {
-  std::string out;
-  for (int c = 0; c < kColumnCount; ++c) {
-    if (c > 0) out += ',';
-    out += kColumns[c];
-  }
-  out += "\r\n";
-  for (size_t i = 0; i < rows.size(); ++i) {
-    std::vector<std::string> fields = DataFields(i + 1, rows[i]);
-    for (size_t c = 0; c < fields.size(); ++c) {
-      if (c > 0) out += ',';
-      out += CsvField(fields[c]);
-    }
-    out += "\r\n";
-  }
-  return out;
-}
-
-std::string FormatJson(const std::vector<Ranked>& rows) {
-  if (rows.empty()) return "[]\n";
-  std::string out = "[\n";
-  for (size_t i = 0; i < rows.size(); ++i) {
-    std::vector<std::string> fields = DataFields(i + 1, rows[i]);
-    out += "  {";
-    for (int c = 0; c < kColumnCount; ++c) {
-      if (c > 0) out += ", ";
-      out += '"';
-      out += kColumns[c];
-      out += "\": ";
-      const std::string& field = fields[static_cast<size_t>(c)];
-      out += IsTextColumn(c) ? JsonString(field) : field;
-    }
-    out += i + 1 < rows.size() ? "},\n" : "}\n";
-  }
-  return out + "]\n";
-}
-
-std::string FormatList(const std::vector<Ranked>& rows, Format format) {
+void WriteList(const ListedRows& rows, Format format, TextSink& out) {
   switch (format) {
-    case Format::kTable: return FormatTable(rows);
-    case Format::kCsv: return FormatCsv(rows);
-    case Format::kJson: return FormatJson(rows);
+    case Format::kTable: return WriteTable(rows, out);
+    case Format::kCsv: return WriteCsv(rows, out);
+    case Format::kJson: return WriteJson(rows, out);
   }
-  return {};
 }
+
+std::string FormatTable(const std::vector<Ranked>& rows) { return ToString(rows, Format::kTable); }
+std::string FormatCsv(const std::vector<Ranked>& rows) { return ToString(rows, Format::kCsv); }
+std::string FormatJson(const std::vector<Ranked>& rows) { return ToString(rows, Format::kJson); }
+std::string FormatList(const std::vector<Ranked>& rows, Format format) { return ToString(rows, format); }

@@ -11,16 +11,43 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "listed.h"
 #include "ranking.h"
 
 enum class Format { kTable, kCsv, kJson };
+
+// Where the list goes, piece by piece, so that a long list is never one string.
+class TextSink {
+ public:
+  virtual ~TextSink() = default;
+  virtual void Write(std::string_view text) = 0;
+};
+
+class StringSink : public TextSink {
+ public:
+  explicit StringSink(std::string& text) : text_(text) {}
+  void Write(std::string_view text) override { text_ += text; }
+
+ private:
+  std::string& text_;
+};
+
+// The list in the format, written in pieces of some tens of kilobytes; the
+// table walks the rows twice, once for the column widths.
+void WriteList(const ListedRows& rows, Format format, TextSink& out);
 
 std::string FormatTable(const std::vector<Ranked>& rows);
 std::string FormatCsv(const std::vector<Ranked>& rows);
 std::string FormatJson(const std::vector<Ranked>& rows);
 std::string FormatList(const std::vector<Ranked>& rows, Format format);
+
+// printf's "%.*f" of value, for decimals 0 to 9: the exact binary value
+// rounded to nearest, ties to even.  out holds kFixedTextBytes; returns the end.
+inline constexpr size_t kFixedTextBytes = 400;  // "%.9f" of the largest double, and more
+char* FixedText(double value, int decimals, char* out);
 
 // Shortest text that reads back as the same double: 0.1 -> "0.1", 5 -> "5".
 std::string ShortestText(double value);

@@ -17,6 +17,12 @@ void PlotSample::Add(const PlotPoint& point) {
   points_.resize(kept);
 }
 
+uint64_t PlotSample::StrideAfter(uint64_t seen, size_t capacity) {
+  uint64_t stride = 1;
+  while (seen > capacity * stride && capacity > 0) stride *= 2;
+  return stride;
+}
+
 namespace {
 
 constexpr double kWidth = 900;
@@ -68,7 +74,7 @@ std::string OhmsText(double ohms) {
 
 }  // namespace
 
-std::string PlotSvg(const PlotSample& sample, const std::vector<Ranked>& listed, const std::string& title) {
+std::string PlotSvg(const PlotSample& sample, const ListedRows& listed, const std::string& title) {
   // Step 1: the ranges of both axes over every point drawn.
   double xMin = INFINITY, xMax = -INFINITY, yMin = INFINITY, yMax = -INFINITY;
   auto extend = [&](double ri, double err) {
@@ -79,7 +85,10 @@ std::string PlotSvg(const PlotSample& sample, const std::vector<Ranked>& listed,
     yMax = std::max(yMax, err);
   };
   for (const PlotPoint& p : sample.points()) extend(p.riOhms, p.errorPct);
-  for (const Ranked& r : listed) extend(r.figures.riOhms, r.figures.errorPct);
+  listed.ForEach([&](const Ranked& r) {
+    extend(r.figures.riOhms, r.figures.errorPct);
+    return true;
+  });
   if (xMin > xMax) xMin = 1, xMax = 4, yMin = -1, yMax = 1;
   xMin = std::floor(xMin);
   xMax = std::ceil(xMax);
@@ -156,21 +165,24 @@ std::string PlotSvg(const PlotSample& sample, const std::vector<Ranked>& listed,
   size_t marks = std::min(listed.size(), kMaxPlotLabels);
   // Dividers of equal Ri and error share a spot: one label "1,2" for them.
   std::vector<std::pair<std::string, std::string>> labels;  // position, ranks
-  for (size_t i = 0; i < marks; ++i) {
-    const Ranked& r = listed[i];
-    if (!drawable(r.figures.riOhms, r.figures.errorPct)) continue;
+  size_t i = 0;
+  listed.ForEach([&](const Ranked& r) {
+    if (i == marks) return false;
+    ++i;
+    if (!drawable(r.figures.riOhms, r.figures.errorPct)) return true;
     double x = px(r.figures.riOhms);
     double y = py(r.figures.errorPct);
     s += "<path class=\"listed\" d=\"M" + Num(x) + " " + Num(y - 5) + " L" + Num(x + 5) + " " + Num(y) + " L" + Num(x) +
-         " " + Num(y + 5) + " L" + Num(x - 5) + " " + Num(y) + " Z\"><title>" + std::to_string(i + 1) + ": upper " +
+         " " + Num(y + 5) + " L" + Num(x - 5) + " " + Num(y) + " Z\"><title>" + std::to_string(i) + ": upper " +
          Escape(r.upper) + ", lower " + Escape(r.lower) + "</title></path>\n";
     std::string at = "x=\"" + Num(x + 7) + "\" y=\"" + Num(y - 6) + "\"";
     auto same = std::find_if(labels.begin(), labels.end(), [&](const auto& l) { return l.first == at; });
     if (same == labels.end())
-      labels.emplace_back(at, std::to_string(i + 1));
+      labels.emplace_back(at, std::to_string(i));
     else
-      same->second += "," + std::to_string(i + 1);
-  }
+      same->second += "," + std::to_string(i);
+    return true;
+  });
   for (const auto& [at, ranks] : labels) s += "<text class=\"label\" " + at + ">" + ranks + "</text>\n";
   s += "</g>\n";
 

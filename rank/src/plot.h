@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "listed.h"
 #include "ranking.h"
 
 inline constexpr size_t kMaxPlotPoints = 20000;
@@ -25,6 +27,12 @@ struct PlotPoint {
 class PlotSample {
  public:
   explicit PlotSample(size_t capacity = kMaxPlotPoints) : capacity_(capacity) {}
+  // The sample as Add leaves it after seen points: the points kept, at stride.
+  PlotSample(size_t capacity, uint64_t seen, uint64_t stride, std::vector<PlotPoint> points)
+      : capacity_(capacity), seen_(seen), stride_(stride), points_(std::move(points)) {}
+  // The stride after seen points: the least power of two that keeps at most
+  // capacity of them, since Add doubles it exactly when one more would not fit.
+  static uint64_t StrideAfter(uint64_t seen, size_t capacity);
   void Add(const PlotPoint& point);
   // Whether the next Add keeps its point; a caller may pass any point otherwise.
   bool NextKept() const { return seen_ % stride_ == 0; }
@@ -41,4 +49,4 @@ class PlotSample {
 
 // A self-contained SVG document.  Sample points are <circle class="point">,
 // listed dividers <path class="listed"> with a <text class="label">.
-std::string PlotSvg(const PlotSample& sample, const std::vector<Ranked>& listed, const std::string& title);
+std::string PlotSvg(const PlotSample& sample, const ListedRows& listed, const std::string& title);

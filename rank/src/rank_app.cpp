@@ -13,6 +13,7 @@
 #include "plot.h"
 #include "ranking.h"
 #include "report_reader.h"
+#include "scan.h"
 
 #ifndef RESDIV_RANK_VERSION
 #define RESDIV_RANK_VERSION "0"
@@ -65,6 +66,11 @@ bool WriteWhole(const std::string& path, const std::string& text, std::string& e
 }  // namespace
 
 int RunRank(const std::vector<std::string>& args, std::string& out, std::string& err) {
+  StringSink sink(out);
+  return RunRank(args, sink, err);
+}
+
+int RunRank(const std::vector<std::string>& args, TextSink& out, std::string& err) {
   Options options;
   std::string message;
   if (!ParseOptions(args, options, message)) {
@@ -73,11 +79,11 @@ int RunRank(const std::vector<std::string>& args, std::string& out, std::string&
     return kExitUsage;
   }
   if (options.help) {
-    out += HelpText();
+    out.Write(HelpText());
     return kExitOk;
   }
   if (options.version) {
-    out += std::string(kProgramName) + " " + RESDIV_RANK_VERSION + "\n";
+    out.Write(std::string(kProgramName) + " " + RESDIV_RANK_VERSION + "\n");
     return kExitOk;
   }
 
@@ -88,7 +94,9 @@ int RunRank(const std::vector<std::string>& args, std::string& out, std::string&
     err += Prefixed(label + ": " + std::strerror(errno));
     return kExitBadData;
   }
-  LineReader reader(input.fd());
+  // The header lines through a reader of its own; what it read beyond them
+  // goes on to the scan.
+  LineReader reader(input.fd(), size_t{1} << 17);
   auto badData = [&](const std::string& what) {
     err += Prefixed(label + ":" + std::to_string(reader.lineNumber()) + ": " + what);
     return kExitBadData;
@@ -135,39 +143,33 @@ int RunRank(const std::vector<std::string>& args, std::string& out, std::string&
   circuit.tolerance = options.tolerancePct / 100;
 
   // Step 2: every result line, streamed: the list and the sample are bounded.
-  TopList top(options.top, options.by);
-  PlotSample sample;
-  ResultLine row;
-  while (next(false, "", code)) {
-    if (!ParseResultLine(line, row, message)) return badData(message);
-    int parts = row.upper.parts + row.lower.parts;
-    bool plotted = options.plot && sample.NextKept();
-    bool ranked = parts <= options.maxParts &&
-                  !top.Excludes(ErrorKey(LoadedOutput(circuit, row.upper.ohms, row.lower.ohms), circuit.vout), parts);
-    if (!plotted && !ranked) {
-      if (options.plot) sample.Add({0, 0});
-      continue;
-    }
-    Figures figures = ComputeFigures(circuit, row.upper, row.lower);
-    if (options.plot) sample.Add({figures.riOhms, figures.errorPct});
-    if (!ranked) continue;
-    RankKeys keys = MakeKeys(figures, circuit.vout, reader.lineNumber());
-    if (!top.Wants(keys)) continue;
-    top.Offer(Ranked{keys, figures, std::string(row.upperName), std::string(row.lowerName)});
+  ScanSettings settings;
+  settings.circuit = circuit;
+  settings.maxParts = options.maxParts;
+  settings.top = options.top;
+  settings.by = options.by;
+  settings.plot = options.plot.has_value();
+  ScanOutcome scanned = ScanResultLines(input.fd(), reader.buffered(), reader.ended(), reader.lineNumber() + 1, settings);
+  if (scanned.failure == ScanOutcome::Failure::kReadError) {
+    err += Prefixed(label + ": " + std::strerror(scanned.readErrno));
+    return kExitBadData;
   }
-  if (code != kExitOk) return code;
+  if (scanned.failure == ScanOutcome::Failure::kBadLine) {
+    err += Prefixed(label + ":" + std::to_string(scanned.line) + ": " + scanned.message);
+    return kExitBadData;
+  }
 
   // Step 3: the list, and the plot beside it.
-  std::vector<Ranked> listed = top.Take();
+  const ListedRows& listed = scanned.listed;
   if (options.plot) {
     char title[160];
     std::snprintf(title, sizeof title, "Dividers of %s: Vin %g V, target %g V%s", label.c_str(), circuit.vin, circuit.vout,
                   circuit.loaded ? ", loaded" : ", unloaded");
-    if (!WriteWhole(*options.plot, PlotSvg(sample, listed, title), message)) {
+    if (!WriteWhole(*options.plot, PlotSvg(scanned.sample, listed, title), message)) {
       err += Prefixed(message);
       return kExitBadData;
     }
   }
-  out += FormatList(listed, options.format);
+  WriteList(listed, options.format, out);
   return kExitOk;
 }

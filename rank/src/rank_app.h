@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "output.h"
+
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitBadData = 1;
 inline constexpr int kExitUsage = 2;
 
 // args excludes the program name; out receives the list (or help, version),
 // err the messages, each line ended by "\n".
+int RunRank(const std::vector<std::string>& args, TextSink& out, std::string& err);
 int RunRank(const std::vector<std::string>& args, std::string& out, std::string& err);

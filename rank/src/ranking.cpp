@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 
 namespace {
 
@@ -27,24 +26,6 @@ RankKeys MakeKeys(const Figures& figures, double vout, int64_t line) {
   k.parts = figures.parts;
   k.line = line;
   return k;
-}
-
-bool RanksBefore(const RankKeys& a, const RankKeys& b, SortKey by) {
-  switch (by) {
-    case SortKey::kError:
-      return std::tie(a.error, a.parts, a.range, a.current, a.line) <
-             std::tie(b.error, b.parts, b.range, b.current, b.line);
-    case SortKey::kWorst:
-      return std::tie(a.worst, a.error, a.parts, a.current, a.line) <
-             std::tie(b.worst, b.error, b.parts, b.current, b.line);
-    case SortKey::kParts:
-      return std::tie(a.parts, a.error, a.range, a.current, a.line) <
-             std::tie(b.parts, b.error, b.range, b.current, b.line);
-    case SortKey::kCurrent:
-      return std::tie(a.current, a.error, a.parts, a.range, a.line) <
-             std::tie(b.current, b.error, b.parts, b.range, b.line);
-  }
-  return false;
 }
 
 bool TopList::Wants(const RankKeys& keys) const {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "figures.h"
@@ -36,8 +37,25 @@ RankKeys MakeKeys(const Figures& figures, double vout, int64_t line);
 // The error key of MakeKeys alone, from the loaded output.
 double ErrorKey(double voLoad, double vout);
 
-// True when a ranks strictly before b.
-bool RanksBefore(const RankKeys& a, const RankKeys& b, SortKey by);
+// True when a ranks strictly before b.  Inline: sorting and merging millions
+// of rows calls it tens of millions of times.
+inline bool RanksBefore(const RankKeys& a, const RankKeys& b, SortKey by) {
+  switch (by) {
+    case SortKey::kError:
+      return std::tie(a.error, a.parts, a.range, a.current, a.line) <
+             std::tie(b.error, b.parts, b.range, b.current, b.line);
+    case SortKey::kWorst:
+      return std::tie(a.worst, a.error, a.parts, a.current, a.line) <
+             std::tie(b.worst, b.error, b.parts, b.current, b.line);
+    case SortKey::kParts:
+      return std::tie(a.parts, a.error, a.range, a.current, a.line) <
+             std::tie(b.parts, b.error, b.range, b.current, b.line);
+    case SortKey::kCurrent:
+      return std::tie(a.current, a.error, a.parts, a.range, a.line) <
+             std::tie(b.current, b.error, b.parts, b.range, b.line);
+  }
+  return false;
+}
 
 struct Ranked {
   RankKeys keys;

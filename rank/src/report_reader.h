@@ -35,6 +35,10 @@ class LineReader {
   // The last line given ended the input without a LF: resdiv ends every line,
   // so such a line is what a stopped run leaves behind.
   bool unended() const { return unended_; }
+  // The bytes read but not yet given as lines, and whether the input has
+  // ended after them: where another reader can take over.
+  std::string_view buffered() const { return std::string_view(buffer_.data() + begin_, end_ - begin_); }
+  bool ended() const { return eof_; }
 
  private:
   int fd_;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <random>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -45,6 +49,38 @@ TEST(RankOutput, CsvQuotesOnlyWhatNeedsIt) {
   EXPECT_EQ(records[2][2], "two\r\nlines");
   EXPECT_EQ(records[1][6], "0.1");
   EXPECT_EQ(std::strtod(records[2][6].c_str(), nullptr), 1e-300);
+}
+
+// The table's fixed decimals are printf's to the byte: exact ties, carries
+// into a new digit, tiny and huge values, negative zero, the special values.
+TEST(RankOutput, FixedTextIsPrintfsFixedForm) {
+  std::vector<double> values = {0.0,    -0.0,     0.5,       1.5,         2.5,     0.125,   0.375,
+                                9.99995, 9.9999, -0.00005,  0.00015,     1e-300,  5e-324,  -4.9296,
+                                1e15,   4503599627370496.5, 9007199254740993.0, 1.8e19, 1e300, -1e300,
+                                INFINITY, -INFINITY, NAN, 123456.0005, 0.0625, 99.99995};
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 40000; ++i) {
+    uint64_t bits = random();
+    switch (i % 4) {
+      case 0: values.push_back(static_cast<double>(static_cast<int64_t>(bits % 4000000) - 2000000) / 4096); break;
+      case 1: values.push_back(std::ldexp(static_cast<double>(bits >> 11), -static_cast<int>(random() % 90))); break;
+      case 2: values.push_back(std::ldexp(static_cast<double>(bits >> 11) - 0x1p52, static_cast<int>(random() % 40) - 60)); break;
+      default: {
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        values.push_back(v);
+      }
+    }
+  }
+  for (double v : values) {
+    for (int decimals : {0, 3, 4, 6, 9}) {
+      char expected[400];
+      char got[kFixedTextBytes];
+      std::snprintf(expected, sizeof expected, "%.*f", decimals, v);
+      std::string text(got, FixedText(v, decimals, got));
+      ASSERT_EQ(text, expected) << std::hexfloat << v << " with " << decimals << " decimals";
+    }
+  }
 }
 
 class RankFormats : public ::testing::Test {
