@@ -10,12 +10,7 @@ inline void BuildMergedBaseSet() {
   BuildBaseline();
   parallelSet = NewSet();
   seriesSet = NewSet();
-  CombinePairs(*baseSet, kParallelMode, *parallelSet);
-  CombinePairs(*baseSet, kSeriesMode, *seriesSet);
-  AppendSet(*baseSet, *seriesSet);
-  AppendSet(*baseSet, *parallelSet);
-  ReleaseSet(parallelSet);
-  ReleaseSet(seriesSet);
+  DerivePairs();
 }
 
 }  // namespace testing_support

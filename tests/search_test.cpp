@@ -7,31 +7,21 @@
 
 #include "calc/candidates.h"
 #include "calc/run.h"
+#include "search_differential.h"
 #include "textio/extended.h"
 
 namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-struct Parameters {
-  float Vin, Vout, accuracy, RloadK, Pmax, RiMax, RiMin;
-};
+using Parameters = testing_support::SearchParameters;
+using testing_support::ApplyParameters;
 constexpr Parameters kTypical = {10, 5, 0.02f, 35, 0.125f, 1000, 100};
-
-void SetParameters(const Parameters& p) {
-  Vin = p.Vin;
-  Vout = p.Vout;
-  accuracy = p.accuracy;
-  RloadK = p.RloadK;
-  Pmax = p.Pmax;
-  RiMax = p.RiMax;
-  RiMin = p.RiMin;
-}
 
 const Tcell kCell1000 = {1000, 1000, 1, "1000"};
 
 TEST(EvaluatePair, WorkedExampleStoresEveryQuantity) {
-  SetParameters(kTypical);
+  ApplyParameters(kTypical);
   PairQuantities q{};
   ASSERT_TRUE(EvaluatePair(kCell1000, kCell1000, q));
   EXPECT_EQ(q.Vo, 5.0f);
@@ -63,7 +53,7 @@ TEST(EvaluatePair, TestBoundaries) {
       {"negative voltages keep the quotient tests", {-10, -5, 0.02f, 35, 0.125f, 1000, 100}, true},
   };
   for (const Case& c : cases) {
-    SetParameters(c.p);
+    ApplyParameters(c.p);
     PairQuantities q{};
     EXPECT_EQ(EvaluatePair(kCell1000, kCell1000, q), c.accepted) << c.what;
   }
@@ -72,7 +62,7 @@ TEST(EvaluatePair, TestBoundaries) {
 // The power rule follows the cell's kind: current squared times the larger
 // member for series cells, voltage squared over the smaller for parallel ones.
 TEST(EvaluatePair, PowerFollowsTheCellKind) {
-  SetParameters({10, 5, 1, kInf, 1, 1e9f, 0});
+  ApplyParameters({10, 5, 1, kInf, 1, 1e9f, 0});
   const Tcell series = {1000, 500, 1, "(500-500)"};
   const Tcell parallel = {1000, 2000, 0, "(2000||2000)"};
   PairQuantities q{};

@@ -103,4 +103,14 @@ void AppendSet(Txset& dest, const Txset& source) {
   }
 }
 
+void DerivePairs() {
+  CombinePairs(*baseSet, kParallelMode, *parallelSet);
+  CombinePairs(*baseSet, kSeriesMode, *seriesSet);
+  // Parallel pairs are computed first but stored last.
+  AppendSet(*baseSet, *seriesSet);
+  AppendSet(*baseSet, *parallelSet);
+  ReleaseSet(parallelSet);
+  ReleaseSet(seriesSet);
+}
+
 int32_t PairPosition(int32_t i, int32_t j, int32_t n) { return i * n - i * (i - 1) / 2 + (j - i); }

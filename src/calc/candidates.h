@@ -55,5 +55,8 @@ void AddBaseCell(int32_t v);
 void CombinePairs(const Txset& source, uint8_t mode, Txset& dest);
 // Appends copies of source's cells; beyond kMaxSetCount: "too much elemnts/cells", exit 1.
 void AppendSet(Txset& dest, const Txset& source);
+// The pairs of baseSet's cells, built in parallelSet and seriesSet, appended
+// to baseSet (series first), the scratch sets released: 14,640 cells.
+void DerivePairs();
 // Position of pair (i, j), 0 <= i <= j < n, from its block's start.
 int32_t PairPosition(int32_t i, int32_t j, int32_t n = kBaselineCount);

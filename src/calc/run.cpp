@@ -39,16 +39,6 @@ void AskParameters() {
   AskParameter("enter internal MINimum resistance [Ohms]", RiMin);
 }
 
-void DeriveCandidates() {
-  CombinePairs(*baseSet, kParallelMode, *parallelSet);
-  CombinePairs(*baseSet, kSeriesMode, *seriesSet);
-  // Parallel pairs are computed first but stored last.
-  AppendSet(*baseSet, *seriesSet);
-  AppendSet(*baseSet, *parallelSet);
-  ReleaseSet(parallelSet);
-  ReleaseSet(seriesSet);
-}
-
 }  // namespace
 
 void RunResdiv(SearchFn search) {
@@ -61,7 +51,7 @@ void RunResdiv(SearchFn search) {
   parallelSet = NewSet();
   seriesSet = NewSet();
   WriteConsoleLine("DERIVING...");
-  DeriveCandidates();
+  DerivePairs();
 
   search();
 

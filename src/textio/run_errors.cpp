@@ -59,47 +59,42 @@ TrapKind FloatTrapKind(int code) {
   }
 }
 
-const void* TrapInstruction([[maybe_unused]] const siginfo_t* info, const void* context) {
+// Where the trapping thread stood: its instruction and its stack pointer.
+struct TrapPoint {
+  const void* instruction;
+  uintptr_t stack;
+};
+
+TrapPoint TrapPointOf([[maybe_unused]] const siginfo_t* info, const void* context) {
   const auto* uc = static_cast<const ucontext_t*>(context);
 #if defined(__x86_64__)
-  return reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RIP]);
+  return {reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RIP]),
+          static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RSP])};
 #elif defined(__aarch64__)
-  return reinterpret_cast<const void*>(uc->uc_mcontext.pc);
+  return {reinterpret_cast<const void*>(uc->uc_mcontext.pc), uc->uc_mcontext.sp};
 #else
   (void)uc;
-  return info->si_addr;
+  return {info->si_addr, 0};
 #endif
 }
 
 // A fault within this distance of the stack pointer is taken as a stack overflow.
 constexpr uintptr_t kStackGuardReach = 64 * 1024;
 
-const void* StackPointer(const void* context) {
-  const auto* uc = static_cast<const ucontext_t*>(context);
-#if defined(__x86_64__)
-  return reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RSP]);
-#elif defined(__aarch64__)
-  return reinterpret_cast<const void*>(uc->uc_mcontext.sp);
-#else
-  (void)uc;
-  return nullptr;
-#endif
-}
-
-TrapKind MemoryTrapKind(const siginfo_t* info, const void* context) {
+TrapKind MemoryTrapKind(const siginfo_t* info, uintptr_t sp) {
   const auto fault = reinterpret_cast<uintptr_t>(info->si_addr);
-  const auto sp = reinterpret_cast<uintptr_t>(StackPointer(context));
   const uintptr_t distance = fault > sp ? fault - sp : sp - fault;
   return distance < kStackGuardReach ? TrapKind::stackOverflow : TrapKind::accessViolation;
 }
 
 void OnTrapSignal(int signal, siginfo_t* info, void* context) {
+  const TrapPoint at = TrapPointOf(info, context);
   TrapKind kind = TrapKind::other;
   if (signal == SIGFPE) kind = FloatTrapKind(info->si_code);
-  if (signal == SIGSEGV || signal == SIGBUS) kind = MemoryTrapKind(info, context);
+  if (signal == SIGSEGV || signal == SIGBUS) kind = MemoryTrapKind(info, at.stack);
   if (signal == SIGILL && (info->si_code == ILL_PRVOPC || info->si_code == ILL_PRVREG))
     kind = TrapKind::privilegedInstruction;
-  TrapToRunError(kind, CodeLocation(TrapInstruction(info, context)));
+  TrapToRunError(kind, CodeLocation(at.instruction));
 }
 
 // The trap handler runs on its own stack so that a stack overflow can be reported.
