@@ -78,6 +78,10 @@ class ParameterDraw {
     p.Pmax = Uniform(0.01f, 1);
     p.RiMin = Uniform(0, 2000);
     p.RiMax = p.RiMin + Uniform(100, 100000);
+    if (Chance(10)) {  // output of the other sign: only a wide accuracy accepts anything
+      p.Vout = -p.Vout;
+      p.accuracy = Uniform(1, 4);
+    }
     float* fields[] = {&p.Vin, &p.Vout, &p.accuracy, &p.RloadK, &p.Pmax, &p.RiMax, &p.RiMin};
     for (int k = Chance(50) ? std::uniform_int_distribution<int>(1, 2)(random_) : 0; k > 0; --k) {
       const int field = std::uniform_int_distribution<int>(0, 6)(random_);
