@@ -1,0 +1,79 @@
+#include "calc/report.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "calc/candidates.h"
+#include "calc/run.h"
+#include "run_binary.h"
+#include "textio/run_errors.h"
+
+namespace {
+
+// Each case writes rcon.txt in a directory of its own.
+class Report : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    baseSet = NewSet();
+    BuildBaseline();
+    ioResult = 0;
+  }
+  void TearDown() override {
+    ReleaseSet(baseSet);
+    ASSERT_EQ(chdir("/"), 0);
+  }
+  std::string Written() {
+    CloseTextFile(reportFile);
+    return e2e::ReadFile(dir_ / "rcon.txt");
+  }
+  e2e::TempDir dir_;
+};
+
+constexpr int32_t kCell1000 = 2;  // "10", "100", "1000", ...
+
+TEST_F(Report, HeaderAndTheWorkedResultLine) {
+  Vin = 10;
+  Vout = 5;
+  OpenReport();
+  EXPECT_EQ(ioResult, 0);
+  WriteResultLine(kCell1000, kCell1000, 5.0f, 4.9295774f, 0.0049999999f, 500.0f);
+  EXPECT_EQ(Written(),
+            "input voltage:10.00 output voltage:5.00\r\n"
+            "baseline set: R(-E12 <100,8k2>\r\n"
+            "UpperR1000 LowerR1000 Vo=5.000V  Voload=4.930V  Id=5.000000 Ri:500.000\r\n");
+}
+
+TEST_F(Report, HugeVoltagesTakeTheExponentForm) {
+  Vin = 3e38f;
+  Vout = -1.5f;
+  OpenReport();
+  EXPECT_EQ(Written(), "input voltage: 3.0E+0038 output voltage:-1.50\r\nbaseline set: R(-E12 <100,8k2>\r\n");
+}
+
+TEST_F(Report, LineFromNumbersRenderedAhead) {
+  Vin = 10;
+  Vout = 5;
+  OpenReport();
+  const ResultNumbers rendered = FormatResultNumbers(5.0f, 4.9295774f, 0.0049999999f, 500.0f);
+  const std::string_view numbers[4] = {rendered.text[0].view(), rendered.text[1].view(),
+                                       rendered.text[2].view(), rendered.text[3].view()};
+  WriteFormattedResultLine(kCell1000, 0, numbers);
+  EXPECT_NE(Written().find("UpperR1000 LowerR10 Vo=5.000V  Voload=4.930V  Id=5.000000 Ri:500.000\r\n"),
+            std::string::npos);
+}
+
+TEST_F(Report, UncreatableReportStopsTheRun) {
+  e2e::fs::create_directory("rcon.txt");
+  EXPECT_EXIT(
+      {
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        consoleOutput = ConsoleChannel(STDOUT_FILENO);
+        OpenReport();
+      },
+      ::testing::ExitedWithCode(kExitStop), "^can't create ouput file\r\n$");
+}
+
+}  // namespace
