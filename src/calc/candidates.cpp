@@ -1,5 +1,7 @@
 #include "calc/candidates.h"
 
+#include <string_view>
+
 #include "textio/channel.h"
 #include "textio/extended.h"
 #include "textio/run_errors.h"
@@ -24,20 +26,31 @@ void TestCapacity(const Txset& set, const char* message) {
   StopRun(kExitStop);
 }
 
+// "(" + inner + joint + outer + ")", built in place.
+void StorePairName(const Tcell& a, std::string_view joint, const Tcell& b, std::string& name) {
+  name.clear();
+  name.reserve(a.name.size() + joint.size() + b.name.size() + 2);
+  name += '(';
+  name += a.name;
+  name += joint;
+  name += b.name;
+  name += ')';
+}
+
 void StoreParallel(const Tcell& a, const Tcell& b, Tcell& cell) {
   const Extended one(1);
   cell.value = b.value > 0 ? StoreSingle(one / (one / Extended(a.value) + one / Extended(b.value)))
                            : 0.0f;
   cell.stressR = a.value < b.value ? a.value : b.value;  // the smaller member carries the most power
   cell.isSeries = 0;
-  cell.name = "(" + a.name + "||" + b.name + ")";
+  StorePairName(a, "||", b, cell.name);
 }
 
 void StoreSeries(const Tcell& a, const Tcell& b, Tcell& cell) {
   cell.value = StoreSingle(Extended(a.value) + Extended(b.value));
   cell.stressR = a.value < b.value ? b.value : a.value;  // the larger member carries the most power
   cell.isSeries = 1;
-  cell.name = "(" + a.name + "-" + b.name + ")";
+  StorePairName(a, "-", b, cell.name);
 }
 
 }  // namespace
