@@ -3,13 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-double LoadedOutput(const Circuit& circuit, double upperOhms, double lowerOhms) {
-  if (!circuit.loaded) return circuit.vin * lowerOhms / (upperOhms + lowerOhms);
-  // vin * (Rl || L) / (Ru + (Rl || L)) with one division instead of three.
-  double rlL = lowerOhms * circuit.loadOhms;
-  return circuit.vin * rlL / (upperOhms * (lowerOhms + circuit.loadOhms) + rlL);
-}
-
 Figures ComputeFigures(const Circuit& circuit, const Leg& upper, const Leg& lower) {
   Figures f;
   double ru = upper.ohms;

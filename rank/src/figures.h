@@ -36,7 +36,13 @@ struct Figures {
 
 // The loaded output (unloaded when the circuit has no load) for given legs;
 // ComputeFigures gives exactly this value as voLoad.
-double LoadedOutput(const Circuit& circuit, double upperOhms, double lowerOhms);
+// Inline: it is the one figure computed for every line of a report.
+inline double LoadedOutput(const Circuit& circuit, double upperOhms, double lowerOhms) {
+  if (!circuit.loaded) return circuit.vin * lowerOhms / (upperOhms + lowerOhms);
+  // vin * (Rl || L) / (Ru + (Rl || L)) with one division instead of three.
+  double rlL = lowerOhms * circuit.loadOhms;
+  return circuit.vin * rlL / (upperOhms * (lowerOhms + circuit.loadOhms) + rlL);
+}
 
 // Every part sits at nominal * (1 - t) or nominal * (1 + t).  The loaded output
 // falls with every upper part and rises with every lower part, and a leg scales

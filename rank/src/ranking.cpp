@@ -3,20 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// Rounds to an integer count of grid steps; adding and taking away 2^52 rounds
-// a non-negative double below 2^52 to nearest, without a call into libm.
-double OnGrid(double volts, double vout) {
-  double steps = volts * (1e12 / std::fabs(vout));
-  if (!(steps < 0x1p52)) return steps;
-  return (steps + 0x1p52) - 0x1p52;
-}
-
-}  // namespace
-
-double ErrorKey(double voLoad, double vout) { return OnGrid(std::fabs(voLoad - vout), vout); }
-
 RankKeys MakeKeys(const Figures& figures, double vout, int64_t line) {
   RankKeys k;
   k.error = ErrorKey(figures.voLoad, vout);

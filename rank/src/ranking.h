@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <tuple>
@@ -33,9 +34,18 @@ struct RankKeys {
   int64_t line = 0;
 };
 
+// Rounds to an integer count of grid steps; adding and taking away 2^52 rounds
+// a non-negative double below 2^52 to nearest, without a call into libm.
+// Inline, as ErrorKey, since every line of a report passes through them.
+inline double OnGrid(double volts, double vout) {
+  double steps = volts * (1e12 / std::fabs(vout));
+  if (!(steps < 0x1p52)) return steps;
+  return (steps + 0x1p52) - 0x1p52;
+}
+
 RankKeys MakeKeys(const Figures& figures, double vout, int64_t line);
 // The error key of MakeKeys alone, from the loaded output.
-double ErrorKey(double voLoad, double vout);
+inline double ErrorKey(double voLoad, double vout) { return OnGrid(std::fabs(voLoad - vout), vout); }
 
 // True when a ranks strictly before b.  Inline: sorting and merging millions
 // of rows calls it tens of millions of times.
