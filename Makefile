@@ -67,3 +67,16 @@ bench: all
 	cmake --build $(BUILD) -j $(JOBS) --target minimal_writer whole_run resdiv_bench
 	./$(BUILD)/resdiv_bench --benchmark_min_time=0.2
 	./$(BUILD)/whole_run $(BUILD) $(BENCH_REPS)
+
+# Cross build for 64-bit ARM Linux, the tests run under qemu-user.  Emulated,
+# the reference search takes minutes per whole run, so the whole runs against
+# it named in AARCH64_SKIP are left to the native builds; AARCH64_SKIP= runs
+# them all.
+AARCH64_BUILD ?= build-aarch64
+AARCH64_SKIP  ?= ^WholeRuns/FastVersusReference\.SameBytes/(no_results|vin_zero|no_load|negative_voltages|wider_window|empty_ri_window)( |$$)
+.PHONY: test-aarch64
+test-aarch64:
+	cmake -S . -B $(AARCH64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DRESDIV_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(AARCH64_BUILD) -j $(JOBS)
+	ctest --test-dir $(AARCH64_BUILD) --output-on-failure -j $(JOBS) $(if $(AARCH64_SKIP),-E '$(AARCH64_SKIP)')

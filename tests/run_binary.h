@@ -19,9 +19,22 @@
 #include <string>
 #include <vector>
 
+// Words put before every command, such as the emulator of a cross build;
+// empty for a native one.
+#ifndef RESDIV_LAUNCHER
+#define RESDIV_LAUNCHER ""
+#endif
+
 namespace e2e {
 
 namespace fs = std::filesystem;
+
+inline std::vector<std::string> LauncherWords() {
+  std::vector<std::string> words;
+  std::istringstream launcher(RESDIV_LAUNCHER);
+  for (std::string word; launcher >> word;) words.push_back(word);
+  return words;
+}
 
 // A temporary directory, removed with everything in it.
 class TempDir {
@@ -102,8 +115,10 @@ inline void WriteFile(const fs::path& path, const std::string& bytes) {
 
 // Runs the command in dir, feeding run.input on stdin.
 inline Outcome RunIn(const fs::path& dir, const Run& run) {
+  std::vector<std::string> words = LauncherWords();
+  words.insert(words.end(), run.command.begin(), run.command.end());
   std::vector<char*> argv;
-  for (const std::string& word : run.command) argv.push_back(const_cast<char*>(word.c_str()));
+  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
 
   // The answers wait in a pipe whose writer is gone, as from `printf ... | resdiv`.

@@ -13,6 +13,12 @@
 #include <string>
 #include <vector>
 
+// Words put before every command, such as the emulator of a cross build;
+// empty for a native one.
+#ifndef RESDIV_LAUNCHER
+#define RESDIV_LAUNCHER ""
+#endif
+
 namespace ranktest {
 
 namespace fs = std::filesystem;
@@ -72,8 +78,12 @@ inline Result RunProgram(const std::vector<std::string>& argv, const std::string
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    std::vector<std::string> words;
+    std::istringstream launcher(RESDIV_LAUNCHER);
+    for (std::string word; launcher >> word;) words.push_back(word);
+    words.insert(words.end(), argv.begin(), argv.end());
     std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : words) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     execv(args[0], args.data());
     _exit(127);
