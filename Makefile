@@ -60,13 +60,17 @@ fuzz:
 	./$(FUZZ_BUILD)/number_input_fuzz -max_len=4096 -max_total_time=$(FUZZ_SECONDS) \
 	  -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/corpus fuzz/seeds
 
-# Speed, side by side in one invocation: micro-benchmarks, then whole runs.
+# Speed, side by side in one invocation: micro-benchmarks, whole runs, then
+# resdiv-rank against awk on a large report (RANK_BENCH_REPORT; empty: the
+# 1 GB report of answers 5 5 0.02 35 0.125 1000 100 is written first).
 BENCH_REPS ?= 5
+RANK_BENCH_REPORT ?=
 .PHONY: bench
 bench: all
 	cmake --build $(BUILD) -j $(JOBS) --target minimal_writer whole_run resdiv_bench
 	./$(BUILD)/resdiv_bench --benchmark_min_time=0.2
 	./$(BUILD)/whole_run $(BUILD) $(BENCH_REPS)
+	sh rank/bench/rank_vs_awk.sh $(BUILD)/resdiv $(BUILD)/rank/resdiv-rank $(RANK_BENCH_REPORT)
 
 # Cross build for 64-bit ARM Linux, the tests run under qemu-user.  Emulated,
 # the reference search takes minutes per whole run, so the whole runs against

@@ -2,6 +2,7 @@
 // error line's location digits aside), the same report bytes, the same exit.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "run_binary.h"
@@ -30,6 +31,9 @@ const WholeRunCase kCases[] = {
     {"vout_zero", "10 0 0.02 35 0.125 1000 100", 0},
     {"report_past_file_size_limit", "10 5 0.02 35 0.125 1000 100", 1 << 20},
 };
+
+// Names the case in test listings (instead of its bytes, which vary by build).
+void PrintTo(const WholeRunCase& c, std::ostream* out) { *out << c.name; }
 
 class FastVersusReference : public ::testing::TestWithParam<WholeRunCase> {};
 
