@@ -2,8 +2,10 @@
 // writer of the same bytes, alternating, REPS times each.  Prints median wall
 // times, their ratios and the tool's peak resident memory.  Every run is
 // pinned to two cores (the first two this process may use), the size the
-// targets are set for.
-//   whole_run BUILD_DIR [REPS]
+// targets are set for.  With a second build directory (one built with the
+// software arithmetic backend) its tool is timed beside the first on the
+// typical run.
+//   whole_run BUILD_DIR [REPS [SOFT_BUILD_DIR]]
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
@@ -146,6 +148,25 @@ int main(int argc, char** argv) {
     const double t = Median(toolTimes), r = Median(referenceTimes), w = Median(writerTimes);
     printf("%-38s %9.1f %9.1f %9.1f %8.1fx %7.2fx %8.1f\n", s.name, t * 1e3, r * 1e3, w * 1e3, r / t,
            t / w, Median(memory) / 1024);
+  }
+  if (argc > 3) {
+    const std::string soft = (fs::absolute(argv[3]) / "resdiv").string();
+    const fs::path answers = work / "answers";
+    std::ofstream(answers) << kScenarios[0].answers;
+    Run(work / "expected", answers, {tool});
+    Run(work / "soft", answers, {soft});
+    if (!SameFile(work / "expected" / "rcon.txt", work / "soft" / "rcon.txt")) {
+      printf("software backend: rcon.txt differs\n");
+      same = false;
+    }
+    std::vector<double> nativeTimes, softTimes;
+    for (int i = 0; i < reps; ++i) {
+      nativeTimes.push_back(Run(work / "tool", answers, {tool}).seconds);
+      softTimes.push_back(Run(work / "soft", answers, {soft}).seconds);
+    }
+    const double t = Median(nativeTimes), w = Median(softTimes);
+    printf("%-38s %9.1f %9s %9s %9s %8s  software %.1f ms, %.2fx native\n", "typical, software backend", t * 1e3,
+           "", "", "", "", w * 1e3, w / t);
   }
   printf("cpus %s; medians of %d runs each, alternating\n", cpus.c_str(), reps);
   fs::remove_all(work);
