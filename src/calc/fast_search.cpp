@@ -322,11 +322,14 @@ void ReplayTrappingPair(int32_t u, int32_t l) {
 }
 
 // The cores this process may run on, not the machine's.
-unsigned WorkerCount() {
+// Pruned rows leave the writer busiest, so it keeps a core of its own;
+// exhaustive rows leave it mostly waiting.
+unsigned WorkerCount(bool pruned) {
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
   const int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-  return std::clamp(static_cast<unsigned>(usable), 1u, kMaxWorkers);
+  const int workers = pruned ? usable - 1 : usable;
+  return std::clamp(static_cast<unsigned>(std::max(workers, 1)), 1u, kMaxWorkers);
 }
 
 }  // namespace
@@ -338,7 +341,7 @@ void SearchDividers() {
     pipe.byValue = SortByValue(*baseSet);
     pipe.rowsPerBlock = kPrunedRowsPerBlock;
   }
-  const unsigned workers = WorkerCount();
+  const unsigned workers = WorkerCount(!pipe.byValue.empty());
   const int32_t window = static_cast<int32_t>(workers) * kBlocksAheadPerWorker;
   pipe.slots.assign(static_cast<size_t>(window), std::vector<RowOutcome>(static_cast<size_t>(pipe.rowsPerBlock)));
   pipe.slotBlock.assign(static_cast<size_t>(window), -1);
