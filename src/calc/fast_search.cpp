@@ -260,36 +260,69 @@ int32_t BlockCount(const RowPipeline& pipe) {
   return (pipe.set->count + pipe.rowsPerBlock - 1) / pipe.rowsPerBlock;
 }
 
+// The next block that may be computed, or -1 (the window is full, or no
+// block is left or needed); pipe.mutex held.
+int32_t ClaimBlock(RowPipeline& pipe) {
+  const int32_t window = static_cast<int32_t>(pipe.slots.size());
+  if (pipe.nextBlock >= BlockCount(pipe) || pipe.nextBlock > pipe.lastNeededBlock ||
+      pipe.nextBlock >= pipe.blocksWritten + window)
+    return -1;
+  return pipe.nextBlock++;
+}
+
+bool NoBlockLeft(const RowPipeline& pipe) {
+  return pipe.nextBlock >= BlockCount(pipe) || pipe.nextBlock > pipe.lastNeededBlock;
+}
+
+// Computes a claimed block's rows into its slot (masked environment) and
+// hands it to the writer; takes pipe.mutex for the handing over.
+void ComputeBlock(RowPipeline& pipe, int32_t block) {
+  const size_t slot = static_cast<size_t>(block) % pipe.slots.size();
+  std::vector<RowOutcome>& rows = pipe.slots[slot];
+  bool trapped = false;
+  for (int32_t k = 0; k < pipe.rowsPerBlock && !trapped; ++k) {
+    const int32_t u = block * pipe.rowsPerBlock + k;
+    if (u >= pipe.set->count) break;
+    ComputeRow(pipe, u, rows[static_cast<size_t>(k)]);
+    trapped = rows[static_cast<size_t>(k)].trapLower >= 0;  // later rows are not needed
+  }
+  {
+    std::lock_guard lock(pipe.mutex);
+    pipe.slotBlock[slot] = block;
+    if (trapped) pipe.lastNeededBlock = std::min(pipe.lastNeededBlock, block);
+  }
+  pipe.blockReady.notify_one();
+}
+
 void RunWorker(RowPipeline& pipe) {
   LoadMaskedFloatEnvironment();
-  const int32_t window = static_cast<int32_t>(pipe.slots.size());
-  const int32_t n = pipe.set->count;
-  const int32_t blocks = BlockCount(pipe);
   for (;;) {
-    int32_t block;
+    int32_t block = -1;
     {
       std::unique_lock lock(pipe.mutex);
-      pipe.blockWritten.wait(lock, [&] {
-        return pipe.nextBlock >= blocks || pipe.nextBlock > pipe.lastNeededBlock ||
-               pipe.nextBlock < pipe.blocksWritten + window;
-      });
-      if (pipe.nextBlock >= blocks || pipe.nextBlock > pipe.lastNeededBlock) return;
-      block = pipe.nextBlock++;
+      pipe.blockWritten.wait(lock, [&] { return NoBlockLeft(pipe) || (block = ClaimBlock(pipe)) >= 0; });
+      if (block < 0) return;
     }
-    std::vector<RowOutcome>& rows = pipe.slots[static_cast<size_t>(block % window)];
-    bool trapped = false;
-    for (int32_t k = 0; k < pipe.rowsPerBlock && !trapped; ++k) {
-      const int32_t u = block * pipe.rowsPerBlock + k;
-      if (u >= n) break;
-      ComputeRow(pipe, u, rows[static_cast<size_t>(k)]);
-      trapped = rows[static_cast<size_t>(k)].trapLower >= 0;  // later rows are not needed
+    ComputeBlock(pipe, block);
+  }
+}
+
+// The writer waits for block by computing blocks itself while it can: with
+// little to write, it is one more worker.
+void AwaitBlock(RowPipeline& pipe, int32_t block) {
+  const size_t slot = static_cast<size_t>(block) % pipe.slots.size();
+  std::unique_lock lock(pipe.mutex);
+  while (pipe.slotBlock[slot] != block) {
+    const int32_t claimed = ClaimBlock(pipe);
+    if (claimed < 0) {
+      pipe.blockReady.wait(lock);
+      continue;
     }
-    {
-      std::lock_guard lock(pipe.mutex);
-      pipe.slotBlock[static_cast<size_t>(block % window)] = block;
-      if (trapped) pipe.lastNeededBlock = std::min(pipe.lastNeededBlock, block);
-    }
-    pipe.blockReady.notify_one();
+    lock.unlock();
+    LoadMaskedFloatEnvironment();
+    ComputeBlock(pipe, claimed);
+    LoadTrappingFloatEnvironment();
+    lock.lock();
   }
 }
 
@@ -322,14 +355,13 @@ void ReplayTrappingPair(int32_t u, int32_t l) {
 }
 
 // The cores this process may run on, not the machine's.
-// Pruned rows leave the writer busiest, so it keeps a core of its own;
-// exhaustive rows leave it mostly waiting.
-unsigned WorkerCount(bool pruned) {
+// One core is the writer's, which computes rows too while it has nothing to
+// write.
+unsigned WorkerCount() {
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
   const int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-  const int workers = pruned ? usable - 1 : usable;
-  return std::clamp(static_cast<unsigned>(std::max(workers, 1)), 1u, kMaxWorkers);
+  return std::clamp(static_cast<unsigned>(std::max(usable - 1, 1)), 1u, kMaxWorkers);
 }
 
 }  // namespace
@@ -341,8 +373,8 @@ void SearchDividers() {
     pipe.byValue = SortByValue(*baseSet);
     pipe.rowsPerBlock = kPrunedRowsPerBlock;
   }
-  const unsigned workers = WorkerCount(!pipe.byValue.empty());
-  const int32_t window = static_cast<int32_t>(workers) * kBlocksAheadPerWorker;
+  const unsigned workers = WorkerCount();
+  const int32_t window = static_cast<int32_t>(workers + 1) * kBlocksAheadPerWorker;
   pipe.slots.assign(static_cast<size_t>(window), std::vector<RowOutcome>(static_cast<size_t>(pipe.rowsPerBlock)));
   pipe.slotBlock.assign(static_cast<size_t>(window), -1);
   std::vector<std::thread> threads;
@@ -355,10 +387,7 @@ void SearchDividers() {
     for (int32_t k = 0; k < pipe.rowsPerBlock && !replayed; ++k) {
       const int32_t u = block * pipe.rowsPerBlock + k;
       if (u >= n) break;
-      if (k == 0) {
-        std::unique_lock lock(pipe.mutex);
-        pipe.blockReady.wait(lock, [&] { return pipe.slotBlock[slot] == block; });
-      }
+      if (k == 0) AwaitBlock(pipe, block);
       const RowOutcome& row = pipe.slots[slot][static_cast<size_t>(k)];
       WriteFormattedProgressLine(row.progress.view());
       WriteRow(u, row);
