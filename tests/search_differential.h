@@ -119,7 +119,7 @@ class ParameterDraw {
 
 // Compares sampled rows of each drawn parameter set; prints the failing set in hex.
 inline void CompareRows(uint32_t seed, int sets, int uppersPerSet) {
-  const std::vector<int32_t> byValue = SortByValue(*baseSet);
+  const ValueOrder byValue = SortByValue(*baseSet);
   ParameterDraw draw(seed);
   std::mt19937 pick(seed + 1);
   std::uniform_int_distribution<int32_t> upperIndex(0, baseSet->count - 1);

@@ -90,24 +90,27 @@ EdgeEstimates EstimateEdges(double Ru) {
 }
 
 // The first position whose lower resistance is not below r.
-int32_t PositionOf(const Txset& set, const std::vector<int32_t>& byValue, double r) {
-  const auto at = std::partition_point(byValue.begin(), byValue.end(),
-                                       [&](int32_t cell) { return double{set.cells[cell].value} < r; });
-  return static_cast<int32_t>(at - byValue.begin());
+int32_t PositionOf(const ValueOrder& byValue, double r) {
+  const auto at = std::partition_point(byValue.values.begin(), byValue.values.end(),
+                                       [r](float value) { return double{value} < r; });
+  return static_cast<int32_t>(at - byValue.values.begin());
 }
 
 }  // namespace
 
 // Sorted as (value, index) keys: the bits of a positive float order like its value.
-std::vector<int32_t> SortByValue(const Txset& set) {
+ValueOrder SortByValue(const Txset& set) {
   std::vector<uint64_t> keys(static_cast<size_t>(set.count));
   for (int32_t i = 0; i < set.count; ++i) {
     assert(set.cells[i].value > 0);
     keys[static_cast<size_t>(i)] = uint64_t{std::bit_cast<uint32_t>(set.cells[i].value)} << 32 | static_cast<uint32_t>(i);
   }
   std::sort(keys.begin(), keys.end());
-  std::vector<int32_t> order(keys.size());
-  for (size_t i = 0; i < keys.size(); ++i) order[i] = static_cast<int32_t>(keys[i] & 0xFFFFFFFFu);
+  ValueOrder order{std::vector<int32_t>(keys.size()), std::vector<float>(keys.size())};
+  for (size_t i = 0; i < keys.size(); ++i) {
+    order.cells[i] = static_cast<int32_t>(keys[i] & 0xFFFFFFFFu);
+    order.values[i] = set.cells[order.cells[i]].value;
+  }
   return order;
 }
 
@@ -175,38 +178,41 @@ void ExhaustiveRow(const Txset& set, int32_t u, RowOutcome& out) {
 // keeps Voload large, the opposite; E keeps Ri above RiMin, a suffix; F keeps
 // it below RiMax, a prefix.  With Vin = 0 every quantity is constant in Rl and
 // either shape gives the same range.
-void PrunedRow(const Txset& set, const std::vector<int32_t>& byValue, int32_t u, RowOutcome& out) {
+void PrunedRow(const Txset& set, const ValueOrder& byValue, int32_t u, RowOutcome& out) {
   out.accepted.clear();
   out.trapLower = -1;
   out.trapFlags = 0;
   const Tcell& upper = set.cells[u];
-  const int32_t n = static_cast<int32_t>(byValue.size());
-  auto lowerAt = [&](int32_t position) -> const Tcell& { return set.cells[byValue[static_cast<size_t>(position)]]; };
+  const int32_t n = static_cast<int32_t>(byValue.cells.size());
+  auto cellAt = [&](int32_t position) { return byValue.cells[static_cast<size_t>(position)]; };
+  auto lowerAt = [&](int32_t position) -> const Tcell& { return set.cells[cellAt(position)]; };
+  auto valueAt = [&](int32_t position) { return byValue.values[static_cast<size_t>(position)]; };
+  const float Ru = upper.value;
 
   const bool aKeepsPrefix = (Vin > 0) == (Vout > 0);
-  const EdgeEstimates guess = EstimateEdges(double{upper.value});
-  auto hintFor = [&](double r) { return PositionOf(set, byValue, r); };
+  const EdgeEstimates guess = EstimateEdges(double{Ru});
+  auto hintFor = [&](double r) { return PositionOf(byValue, r); };
   Range range = PassingRange(
-      n, aKeepsPrefix, [&](int32_t p) { return PassesTestA(UnloadedOutput(upper, lowerAt(p))); },
+      n, aKeepsPrefix, [&](int32_t p) { return PassesTestA(UnloadedOutput(Ru, valueAt(p))); },
       hintFor(guess.a));
   if (range.begin < range.end)
     range = Intersect(range, PassingRange(
                                  n, !aKeepsPrefix,
-                                 [&](int32_t p) { return PassesTestB(LoadedOutput(upper, LoadedLower(lowerAt(p)))); },
+                                 [&](int32_t p) { return PassesTestB(LoadedOutput(Ru, LoadedLower(valueAt(p)))); },
                                  hintFor(guess.b)));
   if (range.begin < range.end)
     range = Intersect(range, PassingRange(
-                                 n, false, [&](int32_t p) { return InternalResistance(upper, lowerAt(p)) > RiMin; },
+                                 n, false, [&](int32_t p) { return InternalResistance(Ru, valueAt(p)) > RiMin; },
                                  hintFor(guess.e)));
   if (range.begin < range.end)
     range = Intersect(range, PassingRange(
-                                 n, true, [&](int32_t p) { return InternalResistance(upper, lowerAt(p)) < RiMax; },
+                                 n, true, [&](int32_t p) { return InternalResistance(Ru, valueAt(p)) < RiMax; },
                                  hintFor(guess.f)));
 
   PairQuantities q;
   TakeFloatFlags();
   for (int32_t p = range.begin; p < range.end; ++p)
-    if (EvaluatePair(upper, lowerAt(p), q)) out.accepted.push_back({byValue[static_cast<size_t>(p)], q});
+    if (EvaluatePair(upper, lowerAt(p), q)) out.accepted.push_back({cellAt(p), q});
   std::sort(out.accepted.begin(), out.accepted.end(),
             [](const AcceptedPair& a, const AcceptedPair& b) { return a.lower < b.lower; });
   if (const unsigned flags = TakeFloatFlags(); flags != 0) {
@@ -235,7 +241,7 @@ namespace {
 // threads from waking each other once per row.
 struct RowPipeline {
   const Txset* set = nullptr;
-  std::vector<int32_t> byValue;  // empty: exhaustive rows
+  ValueOrder byValue;  // empty: exhaustive rows
   int32_t rowsPerBlock = kExhaustiveRowsPerBlock;
   std::vector<std::vector<RowOutcome>> slots;
   std::vector<int32_t> slotBlock;  // the block a slot holds when ready, else -1
@@ -248,7 +254,7 @@ struct RowPipeline {
 };
 
 void ComputeRow(const RowPipeline& pipe, int32_t u, RowOutcome& out) {
-  if (pipe.byValue.empty()) {
+  if (pipe.byValue.cells.empty()) {
     ExhaustiveRow(*pipe.set, u, out);
   } else {
     PrunedRow(*pipe.set, pipe.byValue, u, out);

@@ -42,8 +42,13 @@ struct RowOutcome {
 // Renders row u's numbers ahead of writing.
 void FormatRow(int32_t u, RowOutcome& row);
 
-// Cell indices of a set ordered by value (ties by index); every value > 0.
-std::vector<int32_t> SortByValue(const Txset& set);
+// A set's cells in value order (ties by index), and their values in that
+// order, contiguous for searching; every value > 0.
+struct ValueOrder {
+  std::vector<int32_t> cells;
+  std::vector<float> values;
+};
+ValueOrder SortByValue(const Txset& set);
 
 // Whether the run's parameters and the set lie where pruning is proven exact
 // and no pair can trap: Vin finite with |Vin| <= 2^40, Vout finite and not 0,
@@ -54,4 +59,4 @@ bool InPrunedDomain(const Txset& set);
 void ExhaustiveRow(const Txset& set, int32_t u, RowOutcome& out);
 // One row, only the lower candidates in the ranges of tests A, B, E and F;
 // needs the masked environment and InPrunedDomain(set).
-void PrunedRow(const Txset& set, const std::vector<int32_t>& byValue, int32_t u, RowOutcome& out);
+void PrunedRow(const Txset& set, const ValueOrder& byValue, int32_t u, RowOutcome& out);

@@ -37,9 +37,8 @@ void WriteFormattedProgressLine(std::string_view number) {
 // the rendered number is written as it is.
 void WriteProgressLine(int32_t u, int32_t n) { WriteFormattedProgressLine(ProgressNumber(u, n).view()); }
 
-float UnloadedOutput(const Tcell& upper, const Tcell& lower) {
-  const Extended Rl(lower.value);
-  return StoreSingle(Extended(Vin) * Rl / (Rl + Extended(upper.value)));
+float UnloadedOutput(float Ru, float Rl) {
+  return StoreSingle(Extended(Vin) * Extended(Rl) / (Extended(Rl) + Extended(Ru)));
 }
 
 bool PassesTestA(float Vo) {
@@ -47,12 +46,12 @@ bool PassesTestA(float Vo) {
   return !(d1 > Extended(accuracy));
 }
 
-float LoadedLower(const Tcell& lower) {
-  return StoreSingle(kOne / (kOne / Extended(lower.value) + kOne / (Extended(RloadK) * kOhmsPerKilohm)));
+float LoadedLower(float Rl) {
+  return StoreSingle(kOne / (kOne / Extended(Rl) + kOne / (Extended(RloadK) * kOhmsPerKilohm)));
 }
 
-float LoadedOutput(const Tcell& upper, float Rlow) {
-  return StoreSingle(Extended(Vin) * Extended(Rlow) / (Extended(Rlow) + Extended(upper.value)));
+float LoadedOutput(float Ru, float Rlow) {
+  return StoreSingle(Extended(Vin) * Extended(Rlow) / (Extended(Rlow) + Extended(Ru)));
 }
 
 bool PassesTestB(float Voload) {
@@ -61,17 +60,17 @@ bool PassesTestB(float Voload) {
   return !(e > d2);
 }
 
-float InternalResistance(const Tcell& upper, const Tcell& lower) {
-  return StoreSingle(kOne / (kOne / Extended(lower.value) + kOne / Extended(upper.value)));
+float InternalResistance(float Ru, float Rl) {
+  return StoreSingle(kOne / (kOne / Extended(Rl) + kOne / Extended(Ru)));
 }
 
 bool EvaluatePair(const Tcell& upper, const Tcell& lower, PairQuantities& q) {
-  q.Vo = UnloadedOutput(upper, lower);
+  q.Vo = UnloadedOutput(upper.value, lower.value);
   if (!PassesTestA(q.Vo)) return false;
-  q.Rlow = LoadedLower(lower);
-  q.Voload = LoadedOutput(upper, q.Rlow);
+  q.Rlow = LoadedLower(lower.value);
+  q.Voload = LoadedOutput(upper.value, q.Rlow);
   if (!PassesTestB(q.Voload)) return false;
-  q.Ri = InternalResistance(upper, lower);
+  q.Ri = InternalResistance(upper.value, lower.value);
   const Extended vin(Vin);
   q.Id = StoreSingle(vin / (Extended(lower.value) + Extended(upper.value)));
   q.Plower = MemberPower(lower, Extended(q.Vo), q.Id);

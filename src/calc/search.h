@@ -35,12 +35,13 @@ extern PairQuantities currentPair;
 
 // The steps of a pair's evaluation, one definition each, shared by every
 // search path.  Each returns the stored (single) quantity or the test's verdict.
-float UnloadedOutput(const Tcell& upper, const Tcell& lower);       // Vo
+// Ru and Rl are the upper and lower cells' values.
+float UnloadedOutput(float Ru, float Rl);      // Vo
 bool PassesTestA(float Vo);
-float LoadedLower(const Tcell& lower);                              // Rlow
-float LoadedOutput(const Tcell& upper, float Rlow);                 // Voload
+float LoadedLower(float Rl);                   // Rlow
+float LoadedOutput(float Ru, float Rlow);      // Voload
 bool PassesTestB(float Voload);
-float InternalResistance(const Tcell& upper, const Tcell& lower);  // Ri
+float InternalResistance(float Ru, float Rl);  // Ri
 
 // Evaluates one pair from the run's parameters; q receives every quantity
 // stored before the evaluation ended.  Returns whether all six tests passed.
