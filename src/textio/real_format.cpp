@@ -129,7 +129,7 @@ ScaledMagnitude DecimalScale(Extended a) {
 DigitString RoundedDigits(Extended s, int n) {
   assert(n >= 1 && n <= kMaxDigits);
   assert(s >= Extended(0) && s < Extended(16));
-  DigitString r{};
+  DigitString r;  // only the n digits and their terminator are written
   r.length = n;
   // Step 1: 18 digits after the units digit of s, ties to even; below 1.6e18.
   int64_t y = RoundToInt64(s * smallPowers[17]);
