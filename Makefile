@@ -7,7 +7,9 @@ CMAKE_FLAGS ?=
 
 .PHONY: all run test test-asan fuzz clean
 
+# A fresh Debian machine gets the packages the build needs first.
 all:
+	@tools/install-deps.sh
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
@@ -19,6 +21,7 @@ test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-asan:
+	@tools/install-deps.sh
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRESDIV_SANITIZE=ON -DRESDIV_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
@@ -47,12 +50,14 @@ uninstall:
 	rm -f $(BUILD)/install_manifest.txt
 
 # A Debian package, $(BUILD)/resdiv_<version>_<arch>.deb, installing into /usr.
+	@tools/install-deps.sh dpkg-dev file
 package: all
 	cd $(BUILD) && cpack -G DEB
 
 # Fuzzes the console number input with libFuzzer (needs clang) for
 # FUZZ_SECONDS; new inputs collect in $(FUZZ_BUILD)/corpus, crashes there too.
 FUZZ_SECONDS ?= 60
+	@tools/install-deps.sh clang libclang-rt-14-dev
 fuzz:
 	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
@@ -83,6 +88,7 @@ bench: all
 AARCH64_BUILD ?= build-aarch64
 AARCH64_SKIP  ?= ^WholeRuns/FastVersusReference\.SameBytes/(no_results|vin_zero|no_load|negative_voltages|wider_window|empty_ri_window)( |$$)
 .PHONY: test-aarch64
+	@tools/install-deps.sh googletest g++-aarch64-linux-gnu qemu-user
 test-aarch64:
 	cmake -S . -B $(AARCH64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DRESDIV_BENCH=OFF $(CMAKE_FLAGS)
