@@ -50,15 +50,15 @@ uninstall:
 	rm -f $(BUILD)/install_manifest.txt
 
 # A Debian package, $(BUILD)/resdiv_<version>_<arch>.deb, installing into /usr.
-	@tools/install-deps.sh dpkg-dev file
 package: all
+	@tools/install-deps.sh dpkg-dev file
 	cd $(BUILD) && cpack -G DEB
 
 # Fuzzes the console number input with libFuzzer (needs clang) for
 # FUZZ_SECONDS; new inputs collect in $(FUZZ_BUILD)/corpus, crashes there too.
 FUZZ_SECONDS ?= 60
-	@tools/install-deps.sh clang libclang-rt-14-dev
 fuzz:
+	@tools/install-deps.sh clang libclang-rt-14-dev
 	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	mkdir -p $(FUZZ_BUILD)/corpus
@@ -88,8 +88,8 @@ bench: all
 AARCH64_BUILD ?= build-aarch64
 AARCH64_SKIP  ?= ^WholeRuns/FastVersusReference\.SameBytes/(no_results|vin_zero|no_load|negative_voltages|wider_window|empty_ri_window)( |$$)
 .PHONY: test-aarch64
-	@tools/install-deps.sh googletest g++-aarch64-linux-gnu qemu-user
 test-aarch64:
+	@tools/install-deps.sh googletest g++-aarch64-linux-gnu qemu-user
 	cmake -S . -B $(AARCH64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DRESDIV_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(AARCH64_BUILD) -j $(JOBS)
