@@ -27,8 +27,6 @@ constexpr int32_t kPrunedRowsPerBlock = 64;
 constexpr int32_t kExhaustiveRowsPerBlock = 8;
 constexpr int32_t kBlocksAheadPerWorker = 2;
 
-bool Finite(float x) { return std::isfinite(x); }
-
 // Positions [begin, end) of the sorted lower candidates.
 struct Range {
   int32_t begin, end;
@@ -118,8 +116,8 @@ bool InPrunedDomain(const Txset& set) {
   const float parameters[] = {Vin, Vout, accuracy, RloadK, Pmax, RiMax, RiMin};
   for (const float p : parameters)
     if (std::isnan(p)) return false;
-  if (!Finite(Vin) || std::fabs(Vin) > kMaxPrunedVin) return false;
-  if (!Finite(Vout) || Vout == 0) return false;
+  if (!std::isfinite(Vin) || std::fabs(Vin) > kMaxPrunedVin) return false;
+  if (!std::isfinite(Vout) || Vout == 0) return false;
   if (!(RloadK > 0)) return false;  // +infinity is an absent load: 1/(inf*1000) is 0, quietly
   for (int32_t i = 0; i < set.count; ++i) {
     const Tcell& cell = set.cells[i];
@@ -221,8 +219,11 @@ void PrunedRow(const Txset& set, const ValueOrder& byValue, int32_t u, RowOutcom
   }
 }
 
-void FormatRow(int32_t u, RowOutcome& row) {
-  row.progress = ProgressNumber(u, baseSet->count);
+namespace {
+
+// Renders row u of n's numbers ahead of writing.
+void FormatRow(int32_t u, int32_t n, RowOutcome& row) {
+  row.progress = ProgressNumber(u, n);
   row.numbers.clear();
   row.numberLengths.clear();
   for (const AcceptedPair& a : row.accepted) {
@@ -233,8 +234,6 @@ void FormatRow(int32_t u, RowOutcome& row) {
     }
   }
 }
-
-namespace {
 
 // Rows computed ahead by workers in blocks of rowsPerBlock consecutive rows;
 // block b lives in slot b % slots.size().  Handing over whole blocks keeps the
@@ -259,7 +258,7 @@ void ComputeRow(const RowPipeline& pipe, int32_t u, RowOutcome& out) {
   } else {
     PrunedRow(*pipe.set, pipe.byValue, u, out);
   }
-  FormatRow(u, out);
+  FormatRow(u, pipe.set->count, out);
 }
 
 int32_t BlockCount(const RowPipeline& pipe) {
@@ -342,7 +341,6 @@ void WriteRow(int32_t u, const RowOutcome& row) {
       at += length;
     }
     WriteFormattedResultLine(u, row.accepted[i].lower, numbers);
-    ++dividersWritten;
   }
 }
 
@@ -355,14 +353,12 @@ void ReplayTrappingPair(int32_t u, int32_t l) {
     for (int32_t lower = upper == u ? l : 0; lower < n; ++lower) {
       if (!EvaluatePair(baseSet->cells[upper], baseSet->cells[lower], currentPair)) continue;
       WriteResultLine(upper, lower, currentPair.Vo, currentPair.Voload, currentPair.Id, currentPair.Ri);
-      ++dividersWritten;
     }
   }
 }
 
-// The cores this process may run on, not the machine's.
-// One core is the writer's, which computes rows too while it has nothing to
-// write.
+// The cores this process may run on, not the machine's, but one: that one is
+// the writer's, which computes rows too while it has nothing to write.
 unsigned WorkerCount() {
   cpu_set_t cpus;
   CPU_ZERO(&cpus);

@@ -30,7 +30,7 @@ struct AcceptedPair {
 
 struct RowOutcome {
   std::vector<AcceptedPair> accepted;  // lower index ascending, all before trapLower
-  // Rendered ahead of writing (FormatRow): the progress line's number, and the
+  // Rendered ahead of writing by the search: the progress line's number, and the
   // accepted pairs' four numbers one after the other.
   RealText progress;
   std::string numbers;
@@ -38,9 +38,6 @@ struct RowOutcome {
   int32_t trapLower = -1;              // first pair that raised an exception flag, or -1
   unsigned trapFlags = 0;              // the flags that pair raised (masked evaluation)
 };
-
-// Renders row u's numbers ahead of writing.
-void FormatRow(int32_t u, RowOutcome& row);
 
 // A set's cells in value order (ties by index), and their values in that
 // order, contiguous for searching; every value > 0.

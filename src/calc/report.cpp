@@ -7,6 +7,7 @@
 #include "textio/run_errors.h"
 
 TextChannel reportFile;
+int64_t dividersWritten = 0;
 
 namespace {
 constexpr char kCreateFailedMessage[] = "can't create ouput file";
@@ -51,6 +52,7 @@ void WriteFormattedResultLine(int32_t u, int32_t l, const std::string_view (&num
   WriteText(reportFile, numbers[3]);
   WriteLine(reportFile);
   CheckIo();
+  ++dividersWritten;
 }
 
 // The widths in use (2 to 4) never reach the 255 at which WriteReal adds

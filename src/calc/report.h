@@ -17,6 +17,8 @@
 inline constexpr char kReportName[] = "rcon.txt";
 
 extern TextChannel reportFile;
+// Result lines written so far (the run's closing line reports it).
+extern int64_t dividersWritten;
 
 // Creates the report and writes its header, or ends the run with
 // "can't create ouput file" and exit code 1.  The header writes are not checked.

@@ -7,7 +7,6 @@
 #include "textio/run_errors.h"
 
 PairQuantities currentPair;
-int64_t dividersWritten = 0;
 
 namespace {
 
@@ -91,7 +90,6 @@ void SearchDividersReference() {
     for (int32_t l = 0; l < n; ++l) {
       if (!EvaluatePair(upper, baseSet->cells[l], currentPair)) continue;
       WriteResultLine(u, l, currentPair.Vo, currentPair.Voload, currentPair.Id, currentPair.Ri);
-      ++dividersWritten;
     }
   }
 }

@@ -51,9 +51,6 @@ bool EvaluatePair(const Tcell& upper, const Tcell& lower, PairQuantities& q);
 void SearchDividersReference();
 // The search the tool runs.
 void SearchDividers();
-// Result lines written by the search so far.
-extern int64_t dividersWritten;
-
 // The console's progress line for upper index u of n: "0.0DONE" .. "100.0DONE".
 void WriteProgressLine(int32_t u, int32_t n);
 // Its number, u * 100 / n rendered with width 3 and 1 decimal, and the line
