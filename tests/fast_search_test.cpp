@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 #include "candidate_fixture.h"
 #include "search_differential.h"
 
@@ -17,6 +21,18 @@ class FastSearch : public ::testing::Test {
 
 TEST_F(FastSearch, RowsMatchTheReferenceOnDrawnParameters) {
   testing_support::CompareRows(20261222, 50, 50);
+}
+
+// Equal values under different names ("110" and "(100-10)") keep index order.
+TEST_F(FastSearch, ValueOrderIsStableByValue) {
+  std::vector<int32_t> expected(static_cast<size_t>(baseSet->count));
+  std::iota(expected.begin(), expected.end(), 0);
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](int32_t a, int32_t b) { return baseSet->cells[a].value < baseSet->cells[b].value; });
+  const ValueOrder byValue = SortByValue(*baseSet);
+  EXPECT_EQ(byValue.cells, expected);
+  for (size_t p = 0; p < expected.size(); ++p)
+    ASSERT_EQ(byValue.values[p], baseSet->cells[expected[p]].value) << p;
 }
 
 TEST_F(FastSearch, PrunedDomain) {

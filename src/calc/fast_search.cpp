@@ -96,20 +96,30 @@ int32_t PositionOf(const ValueOrder& byValue, double r) {
 
 }  // namespace
 
-// Sorted as (value, index) keys: the bits of a positive float order like its value.
+// A stable radix sort on the values' bits, which order like the values for
+// positive floats; stability keeps equal values in index order.  Three
+// 11-bit digits, least significant first.
 ValueOrder SortByValue(const Txset& set) {
-  std::vector<uint64_t> keys(static_cast<size_t>(set.count));
-  for (int32_t i = 0; i < set.count; ++i) {
+  const size_t n = static_cast<size_t>(set.count);
+  std::vector<uint32_t> bits(n);
+  std::vector<int32_t> order(n), scratch(n);
+  for (size_t i = 0; i < n; ++i) {
     assert(set.cells[i].value > 0);
-    keys[static_cast<size_t>(i)] = uint64_t{std::bit_cast<uint32_t>(set.cells[i].value)} << 32 | static_cast<uint32_t>(i);
+    bits[i] = std::bit_cast<uint32_t>(set.cells[i].value);
+    order[i] = static_cast<int32_t>(i);
   }
-  std::sort(keys.begin(), keys.end());
-  ValueOrder order{std::vector<int32_t>(keys.size()), std::vector<float>(keys.size())};
-  for (size_t i = 0; i < keys.size(); ++i) {
-    order.cells[i] = static_cast<int32_t>(keys[i] & 0xFFFFFFFFu);
-    order.values[i] = set.cells[order.cells[i]].value;
+  constexpr unsigned kDigitBits = 11;
+  constexpr uint32_t kDigitMask = (1u << kDigitBits) - 1;
+  for (unsigned shift = 0; shift < 32; shift += kDigitBits) {
+    std::vector<uint32_t> start(kDigitMask + 2, 0);  // start[d + 1] counts digit d first
+    for (const int32_t i : order) ++start[(bits[static_cast<size_t>(i)] >> shift & kDigitMask) + 1];
+    for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+    for (const int32_t i : order) scratch[start[bits[static_cast<size_t>(i)] >> shift & kDigitMask]++] = i;
+    order.swap(scratch);
   }
-  return order;
+  ValueOrder byValue{std::move(order), std::vector<float>(n)};
+  for (size_t p = 0; p < n; ++p) byValue.values[p] = set.cells[byValue.cells[p]].value;
+  return byValue;
 }
 
 bool InPrunedDomain(const Txset& set) {
