@@ -7,6 +7,7 @@
 #include <cassert>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -43,10 +44,8 @@ Range PassingRange(int32_t n, bool prefix, Predicate passes, int32_t hint) {
   int32_t low = -1, high = n;  // inFirstPart holds at low (or low is -1), fails at high (or high is n)
   const int32_t start = std::clamp(hint, 0, n - 1);
   int32_t step = 1;
-  // The far end first: a test that passes everywhere or nowhere costs two evaluations.
   if (inFirstPart(start)) {
     low = start;
-    if (inFirstPart(n - 1)) return prefix ? Range{0, n} : Range{n, n};
     while (low + step < n && inFirstPart(low + step)) {
       low += step;
       step *= 2;
@@ -54,7 +53,6 @@ Range PassingRange(int32_t n, bool prefix, Predicate passes, int32_t hint) {
     high = std::min(n, low + step);
   } else {
     high = start;
-    if (!inFirstPart(0)) return prefix ? Range{0, 0} : Range{0, n};
     while (high - step >= 0 && !inFirstPart(high - step)) {
       high -= step;
       step *= 2;
@@ -78,20 +76,54 @@ struct EdgeEstimates {
   double a, b, e, f;  // ohms
 };
 
+// An edge that no lower resistance reaches is estimated as +infinity: the
+// search then starts at the far end, where the test's verdict is uniform.
 EdgeEstimates EstimateEdges(double Ru) {
-  auto lowerFor = [Ru](double share) { return Ru * share / (1 - share); };  // Rl/(Rl+Ru) = share
-  auto parallelPartner = [](double whole, double part) { return 1 / (1 / whole - 1 / part); };
+  constexpr double kBeyondAll = std::numeric_limits<double>::infinity();
+  // Rl/(Rl+Ru) = share; no Rl reaches a share of 1 or more.
+  auto lowerFor = [Ru](double share) { return share >= 1 ? kBeyondAll : Ru * share / (1 - share); };
+  // 1/(1/x + 1/part) = whole; no x reaches part or more.
+  auto parallelPartner = [](double whole, double part) {
+    const double inverse = 1 / whole - 1 / part;
+    return inverse > 0 ? 1 / inverse : kBeyondAll;
+  };
   const double load = double{RloadK} * 1000;
   return {lowerFor(double{Vout} * (1 + double{accuracy}) / double{Vin}),
           parallelPartner(lowerFor(double{Vout} * (1 - double{accuracy}) / double{Vin}), load),
           parallelPartner(double{RiMin}, Ru), parallelPartner(double{RiMax}, Ru)};
 }
 
-// The first position whose lower resistance is not below r.
+// Buckets of values with the same leading bits: the bits of a positive
+// double order like its value, and the top 19 keep 7 bits of the significand,
+// 128 buckets per octave.
+constexpr int kBucketShift = 45;
+uint64_t BucketOf(double r) { return std::bit_cast<uint64_t>(r) >> kBucketShift; }
+
+// The first position whose lower resistance is not below r: bisected within
+// r's bucket only.
 int32_t PositionOf(const ValueOrder& byValue, double r) {
-  const auto at = std::partition_point(byValue.values.begin(), byValue.values.end(),
+  const int32_t n = static_cast<int32_t>(byValue.values.size());
+  if (!(r > double{byValue.values.front()})) return 0;  // NaN too
+  if (!(r <= double{byValue.values.back()})) return n;
+  const size_t b = static_cast<size_t>(BucketOf(r) - byValue.firstBucket);
+  const auto begin = byValue.values.begin();
+  const auto at = std::partition_point(begin + byValue.bucketStart[b], begin + byValue.bucketStart[b + 1],
                                        [r](float value) { return double{value} < r; });
-  return static_cast<int32_t>(at - byValue.values.begin());
+  return static_cast<int32_t>(at - begin);
+}
+
+// bucketStart[k]: the first position whose value lies in bucket
+// firstBucket + k or above; one entry past the last bucket holds n.
+void IndexBuckets(ValueOrder& byValue) {
+  const std::vector<float>& values = byValue.values;
+  byValue.firstBucket = BucketOf(values.front());
+  const size_t buckets = static_cast<size_t>(BucketOf(values.back()) - byValue.firstBucket) + 1;
+  byValue.bucketStart.assign(buckets + 1, 0);
+  size_t p = 0;
+  for (size_t k = 0; k <= buckets; ++k) {
+    while (p < values.size() && BucketOf(values[p]) < byValue.firstBucket + k) ++p;
+    byValue.bucketStart[k] = static_cast<int32_t>(p);
+  }
 }
 
 }  // namespace
@@ -117,8 +149,9 @@ ValueOrder SortByValue(const Txset& set) {
     for (const int32_t i : order) scratch[start[bits[static_cast<size_t>(i)] >> shift & kDigitMask]++] = i;
     order.swap(scratch);
   }
-  ValueOrder byValue{std::move(order), std::vector<float>(n)};
+  ValueOrder byValue{std::move(order), std::vector<float>(n), 0, {}};
   for (size_t p = 0; p < n; ++p) byValue.values[p] = set.cells[byValue.cells[p]].value;
+  if (n > 0) IndexBuckets(byValue);
   return byValue;
 }
 

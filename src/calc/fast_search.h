@@ -40,10 +40,13 @@ struct RowOutcome {
 };
 
 // A set's cells in value order (ties by index), and their values in that
-// order, contiguous for searching; every value > 0.
+// order, contiguous for searching; every value > 0.  bucketStart finds the
+// positions of values with given leading bits, to start a search near a value.
 struct ValueOrder {
   std::vector<int32_t> cells;
   std::vector<float> values;
+  uint64_t firstBucket = 0;
+  std::vector<int32_t> bucketStart;
 };
 ValueOrder SortByValue(const Txset& set);
 

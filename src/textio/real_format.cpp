@@ -1,6 +1,7 @@
 #include "textio/real_format.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstdint>
 
@@ -12,7 +13,21 @@ constexpr int kMaxDecimals = 216;
 // Fixed form up to e = 35: from 2^120 up the exponent form takes over.
 constexpr int kMaxFixedExponent = 35;
 constexpr int kDigitsOfG = 18;
-constexpr int64_t kTen18 = 1000000000000000000;
+// 10^0 .. 10^18.
+constexpr auto kIntPowersOfTen = [] {
+  std::array<int64_t, kDigitsOfG + 1> p{};
+  p[0] = 1;
+  for (size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+  return p;
+}();
+
+// The count lowest decimal digits of v >= 0, leading zeros included.
+void PutDigits(int64_t v, int count, char* out) {
+  for (int i = count - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+}
 
 // The text is built left to right, without the blanks in front.
 struct TextBuilder {
@@ -134,31 +149,24 @@ DigitString RoundedDigits(Extended s, int n) {
   // Step 1: 18 digits after the units digit of s, ties to even; below 1.6e18.
   int64_t y = RoundToInt64(s * smallPowers[17]);
   // Step 2.
-  r.head = y >= kTen18;
-  if (r.head) y -= kTen18;
-  // Step 3: G with leading zeros.
-  char g[kDigitsOfG];
-  for (int i = kDigitsOfG - 1; i >= 0; --i) {
-    g[i] = static_cast<char>('0' + y % 10);
-    y /= 10;
-  }
+  r.head = y >= kIntPowersOfTen[kDigitsOfG];
+  if (r.head) y -= kIntPowersOfTen[kDigitsOfG];
+  // Step 3: G is y's 18 digits with leading zeros.
   if (n >= kDigitsOfG) {
     // Step 4: 123456789012345678[0+], no rounding.
-    std::copy(g, g + kDigitsOfG, r.digits);
+    PutDigits(y, kDigitsOfG, r.digits);
     std::fill(r.digits + kDigitsOfG, r.digits + n, '0');
   } else {
-    // Step 5: half up at the n-th digit; a carry out of the first makes the head.
-    std::copy(g, g + n, r.digits);
-    if (g[n] >= '5') {
-      int i = n - 1;
-      while (i >= 0 && r.digits[i] == '9') r.digits[i--] = '0';
-      if (i >= 0) {
-        ++r.digits[i];
-      } else {
-        assert(!r.head);
-        r.head = true;
-      }
+    // Step 5: G's first n digits, half up at the next one; a carry out of
+    // the first digit makes the head.  Only those n + 1 digits are made.
+    const int64_t leading = y / kIntPowersOfTen[kDigitsOfG - 1 - n];
+    int64_t kept = leading / 10 + (leading % 10 >= 5 ? 1 : 0);
+    if (kept == kIntPowersOfTen[n]) {
+      assert(!r.head);
+      r.head = true;
+      kept = 0;
     }
+    PutDigits(kept, n, r.digits);
   }
   r.digits[n] = '\0';
   return r;
