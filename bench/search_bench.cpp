@@ -46,11 +46,11 @@ BENCHMARK_F(MergedSet, SortByValue)(benchmark::State& state) {
 // edge searches alone.
 BENCHMARK_F(MergedSet, PrunedRowsWithoutResults)(benchmark::State& state) {
   Vin = 24, Vout = 5, accuracy = 0.001f, RloadK = 10, Pmax = 0.5f, RiMax = 2000, RiMin = 1;
-  const ValueOrder byValue = SortByValue(*baseSet);
+  const PrunedSearch pruned = PreparePrunedSearch(*baseSet);
   LoadMaskedFloatEnvironment();
   RowOutcome row;
   for (auto _ : state) {
-    for (int32_t u = 0; u < baseSet->count; ++u) PrunedRow(*baseSet, byValue, u, row);
+    for (int32_t u = 0; u < baseSet->count; ++u) PrunedRow(*baseSet, pruned, u, row);
     benchmark::DoNotOptimize(row.accepted.data());
   }
   LoadTrappingFloatEnvironment();

@@ -119,7 +119,6 @@ class ParameterDraw {
 
 // Compares sampled rows of each drawn parameter set; prints the failing set in hex.
 inline void CompareRows(uint32_t seed, int sets, int uppersPerSet) {
-  const ValueOrder byValue = SortByValue(*baseSet);
   ParameterDraw draw(seed);
   std::mt19937 pick(seed + 1);
   std::uniform_int_distribution<int32_t> upperIndex(0, baseSet->count - 1);
@@ -128,12 +127,14 @@ inline void CompareRows(uint32_t seed, int sets, int uppersPerSet) {
     const SearchParameters p = draw.Next();
     ApplyParameters(p);
     const bool pruned = InPrunedDomain(*baseSet);
+    // Prepared from this set's parameters, as the search prepares it.
+    const PrunedSearch search = pruned ? PreparePrunedSearch(*baseSet) : PrunedSearch{};
     for (int k = 0; k < uppersPerSet; ++k) {
       const int32_t u = upperIndex(pick);
       const RowOutcome expected = ReferenceRow(*baseSet, u);
       RowOutcome got;
       if (pruned) {
-        PrunedRow(*baseSet, byValue, u, got);
+        PrunedRow(*baseSet, search, u, got);
       } else {
         ExhaustiveRow(*baseSet, u, got);
       }

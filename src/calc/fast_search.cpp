@@ -35,29 +35,36 @@ struct Range {
 
 // The positions where a test passes, given that it passes on a prefix
 // (prefix = true) or a suffix of the positions: the edge e, the first
-// position of the second part, is searched outward from hint with a doubling
-// step, then bisected.  The hint only saves evaluations: any hint gives the
-// same range.
+// position of the second part, is guessed by hint in [0, n].  The guess is
+// nearly always right, so both of its sides are tested first, together (the
+// two evaluations are independent and overlap); a wrong guess goes on
+// outward with a doubling step, then bisects.  Any hint gives the same range.
 template <class Predicate>
 Range PassingRange(int32_t n, bool prefix, Predicate passes, int32_t hint) {
   auto inFirstPart = [&](int32_t p) { return passes(p) == prefix; };
+  const int32_t guess = std::clamp(hint, 0, n);
+  // Positions -1 and n stand for the ends: in the first and in the second part.
+  const bool beforeInFirst = guess == 0 || inFirstPart(guess - 1);
+  const bool atInFirst = guess < n && inFirstPart(guess);
   int32_t low = -1, high = n;  // inFirstPart holds at low (or low is -1), fails at high (or high is n)
-  const int32_t start = std::clamp(hint, 0, n - 1);
   int32_t step = 1;
-  if (inFirstPart(start)) {
-    low = start;
+  if (atInFirst) {
+    low = guess;
     while (low + step < n && inFirstPart(low + step)) {
       low += step;
       step *= 2;
     }
     high = std::min(n, low + step);
-  } else {
-    high = start;
+  } else if (!beforeInFirst) {
+    high = guess - 1;
     while (high - step >= 0 && !inFirstPart(high - step)) {
       high -= step;
       step *= 2;
     }
     low = std::max(-1, high - step);
+  } else {
+    low = guess - 1;
+    high = guess;
   }
   while (high - low > 1) {
     const int32_t mid = low + (high - low) / 2;
@@ -71,26 +78,21 @@ Range Intersect(Range a, Range b) { return {std::max(a.begin, b.begin), std::min
 // Where, roughly, each test's range of lower resistances ends for upper Ru:
 // the exact edge solved in double precision.  Only a starting point for the
 // exact search: a poor or meaningless estimate (NaN, infinity) costs a few
-// more evaluations, never a different range.
-struct EdgeEstimates {
-  double a, b, e, f;  // ohms
-};
+// more evaluations, never a different range.  An edge below every lower
+// resistance is estimated as 0, one that none reaches as +infinity.
+constexpr double kBeyondAll = std::numeric_limits<double>::infinity();
 
-// An edge that no lower resistance reaches is estimated as +infinity: the
-// search then starts at the far end, where the test's verdict is uniform.
-EdgeEstimates EstimateEdges(double Ru) {
-  constexpr double kBeyondAll = std::numeric_limits<double>::infinity();
-  // Rl/(Rl+Ru) = share; no Rl reaches a share of 1 or more.
-  auto lowerFor = [Ru](double share) { return share >= 1 ? kBeyondAll : Ru * share / (1 - share); };
-  // 1/(1/x + 1/part) = whole; no x reaches part or more.
-  auto parallelPartner = [](double whole, double part) {
-    const double inverse = 1 / whole - 1 / part;
-    return inverse > 0 ? 1 / inverse : kBeyondAll;
-  };
-  const double load = double{RloadK} * 1000;
-  return {lowerFor(double{Vout} * (1 + double{accuracy}) / double{Vin}),
-          parallelPartner(lowerFor(double{Vout} * (1 - double{accuracy}) / double{Vin}), load),
-          parallelPartner(double{RiMin}, Ru), parallelPartner(double{RiMax}, Ru)};
+// Rl/Ru where Rl/(Rl+Ru) = share.
+double LowerPerUpper(double share) {
+  if (!(share > 0)) return 0;
+  return share >= 1 ? kBeyondAll : share / (1 - share);
+}
+
+// The x with 1/(1/x + 1/part) = whole.
+double ParallelPartner(double whole, double part) {
+  if (!(whole > 0)) return 0;
+  if (!(whole < part)) return kBeyondAll;
+  return std::isinf(part) ? whole : whole * part / (part - whole);
 }
 
 // Buckets of values with the same leading bits: the bits of a positive
@@ -153,6 +155,11 @@ ValueOrder SortByValue(const Txset& set) {
   for (size_t p = 0; p < n; ++p) byValue.values[p] = set.cells[byValue.cells[p]].value;
   if (n > 0) IndexBuckets(byValue);
   return byValue;
+}
+
+PrunedSearch PreparePrunedSearch(const Txset& set) {
+  return {SortByValue(set), LowerPerUpper(double{Vout} * (1 + double{accuracy}) / double{Vin}),
+          LowerPerUpper(double{Vout} * (1 - double{accuracy}) / double{Vin}), double{RloadK} * 1000};
 }
 
 bool InPrunedDomain(const Txset& set) {
@@ -219,36 +226,38 @@ void ExhaustiveRow(const Txset& set, int32_t u, RowOutcome& out) {
 // keeps Voload large, the opposite; E keeps Ri above RiMin, a suffix; F keeps
 // it below RiMax, a prefix.  With Vin = 0 every quantity is constant in Rl and
 // either shape gives the same range.
-void PrunedRow(const Txset& set, const ValueOrder& byValue, int32_t u, RowOutcome& out) {
+void PrunedRow(const Txset& set, const PrunedSearch& search, int32_t u, RowOutcome& out) {
   out.accepted.clear();
   out.trapLower = -1;
   out.trapFlags = 0;
+  const ValueOrder& byValue = search.byValue;
   const Tcell& upper = set.cells[u];
   const int32_t n = static_cast<int32_t>(byValue.cells.size());
   auto cellAt = [&](int32_t position) { return byValue.cells[static_cast<size_t>(position)]; };
   auto lowerAt = [&](int32_t position) -> const Tcell& { return set.cells[cellAt(position)]; };
   auto valueAt = [&](int32_t position) { return byValue.values[static_cast<size_t>(position)]; };
   const float Ru = upper.value;
-
-  const bool aKeepsPrefix = (Vin > 0) == (Vout > 0);
-  const EdgeEstimates guess = EstimateEdges(double{Ru});
   auto hintFor = [&](double r) { return PositionOf(byValue, r); };
+
+  // Each later test is searched only while the range is not empty.
+  const bool aKeepsPrefix = (Vin > 0) == (Vout > 0);
   Range range = PassingRange(
       n, aKeepsPrefix, [&](int32_t p) { return PassesTestA(UnloadedOutput(Ru, valueAt(p))); },
-      hintFor(guess.a));
+      hintFor(double{Ru} * search.lowerPerUpperA));
   if (range.begin < range.end)
     range = Intersect(range, PassingRange(
                                  n, !aKeepsPrefix,
                                  [&](int32_t p) { return PassesTestB(LoadedOutput(Ru, LoadedLower(valueAt(p)))); },
-                                 hintFor(guess.b)));
+                                 hintFor(ParallelPartner(double{Ru} * search.lowerPerUpperB, search.load))));
   if (range.begin < range.end)
     range = Intersect(range, PassingRange(
                                  n, false, [&](int32_t p) { return InternalResistance(Ru, valueAt(p)) > RiMin; },
-                                 hintFor(guess.e)));
+                                 hintFor(ParallelPartner(double{RiMin}, double{Ru}))));
   if (range.begin < range.end)
     range = Intersect(range, PassingRange(
                                  n, true, [&](int32_t p) { return InternalResistance(Ru, valueAt(p)) < RiMax; },
-                                 hintFor(guess.f)));
+                                 hintFor(ParallelPartner(double{RiMax}, double{Ru}))));
+  if (range.begin >= range.end) return;
 
   PairQuantities q;
   TakeFloatFlags();
@@ -283,7 +292,7 @@ void FormatRow(int32_t u, int32_t n, RowOutcome& row) {
 // threads from waking each other once per row.
 struct RowPipeline {
   const Txset* set = nullptr;
-  ValueOrder byValue;  // empty: exhaustive rows
+  PrunedSearch pruned;  // an empty value order: exhaustive rows
   int32_t rowsPerBlock = kExhaustiveRowsPerBlock;
   std::vector<std::vector<RowOutcome>> slots;
   std::vector<int32_t> slotBlock;  // the block a slot holds when ready, else -1
@@ -296,10 +305,10 @@ struct RowPipeline {
 };
 
 void ComputeRow(const RowPipeline& pipe, int32_t u, RowOutcome& out) {
-  if (pipe.byValue.cells.empty()) {
+  if (pipe.pruned.byValue.cells.empty()) {
     ExhaustiveRow(*pipe.set, u, out);
   } else {
-    PrunedRow(*pipe.set, pipe.byValue, u, out);
+    PrunedRow(*pipe.set, pipe.pruned, u, out);
   }
   FormatRow(u, pipe.set->count, out);
 }
@@ -415,7 +424,7 @@ void SearchDividers() {
   RowPipeline pipe;
   pipe.set = baseSet;
   if (InPrunedDomain(*baseSet)) {
-    pipe.byValue = SortByValue(*baseSet);
+    pipe.pruned = PreparePrunedSearch(*baseSet);
     pipe.rowsPerBlock = kPrunedRowsPerBlock;
   }
   const unsigned workers = WorkerCount();

@@ -50,6 +50,17 @@ struct ValueOrder {
 };
 ValueOrder SortByValue(const Txset& set);
 
+// What every pruned row shares, prepared once per search from the run's
+// parameters: the value order and the constants of the double-precision
+// estimates where each test's range ends.
+struct PrunedSearch {
+  ValueOrder byValue;
+  double lowerPerUpperA = 0;  // Rl/Ru where the unloaded output meets test A's bound
+  double lowerPerUpperB = 0;  // Rlow/Ru where the loaded output meets test B's bound
+  double load = 0;            // RloadK in ohms
+};
+PrunedSearch PreparePrunedSearch(const Txset& set);
+
 // Whether the run's parameters and the set lie where pruning is proven exact
 // and no pair can trap: Vin finite with |Vin| <= 2^40, Vout finite and not 0,
 // RloadK > 0 (+infinity included), no parameter NaN, every cell value in [1, 2^21].
@@ -59,4 +70,4 @@ bool InPrunedDomain(const Txset& set);
 void ExhaustiveRow(const Txset& set, int32_t u, RowOutcome& out);
 // One row, only the lower candidates in the ranges of tests A, B, E and F;
 // needs the masked environment and InPrunedDomain(set).
-void PrunedRow(const Txset& set, const ValueOrder& byValue, int32_t u, RowOutcome& out);
+void PrunedRow(const Txset& set, const PrunedSearch& search, int32_t u, RowOutcome& out);
