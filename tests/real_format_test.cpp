@@ -161,6 +161,27 @@ TEST(RealFormat, NoFloatingPointFlags) {
   }
 }
 
+// The exponent that DecimalScale starts from, at powers of two, next to
+// them, and at the ends of the format (denormals included).
+TEST(RealFormat, BinaryExponentOfEitherBackend) {
+  struct Case {
+    Extended x;
+    int exponent;
+  };
+  const Case cases[] = {
+      {Extended(1), 0},
+      {Extended(10), 3},
+      {Pow2(4) - Pow2(4) / Pow2(64), 3},
+      {Pow2(4), 4},
+      {Extended(-1000), 9},
+      {Pow2(120), 120},
+      {std::numeric_limits<Extended>::max(), 16383},
+      {std::numeric_limits<Extended>::min(), -16382},
+      {std::numeric_limits<Extended>::denorm_min(), -16445},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BinaryExponent(c.x), c.exponent) << Hex(c.x);
+}
+
 TEST(RealFormat, DecimalScale) {
   struct Case {
     Extended a;

@@ -7,32 +7,6 @@
 #include <cmath>
 #include <cstring>
 
-bool SignBit(Extended x) { return std::signbit(x); }
-bool IsNaN(Extended x) { return std::isnan(x); }
-bool IsInf(Extended x) { return std::isinf(x); }
-
-// Read from the bits: the formatting asks for it on every number it writes.
-int BinaryExponent(Extended x) {
-  assert(std::isfinite(x) && x != 0);
-  uint64_t significand;
-  uint16_t signExponent;
-  std::memcpy(&significand, &x, sizeof significand);
-  std::memcpy(&signExponent, reinterpret_cast<const unsigned char*>(&x) + sizeof significand,
-              sizeof signExponent);
-  constexpr int kBias = 16383;
-  const int biased = signExponent & 0x7FFF;
-  // A denormal is significand * 2^(1 - kBias - 63), its top bit lower than 63.
-  if (biased == 0) return 1 - kBias - std::countl_zero(significand);
-  return biased - kBias;
-}
-
-// fistp rounds as the control word says: to nearest, ties to even, here.
-int64_t RoundToInt64(Extended x) {
-  int64_t rounded;
-  asm("fistpll %0" : "=m"(rounded) : "t"(x) : "st");
-  return rounded;
-}
-
 namespace {
 // Precision control 64-bit, round to nearest, exceptions masked: denormal,
 // underflow, precision (bits 1, 4, 5); unmasked: invalid, zero divide, overflow.

@@ -28,6 +28,9 @@ using FloatTrapHandler = void (*)(unsigned flag, const void* address);
 
 #if defined(RESDIV_NATIVE_EXTENDED)
 
+#include <cassert>
+#include <cmath>
+
 using Extended = long double;
 
 static_assert(std::numeric_limits<long double>::digits == 64,
@@ -43,14 +46,32 @@ inline float StoreSingle(Extended x) {
   return stored;
 }
 
+// Inline, like everything the formatting calls per number: a long double
+// passed to a function goes through the stack, and its reload stalls.
+
 // Sign bit of x: set for negative numbers, negative zero and negative NaNs.
-bool SignBit(Extended x);
-bool IsNaN(Extended x);
-bool IsInf(Extended x);
-// Binary exponent b of a finite nonzero x: 2^b <= |x| < 2^(b+1).
-int BinaryExponent(Extended x);
-// x rounded to an integer, to nearest, ties to even; requires |x| < 2^63.
-int64_t RoundToInt64(Extended x);
+inline bool SignBit(Extended x) { return std::signbit(x); }
+inline bool IsNaN(Extended x) { return std::isnan(x); }
+inline bool IsInf(Extended x) { return std::isinf(x); }
+
+// x rounded to an integer, to nearest, ties to even (fistp rounds as the
+// control word says); requires |x| < 2^63.
+inline int64_t RoundToInt64(Extended x) {
+  int64_t rounded;
+  asm("fistpll %0" : "=m"(rounded) : "t"(x) : "st");
+  return rounded;
+}
+
+// Binary exponent b of a finite nonzero x: 2^b <= |x| < 2^(b+1), denormals
+// included.  fxtract splits x into significand and exponent in registers:
+// reading the bits of a stored long double would wait for the store.
+inline int BinaryExponent(Extended x) {
+  assert(std::isfinite(x) && x != 0);
+  Extended significand, exponent;
+  asm("fxtract" : "=t"(significand), "=u"(exponent) : "0"(x));
+  return static_cast<int>(RoundToInt64(exponent));
+}
+
 
 inline void SetFloatTrapHandler(FloatTrapHandler) {}
 
