@@ -1,13 +1,17 @@
 #include "textio/run_errors.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <new>
 #include <string>
 
+#include "calc/candidates.h"
 #include "textio/channel.h"
 #include "textio/extended.h"
 
@@ -90,6 +94,17 @@ TEST(RunErrorDeathTest, NormalEndWithLostConsoleTextIsAnError) {
       ExitedWithCode(28), "^Runtime error  28 at [0-9A-F]{8}\r\n$");
 }
 
+// Leaves the process room for only `bytes` more of address space.
+void LimitAddressSpaceToUsedPlus(rlim_t bytes) {
+  long pages = 0;
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) std::abort();
+  std::fclose(statm);
+  const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + bytes;
+  const rlimit both{limit, limit};
+  setrlimit(RLIMIT_AS, &both);
+}
+
 TEST(RunErrorDeathTest, ExhaustedHeap) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer answers a failed allocation itself";
@@ -98,6 +113,14 @@ TEST(RunErrorDeathTest, ExhaustedHeap) {
       {
         StdoutToStderr();
         static_cast<void>(::operator new(std::size_t{1} << 62));
+      },
+      ExitedWithCode(kErrHeapExhausted), "^Runtime error 203 at [0-9A-F]{8}\r\n$");
+  // A candidate set is mapped on its own; no room left for its 740 KB.
+  EXPECT_EXIT(
+      {
+        StdoutToStderr();
+        LimitAddressSpaceToUsedPlus(256 << 10);
+        static_cast<void>(NewSet());
       },
       ExitedWithCode(kErrHeapExhausted), "^Runtime error 203 at [0-9A-F]{8}\r\n$");
 }

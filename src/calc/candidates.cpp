@@ -1,5 +1,7 @@
 #include "calc/candidates.h"
 
+#include <sys/mman.h>
+
 #include <string_view>
 
 #include "textio/channel.h"
@@ -54,6 +56,16 @@ void StoreSeries(const Tcell& a, const Tcell& b, Tcell& cell) {
 }
 
 }  // namespace
+
+// Faulting 185 fresh pages in one by one, as the cell constructors touch
+// them, costs a third more than mapping them populated.
+void* Txset::operator new(std::size_t size) {
+  void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (block == MAP_FAILED) RunErrorExit(kErrHeapExhausted, CodeLocation(__builtin_return_address(0)));
+  return block;
+}
+
+void Txset::operator delete(void* block, std::size_t size) noexcept { munmap(block, size); }
 
 Txset* NewSet() { return new Txset; }
 

@@ -9,6 +9,7 @@
 // cell first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -31,6 +32,10 @@ struct Tcell {
 struct Txset {
   int32_t count;
   Tcell cells[kSetCapacity];
+  // A set's 740 KB are taken with every page present at once; an exhausted
+  // heap ends the run with 203, as for every allocation.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size) noexcept;
 };
 
 // E24 mantissas, ascending.
