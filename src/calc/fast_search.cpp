@@ -48,8 +48,11 @@ Range PassingRange(int32_t n, bool prefix, Predicate passes, int32_t hint) {
   const bool atInFirst = guess < n && inFirstPart(guess);
   int32_t low = -1, high = n;  // inFirstPart holds at low (or low is -1), fails at high (or high is n)
   int32_t step = 1;
+  // A wrong guess tries the far end next: a test that passes everywhere or
+  // nowhere then costs three evaluations.
   if (atInFirst) {
     low = guess;
+    if (inFirstPart(n - 1)) return prefix ? Range{0, n} : Range{n, n};
     while (low + step < n && inFirstPart(low + step)) {
       low += step;
       step *= 2;
@@ -57,6 +60,7 @@ Range PassingRange(int32_t n, bool prefix, Predicate passes, int32_t hint) {
     high = std::min(n, low + step);
   } else if (!beforeInFirst) {
     high = guess - 1;
+    if (!inFirstPart(0)) return prefix ? Range{0, 0} : Range{0, n};
     while (high - step >= 0 && !inFirstPart(high - step)) {
       high -= step;
       step *= 2;
