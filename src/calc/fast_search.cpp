@@ -134,29 +134,31 @@ void IndexBuckets(ValueOrder& byValue) {
 
 }  // namespace
 
-// A stable radix sort on the values' bits, which order like the values for
-// positive floats; stability keeps equal values in index order.  Three
-// 11-bit digits, least significant first.
+// Keys (value bits << 32 | index) sorted by a stable radix sort on their
+// value half: the bits of a positive float order like its value, and
+// stability keeps equal values in index order.  Three 11-bit digits, least
+// significant first.
 ValueOrder SortByValue(const Txset& set) {
   const size_t n = static_cast<size_t>(set.count);
-  std::vector<uint32_t> bits(n);
-  std::vector<int32_t> order(n), scratch(n);
+  std::vector<uint64_t> keys(n), scratch(n);
   for (size_t i = 0; i < n; ++i) {
     assert(set.cells[i].value > 0);
-    bits[i] = std::bit_cast<uint32_t>(set.cells[i].value);
-    order[i] = static_cast<int32_t>(i);
+    keys[i] = uint64_t{std::bit_cast<uint32_t>(set.cells[i].value)} << 32 | i;
   }
   constexpr unsigned kDigitBits = 11;
-  constexpr uint32_t kDigitMask = (1u << kDigitBits) - 1;
-  for (unsigned shift = 0; shift < 32; shift += kDigitBits) {
+  constexpr uint64_t kDigitMask = (1u << kDigitBits) - 1;
+  for (unsigned shift = 32; shift < 64; shift += kDigitBits) {
     std::vector<uint32_t> start(kDigitMask + 2, 0);  // start[d + 1] counts digit d first
-    for (const int32_t i : order) ++start[(bits[static_cast<size_t>(i)] >> shift & kDigitMask) + 1];
+    for (const uint64_t key : keys) ++start[(key >> shift & kDigitMask) + 1];
     for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
-    for (const int32_t i : order) scratch[start[bits[static_cast<size_t>(i)] >> shift & kDigitMask]++] = i;
-    order.swap(scratch);
+    for (const uint64_t key : keys) scratch[start[key >> shift & kDigitMask]++] = key;
+    keys.swap(scratch);
   }
-  ValueOrder byValue{std::move(order), std::vector<float>(n), 0, {}};
-  for (size_t p = 0; p < n; ++p) byValue.values[p] = set.cells[byValue.cells[p]].value;
+  ValueOrder byValue{std::vector<int32_t>(n), std::vector<float>(n), 0, {}};
+  for (size_t p = 0; p < n; ++p) {
+    byValue.cells[p] = static_cast<int32_t>(keys[p] & 0xFFFFFFFFu);
+    byValue.values[p] = std::bit_cast<float>(static_cast<uint32_t>(keys[p] >> 32));
+  }
   if (n > 0) IndexBuckets(byValue);
   return byValue;
 }
