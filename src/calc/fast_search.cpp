@@ -281,7 +281,7 @@ namespace {
 
 // Renders row u of n's numbers ahead of writing.
 void FormatRow(int32_t u, int32_t n, RowOutcome& row) {
-  row.progress = ProgressNumber(u, n);
+  row.progress.assign(ProgressNumber(u, n).view());
   row.numbers.clear();
   row.numberLengths.clear();
   for (const AcceptedPair& a : row.accepted) {
@@ -449,7 +449,7 @@ void SearchDividers() {
       if (u >= n) break;
       if (k == 0) AwaitBlock(pipe, block);
       const RowOutcome& row = pipe.slots[slot][static_cast<size_t>(k)];
-      WriteFormattedProgressLine(row.progress.view());
+      WriteFormattedProgressLine(row.progress);
       WriteRow(u, row);
       if (row.trapLower >= 0) {
         {

@@ -21,7 +21,6 @@
 
 #include "calc/candidates.h"
 #include "calc/search.h"
-#include "textio/real_format.h"
 
 struct AcceptedPair {
   int32_t lower;
@@ -32,7 +31,7 @@ struct RowOutcome {
   std::vector<AcceptedPair> accepted;  // lower index ascending, all before trapLower
   // Rendered ahead of writing by the search: the progress line's number, and the
   // accepted pairs' four numbers one after the other.
-  RealText progress;
+  std::string progress;
   std::string numbers;
   std::vector<uint8_t> numberLengths;
   int32_t trapLower = -1;              // first pair that raised an exception flag, or -1
