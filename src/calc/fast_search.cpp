@@ -7,8 +7,8 @@
 #include <cassert>
 #include <climits>
 #include <cmath>
-#include <limits>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -36,9 +36,9 @@ struct Range {
 // The positions where a test passes, given that it passes on a prefix
 // (prefix = true) or a suffix of the positions: the edge e, the first
 // position of the second part, is guessed by hint in [0, n].  The guess is
-// nearly always right, so both of its sides are tested first, together (the
-// two evaluations are independent and overlap); a wrong guess goes on
-// outward with a doubling step, then bisects.  Any hint gives the same range.
+// nearly always right, so both of its sides are tested first (two
+// independent evaluations, free to overlap); a wrong guess goes on outward
+// with a doubling step, then bisects.  Any hint gives the same range.
 template <class Predicate>
 Range PassingRange(int32_t n, bool prefix, Predicate passes, int32_t hint) {
   auto inFirstPart = [&](int32_t p) { return passes(p) == prefix; };
@@ -92,7 +92,8 @@ double LowerPerUpper(double share) {
   return share >= 1 ? kBeyondAll : share / (1 - share);
 }
 
-// The x with 1/(1/x + 1/part) = whole.
+// The x with 1/(1/x + 1/part) = whole: 0 where whole <= 0 (every x gives
+// more), +infinity where no x reaches whole.
 double ParallelPartner(double whole, double part) {
   if (!(whole > 0)) return 0;
   if (!(whole < part)) return kBeyondAll;
@@ -108,6 +109,7 @@ uint64_t BucketOf(double r) { return std::bit_cast<uint64_t>(r) >> kBucketShift;
 // The first position whose lower resistance is not below r: bisected within
 // r's bucket only.
 int32_t PositionOf(const ValueOrder& byValue, double r) {
+  assert(!byValue.values.empty());
   const int32_t n = static_cast<int32_t>(byValue.values.size());
   if (!(r > double{byValue.values.front()})) return 0;  // NaN too
   if (!(r <= double{byValue.values.back()})) return n;
