@@ -10,6 +10,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "calc/candidates.h"
 #include "textio/channel.h"
@@ -115,7 +116,15 @@ TEST(RunErrorDeathTest, ExhaustedHeap) {
         static_cast<void>(::operator new(std::size_t{1} << 62));
       },
       ExitedWithCode(kErrHeapExhausted), "^Runtime error 203 at [0-9A-F]{8}\r\n$");
-  // A candidate set is mapped on its own; no room left for its 740 KB.
+}
+
+// A candidate set is mapped on its own; no room left for its 740 KB.
+TEST(RunErrorDeathTest, NoRoomForACandidateSet) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves its own address space";
+#endif
+  if (std::string_view(RESDIV_LAUNCHER) != "")
+    GTEST_SKIP() << "an emulator maps the program's memory from its own reservation, past the limit";
   EXPECT_EXIT(
       {
         StdoutToStderr();
