@@ -70,10 +70,9 @@ void OpenConsoleOutput(TextChannel& ch) {
   }
 }
 
-// Appends bytes, writing out every full buffer.  Returns false when the
-// operation's remaining text is to be dropped (channel not open, or a block
-// write failed; ioResult holds why).
-bool PutBytes(TextChannel& ch, const char* bytes, size_t size) {
+// PutBytes when the bytes fill the buffer or the channel is not open for
+// output yet.
+[[gnu::noinline]] bool PutBytesThroughBlocks(TextChannel& ch, const char* bytes, size_t size) {
   if (ch.state != ChannelState::output) {
     // A console channel reading input is not reopened for writing.
     if (ch.kind == ChannelKind::console && ch.state == ChannelState::closed) OpenConsoleOutput(ch);
@@ -97,6 +96,19 @@ bool PutBytes(TextChannel& ch, const char* bytes, size_t size) {
     }
   }
   return true;
+}
+
+// Appends bytes, writing out every full buffer.  Returns false when the
+// operation's remaining text is to be dropped (channel not open, or a block
+// write failed; ioResult holds why).
+bool PutBytes(TextChannel& ch, const char* bytes, size_t size) {
+  // Most texts are short and fit with room to spare: no block to write.
+  if (ch.state == ChannelState::output && size < static_cast<size_t>(kChannelBufferSize - ch.position)) {
+    std::memcpy(ch.buffer + ch.position, bytes, size);
+    ch.position += static_cast<int>(size);
+    return true;
+  }
+  return PutBytesThroughBlocks(ch, bytes, size);
 }
 
 }  // namespace
