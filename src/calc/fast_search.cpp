@@ -192,8 +192,8 @@ void ExhaustiveRow(const Txset& set, int32_t u, RowOutcome& out) {
   const Tcell& upper = set.cells[u];
   PairQuantities q;
   TakeFloatFlags();
-  for (int32_t l = 0; l < set.count; ++l)
-    if (EvaluatePair(upper, set.cells[l], q)) out.accepted.push_back({l, q});
+  for (int32_t l = NextAcceptedLower(upper, set, 0, q); l < set.count; l = NextAcceptedLower(upper, set, l + 1, q))
+    out.accepted.push_back({l, q});
   if (TakeFloatFlags() == 0) return;
   // Rare: find the first pair that raised a flag, pair by pair.
   for (int32_t l = 0; l < set.count; ++l) {

@@ -82,6 +82,12 @@ bool EvaluatePair(const Tcell& upper, const Tcell& lower, PairQuantities& q) {
   return true;
 }
 
+int32_t NextAcceptedLower(const Tcell& upper, const Txset& set, int32_t from, PairQuantities& q) {
+  for (int32_t l = from; l < set.count; ++l)
+    if (EvaluatePair(upper, set.cells[l], q)) return l;
+  return set.count;
+}
+
 void SearchDividersReference() {
   const int32_t n = baseSet->count;
   for (int32_t u = 0; u < n; ++u) {

@@ -46,6 +46,11 @@ float InternalResistance(float Ru, float Rl);  // Ri
 // Evaluates one pair from the run's parameters; q receives every quantity
 // stored before the evaluation ended.  Returns whether all six tests passed.
 bool EvaluatePair(const Tcell& upper, const Tcell& lower, PairQuantities& q);
+// The first lower index l >= from whose pair with upper is accepted, or
+// set.count; q receives that pair's quantities.  A row loop here, beside
+// EvaluatePair, runs as fast as the reference's own; calling EvaluatePair
+// pair by pair from another file took about 13 % more time.
+int32_t NextAcceptedLower(const Tcell& upper, const Txset& set, int32_t from, PairQuantities& q);
 
 // The straightforward search over all pairs; the reference for every faster path.
 void SearchDividersReference();
