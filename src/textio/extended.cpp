@@ -2,11 +2,6 @@
 
 #if defined(RESDIV_NATIVE_EXTENDED)
 
-#include <bit>
-#include <cassert>
-#include <cmath>
-#include <cstring>
-
 namespace {
 // Precision control 64-bit, round to nearest, exceptions masked: denormal,
 // underflow, precision (bits 1, 4, 5); unmasked: invalid, zero divide, overflow.

@@ -72,7 +72,6 @@ inline int BinaryExponent(Extended x) {
   return static_cast<int>(RoundToInt64(exponent));
 }
 
-
 inline void SetFloatTrapHandler(FloatTrapHandler) {}
 
 #else
