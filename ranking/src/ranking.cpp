@@ -8,7 +8,8 @@ RankKeys MakeKeys(const Figures& figures, double vout, int64_t line) {
   k.error = ErrorKey(figures.voLoad, vout);
   k.worst = OnGrid(std::max(std::fabs(figures.worstLow - vout), std::fabs(figures.worstHigh - vout)), vout);
   k.range = OnGrid(figures.worstHigh - figures.worstLow, vout);
-  k.current = figures.currentMa;
+  // A negative input voltage gives a negative current; smaller means less of it.
+  k.current = std::fabs(figures.currentMa);
   k.parts = figures.parts;
   k.line = line;
   return k;
