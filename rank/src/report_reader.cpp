@@ -180,12 +180,12 @@ inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 // Byte loops: an 8-byte SWAR scan of the digit runs was tried and measured
 // two times slower on resdiv's short runs (1 to 6 digits).
-inline const char* SkipDigits(const char* p, const char*) {
+inline const char* SkipDigits(const char* p) {
   while (IsDigit(*p)) ++p;
   return p;
 }
 // Digits as ohms: 1 to 12 digits, not zero.
-inline const char* FastOhms(const char* p, const char*, double& ohms) {
+inline const char* FastOhms(const char* p, double& ohms) {
   const char* start = p;
   int64_t v = 0;
   while (IsDigit(*p) && p - start <= kMaxNameDigits) v = v * 10 + (*p++ - '0');
@@ -194,48 +194,37 @@ inline const char* FastOhms(const char* p, const char*, double& ohms) {
   return p;
 }
 
-inline const char* FastName(const char* p, const char* end, Leg& leg) {
+inline const char* FastName(const char* p, Leg& leg) {
+  double a = 0;
   if (*p != '(') {
-    p = FastOhms(p, end, leg.part[0]);
-    if (p == nullptr) return nullptr;
-    leg.ohms = leg.part[0];
-    leg.parts = 1;
-    leg.program[0] = 0;
-    leg.programLength = 1;
+    p = FastOhms(p, a);
+    if (p != nullptr) leg = PartLeg(a);
     return p;
   }
-  p = FastOhms(p + 1, end, leg.part[0]);
+  p = FastOhms(p + 1, a);
   if (p == nullptr) return nullptr;
-  int8_t op;
-  if (*p == '-') {
-    op = kSeriesOp;
+  bool series = *p == '-';
+  if (series) {
     ++p;
   } else if (p[0] == '|' && p[1] == '|') {
-    op = kParallelOp;
     p += 2;
   } else {
     return nullptr;
   }
-  p = FastOhms(p, end, leg.part[1]);
+  double b = 0;
+  p = FastOhms(p, b);
   if (p == nullptr || *p != ')') return nullptr;
-  double a = leg.part[0];
-  double b = leg.part[1];
-  leg.ohms = op == kSeriesOp ? a + b : a * b / (a + b);
-  leg.parts = 2;
-  leg.program[0] = 0;
-  leg.program[1] = 1;
-  leg.program[2] = op;
-  leg.programLength = 3;
+  leg = series ? SeriesLeg(PartLeg(a), PartLeg(b)) : ParallelLeg(PartLeg(a), PartLeg(b));
   return p + 1;
 }
 
 // digits "." digits
-inline const char* FastNumber(const char* p, const char* end) {
+inline const char* FastNumber(const char* p) {
   const char* start = p;
-  p = SkipDigits(p, end);
+  p = SkipDigits(p);
   if (p == start || *p != '.') return nullptr;
   start = ++p;
-  p = SkipDigits(p, end);
+  p = SkipDigits(p);
   return p == start ? nullptr : p;
 }
 
@@ -251,16 +240,16 @@ bool FastResultLine(std::string_view line, ResultLine& row) {
   const char* end = p + line.size();
   if (!Skip(p, end, "UpperR", 6)) return false;
   const char* name = p;
-  if ((p = FastName(p, end, row.upper)) == nullptr) return false;
+  if ((p = FastName(p, row.upper)) == nullptr) return false;
   row.upperName = std::string_view(name, static_cast<size_t>(p - name));
   if (!Skip(p, end, " LowerR", 7)) return false;
   name = p;
-  if ((p = FastName(p, end, row.lower)) == nullptr) return false;
+  if ((p = FastName(p, row.lower)) == nullptr) return false;
   row.lowerName = std::string_view(name, static_cast<size_t>(p - name));
-  if (!Skip(p, end, " Vo=", 4) || (p = FastNumber(p, end)) == nullptr) return false;
-  if (!Skip(p, end, "V  Voload=", 10) || (p = FastNumber(p, end)) == nullptr) return false;
-  if (!Skip(p, end, "V  Id=", 6) || (p = FastNumber(p, end)) == nullptr) return false;
-  if (!Skip(p, end, " Ri:", 4) || (p = FastNumber(p, end)) == nullptr) return false;
+  if (!Skip(p, end, " Vo=", 4) || (p = FastNumber(p)) == nullptr) return false;
+  if (!Skip(p, end, "V  Voload=", 10) || (p = FastNumber(p)) == nullptr) return false;
+  if (!Skip(p, end, "V  Id=", 6) || (p = FastNumber(p)) == nullptr) return false;
+  if (!Skip(p, end, " Ri:", 4) || (p = FastNumber(p)) == nullptr) return false;
   if (p < end && *p == '\r') ++p;
   return p == end;
 }

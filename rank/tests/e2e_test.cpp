@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "output.h"
 #include "rank_test_util.h"
 
 namespace {
@@ -71,9 +72,10 @@ TEST(RankEndToEnd, ResdivThenRankWithTheLoad) {
 
   // Every listed row is a line of the report, named by its line number.
   for (size_t i = 1; i < records.size(); ++i) {
-    size_t line = std::stoul(records[i][13]);
+    size_t line = std::stoul(records[i][column::kLine]);
     ASSERT_LT(line - 1, lines.size());
-    EXPECT_EQ(lines[line - 1].rfind("UpperR" + records[i][1] + " LowerR" + records[i][2] + " Vo=", 0), 0u)
+    const std::vector<std::string>& r = records[i];
+    EXPECT_EQ(lines[line - 1].rfind("UpperR" + r[column::kUpper] + " LowerR" + r[column::kLower] + " Vo=", 0), 0u)
         << "row " << i << " line " << line;
   }
 
@@ -106,9 +108,9 @@ TEST(RankEndToEnd, ResdivThenRankWithTheLoad) {
       fewest = std::min(fewest, n);
     }
   }
-  double first = std::fabs(std::stod(records[1][7]) - 5);
+  double first = std::fabs(std::stod(records[1][column::kVoLoad]) - 5);
   EXPECT_NEAR(first, best, 1e-9);
-  EXPECT_EQ(std::stoi(records[1][3]), fewest);
+  EXPECT_EQ(std::stoi(records[1][column::kParts]), fewest);
 }
 
 }  // namespace

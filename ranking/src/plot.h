@@ -34,8 +34,6 @@ class PlotSample {
   // capacity of them, since Add doubles it exactly when one more would not fit.
   static uint64_t StrideAfter(uint64_t seen, size_t capacity);
   void Add(const PlotPoint& point);
-  // Whether the next Add keeps its point; a caller may pass any point otherwise.
-  bool NextKept() const { return seen_ % stride_ == 0; }
   const std::vector<PlotPoint>& points() const { return points_; }
   uint64_t seen() const { return seen_; }
   uint64_t stride() const { return stride_; }
