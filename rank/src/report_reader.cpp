@@ -111,8 +111,24 @@ struct Cursor {
     pos = q;
     return true;
   }
-  bool Value(const char* after, double& value) {
-    std::string_view token;
+  // A number, or a word resdiv writes for a value that is not finite.
+  bool HeaderValue(const char* after, double& value, std::string_view& token) {
+    size_t p = pos;
+    while (p < line.size() && line[p] == ' ') ++p;
+    struct Word {
+      std::string_view text;
+      double value;
+    };
+    for (const Word& w : {Word{"+Inf", INFINITY}, Word{"-Inf", -INFINITY}, Word{"Nan", NAN}}) {
+      if (line.compare(p, w.text.size(), w.text) != 0) continue;
+      token = line.substr(p, w.text.size());
+      value = w.value;
+      pos = p + w.text.size();
+      return true;
+    }
+    return Value(after, value, token);
+  }
+  bool Value(const char* after, double& value, std::string_view& token) {
     if (!Number(after, &token)) return false;
     // The token has been checked, so strtod reads all of it; only its range can fail.
     std::string text(token);
@@ -146,7 +162,7 @@ struct Cursor {
       message = "bad ";
       message += which;
       message += " name \"";
-      message += name;
+      message += EscapedText(name);
       message += "\": ";
       message += NameErrorText(e);
       return false;
@@ -158,11 +174,37 @@ struct Cursor {
 
 }  // namespace
 
-bool ParseHeader1(std::string_view line, double& vin, double& vout, std::string& message) {
+std::string EscapedText(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (c == '\\' || c == '"') {
+      out += '\\';
+      out += c;
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (u < 0x20 || u >= 0x7f) {
+      constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+bool ParseHeader1(std::string_view line, Header& header, std::string& message) {
   Cursor c{line, 0, message};
-  return c.Literal("input voltage:", "\"input voltage:\"") && c.Value("\"input voltage:\"", vin) &&
+  return c.Literal("input voltage:", "\"input voltage:\"") &&
+         c.HeaderValue("\"input voltage:\"", header.vin, header.vinText) &&
          c.Literal(" output voltage:", "\" output voltage:\"") &&
-         c.Value("\" output voltage:\"", vout) && c.End("the output voltage");
+         c.HeaderValue("\" output voltage:\"", header.vout, header.voutText) && c.End("the output voltage");
 }
 
 bool ParseHeader2(std::string_view line, std::string& message) {

@@ -269,6 +269,7 @@ ScanOutcome ScanResultLines(int fd, std::string_view begun, bool ended, int64_t 
     return outcome;
   }
   uint64_t seen = static_cast<uint64_t>(nextLine - firstLine);
+  outcome.dividers = seen;
   if (settings.plot) {
     std::vector<std::pair<uint64_t, PlotPoint>> points;
     for (Worker& w : workers) points.insert(points.end(), w.points.begin(), w.points.end());

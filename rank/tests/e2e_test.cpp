@@ -29,9 +29,12 @@ TEST(RankEndToEnd, TheBinaryOnFixtureFiles) {
     std::string outStart;
     std::string err;
   };
+  const std::string notes =
+      "resdiv-rank: Vin 10.00 V and target 5.00 V as the report's header rounds them; give --vin and --vout for the "
+      "exact values\nresdiv-rank: no --load given: the ranking assumes no load, since the report does not record one\n";
   const Case cases[] = {
-      {{}, "", 0, "rank  upper", ""},  // rcon.txt in the current directory
-      {{"--format", "csv", "-"}, report, 0, "rank,upper,lower", ""},
+      {{}, "", 0, "rank  upper", notes},  // rcon.txt in the current directory
+      {{"--format", "csv", "-"}, report, 0, "rank,upper,lower", notes},
       {{"bad.txt"}, "", 1, "", "resdiv-rank: bad.txt:3: truncated line: expected \"V  Voload=\"\n"},
       {{"none.txt"}, "", 1, "", "resdiv-rank: none.txt: No such file or directory\n"},
       {{"."}, "", 1, "", "resdiv-rank: .: Is a directory\n"},
@@ -53,7 +56,7 @@ TEST(RankEndToEnd, TheBinaryOnFixtureFiles) {
   // A list that cannot be written fails loudly.
   ranktest::Result full = RunProgram({RANK_BINARY}, "", dir.path(), "/dev/full");
   EXPECT_EQ(full.code, 1);
-  EXPECT_EQ(full.err, "resdiv-rank: write error: No space left on device\n");
+  EXPECT_EQ(full.err, notes + "resdiv-rank: write error: No space left on device\n");
 }
 
 // resdiv on the typical answers, then the ranker with the same load on its report.
