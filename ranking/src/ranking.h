@@ -96,3 +96,20 @@ class TopList {
   SortKey by_;
   std::vector<Ranked> heap_;
 };
+
+// The best `limit` dividers of each part count (all of them for limit 0): one
+// bounded list per count, so memory holds `limit` rows per count.
+class TopPerParts {
+ public:
+  TopPerParts(size_t limit, SortKey by) : limit_(limit), by_(by) {}
+  bool Wants(const RankKeys& keys) const;
+  void Offer(Ranked row);
+  // Every kept row, best first in the order (counts mixed); the lists are
+  // left empty.
+  std::vector<Ranked> Take();
+
+ private:
+  size_t limit_;
+  SortKey by_;
+  std::vector<TopList> lists_;  // by part count
+};

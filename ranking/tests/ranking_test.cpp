@@ -143,4 +143,32 @@ TEST(RankingTopList, StreamingAgreesWithAFullSortOnTies) {
   }
 }
 
+// Per part count: the best `limit` of each count, merged in the order.
+TEST(RankingTopList, PerPartsKeepsTheBestOfEachCount) {
+  std::vector<RankKeys> rows = TyingRows(80, 3);
+  for (size_t i = 0; i < rows.size(); ++i) rows[i].parts = 2 + static_cast<int>(i % 3);
+  for (const Order& order : kOrders) {
+    for (size_t limit : {size_t{1}, size_t{4}, size_t{0}}) {
+      std::vector<RankKeys> expected;
+      for (int parts = 2; parts <= 4; ++parts) {
+        std::vector<RankKeys> of;
+        for (const RankKeys& k : rows)
+          if (k.parts == parts) of.push_back(k);
+        std::sort(of.begin(), of.end(), [&](const RankKeys& a, const RankKeys& b) { return RanksBefore(a, b, order.by); });
+        if (limit != 0 && of.size() > limit) of.resize(limit);
+        expected.insert(expected.end(), of.begin(), of.end());
+      }
+      std::sort(expected.begin(), expected.end(),
+                [&](const RankKeys& a, const RankKeys& b) { return RanksBefore(a, b, order.by); });
+      TopPerParts top(limit, order.by);
+      for (const RankKeys& k : rows)
+        if (top.Wants(k)) top.Offer(Ranked{k, Figures{}, "", ""});
+      std::vector<Ranked> kept = top.Take();
+      ASSERT_EQ(kept.size(), expected.size()) << "limit " << limit;
+      for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(kept[i].keys.line, expected[i].line) << "by " << static_cast<int>(order.by) << ", limit " << limit;
+    }
+  }
+}
+
 }  // namespace
