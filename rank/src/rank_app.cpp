@@ -196,7 +196,12 @@ int RunRank(const std::vector<std::string>& args, TextSink& out, std::string& er
     char title[160];
     std::snprintf(title, sizeof title, "Dividers of %s: Vin %g V, target %g V%s", label.c_str(), circuit.vin, circuit.vout,
                   circuit.loaded ? ", loaded" : ", unloaded");
-    if (!WriteWhole(*options.plot, PlotSvg(scanned.sample, listed, title), message)) {
+    PlotSettings plot;
+    plot.title = title;
+    plot.points = "dividers of at most " + std::to_string(options.maxParts) + " parts";
+    plot.window = options.accuracyPct.has_value();
+    plot.windowPct = options.accuracyPct.value_or(0);
+    if (!WriteWhole(*options.plot, PlotSvg(scanned.sample, listed, plot), message)) {
       err += Prefixed(message);
       return kExitBadData;
     }

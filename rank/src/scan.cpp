@@ -127,9 +127,10 @@ class Scan {
       if (!ParseResultLine(text, row, message)) return Fail(b, line, message);
       int parts = row.upper.parts + row.lower.parts;
       uint64_t index = Index(line);
+      if (parts > s_.maxParts) continue;
       bool plotted = s_.plot && index % floor == 0;
-      bool ranked = parts <= s_.maxParts &&
-                    !w.top.Excludes(ErrorKey(LoadedOutput(circuit, row.upper.ohms, row.lower.ohms), circuit.vout), parts);
+      bool ranked =
+          !w.top.Excludes(ErrorKey(LoadedOutput(circuit, row.upper.ohms, row.lower.ohms), circuit.vout), parts);
       if (!plotted && !ranked) continue;
       Figures figures = ComputeFigures(circuit, row.upper, row.lower);
       if (plotted) w.points.push_back({index, {figures.riOhms, figures.errorPct}});

@@ -137,8 +137,10 @@ TEST_F(RankFormats, SvgParsesAsXmlWithOnePointPerRowRead) {
     const char* counts;
   };
   const Case cases[] = {
-      {{"--top", "5"}, "points 49 listed 5 labelled 1,2,3,4,5"},
-      {{"--top", "0", "--max-parts", "2"}, "points 49 listed 9 labelled 1,2,3,4,5,6,7,8,9"},
+      // Ranks of dividers on one spot share a mark and a label: 5 ranks, 3 spots.
+      {{"--top", "5"}, "points 49 listed 3 labelled 1,2,3,4,5"},
+      // Only what the options let through is drawn: 3 two-part names, 9 pairs.
+      {{"--top", "0", "--max-parts", "2"}, "points 9 listed 9 labelled 1,2,3,4,5,6,7,8,9"},
   };
   for (const Case& c : cases) {
     std::string svg = dir_.File("plot.svg");
@@ -150,7 +152,8 @@ TEST_F(RankFormats, SvgParsesAsXmlWithOnePointPerRowRead) {
     std::vector<std::string> lines = ranktest::Lines(RunChecker("check_svg.py", svg, dir_));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], c.counts);
-    EXPECT_NE(lines[1].find("all " + std::to_string(rowsRead_) + " dividers read"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("every one of the " + std::to_string(rowsRead_) + " dividers read"), std::string::npos)
+        << lines[1];
   }
 }
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,11 +40,17 @@ Expected OneByOne(const std::string& lines, const ScanSettings& s) {
     std::string message;
     EXPECT_TRUE(ParseResultLine(line, row, message)) << message;
     Figures f = ComputeFigures(s.circuit, row.upper, row.lower);
-    e.sample.Add({f.riOhms, f.errorPct});
-    if (row.upper.parts + row.lower.parts <= s.maxParts)
+    // Every line takes its turn in the sample; an excluded one (NaN) is not drawn.
+    bool included = row.upper.parts + row.lower.parts <= s.maxParts;
+    e.sample.Add({f.riOhms, included ? f.errorPct : std::nan("")});
+    if (included)
       top.Offer(Ranked{MakeKeys(f, s.circuit.vout, number), f, std::string(row.upperName), std::string(row.lowerName)});
     ++number;
   }
+  std::vector<PlotPoint> drawn;
+  for (const PlotPoint& p : e.sample.points())
+    if (!std::isnan(p.errorPct)) drawn.push_back(p);
+  e.sample = PlotSample(s.plotCapacity, e.sample.seen(), e.sample.stride(), std::move(drawn));
   StringSink sink(e.csv);
   WriteList(ListedRows(top.Take()), Format::kCsv, sink);
   return e;
