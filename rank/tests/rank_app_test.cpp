@@ -214,6 +214,7 @@ TEST(RankApp, UsageErrors) {
       {{"--load", "-35"}, "invalid argument '-35' for '--load'"},
       {{"--tolerance", "100"}, "invalid argument '100' for '--tolerance'"},
       {{"--vin", "1e999"}, "invalid argument '1e999' for '--vin'"},
+      {{"--accuracy", "0"}, "invalid argument '0' for '--accuracy'"},
       {{"--help=yes"}, "option '--help' doesn't allow an argument"},
       {{"-x"}, "invalid option -- 'x'"},
       {{"a.txt", "b.txt"}, "extra operand 'b.txt'"},
@@ -232,7 +233,7 @@ TEST(RankApp, OptionsTakeEffect) {
   Options o;
   std::string message;
   ASSERT_TRUE(ParseOptions({"--lo", "35", "r.txt", "--tol=5", "--top", "0", "--by=worst", "--format", "json",
-                            "--max-p", "3", "--plot", "p.svg", "--vin=-12", "--vout", "-4"},
+                            "--max-p", "3", "--plot", "p.svg", "--vin=-12", "--vout", "-4", "--acc", "2"},
                            o, message))
       << message;
   EXPECT_EQ(o.report, "r.txt");
@@ -245,6 +246,7 @@ TEST(RankApp, OptionsTakeEffect) {
   EXPECT_EQ(*o.plot, "p.svg");
   EXPECT_EQ(*o.vin, -12);
   EXPECT_EQ(*o.vout, -4);
+  EXPECT_EQ(*o.accuracyPct, 2);
   Options dashed;
   ASSERT_TRUE(ParseOptions({"--", "--top"}, dashed, message));
   EXPECT_EQ(dashed.report, "--top");
