@@ -152,7 +152,7 @@ TEST_F(RankFormats, SvgParsesAsXmlWithOnePointPerRowRead) {
     std::vector<std::string> lines = ranktest::Lines(RunChecker("check_svg.py", svg, dir_));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], c.counts);
-    EXPECT_NE(lines[1].find("every one of the " + std::to_string(rowsRead_) + " dividers read"), std::string::npos)
+    EXPECT_NE(lines[1].find("among the " + std::to_string(rowsRead_) + " dividers read"), std::string::npos)
         << lines[1];
   }
 }

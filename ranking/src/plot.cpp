@@ -276,12 +276,12 @@ std::string PlotSvg(const PlotSample& sample, const ListedRows& listed, const Pl
          "\">" + Escape(keyLines[i]) + "</text>\n";
   }
   s += "</g>\n";
-  std::string drawn = std::to_string(sample.points().size()) + " points: " + settings.points + ", ";
+  std::string drawn = std::to_string(sample.points().size()) + " points: ";
   if (sample.stride() == 1)
-    drawn += "every one of the " + std::to_string(sample.seen()) + " dividers read";
+    drawn += "all " + settings.points + " among the " + std::to_string(sample.seen()) + " dividers read";
   else
-    drawn += "an even sample, 1 in " + std::to_string(sample.stride()) + " of the " + std::to_string(sample.seen()) +
-             " dividers read";
+    drawn += "the " + settings.points + " on every " + std::to_string(sample.stride()) + "th of the " +
+             std::to_string(sample.seen()) + " lines read, an even sample";
   std::string markedText = std::to_string(marked) + " listed dividers marked, numbered by rank";
   if (marked < listed.size()) markedText += " (the first " + std::to_string(marked) + " of " + std::to_string(listed.size()) + ")";
   std::string windowText = settings.window ? "shaded: the accuracy window, ±" + Num(settings.windowPct) + " %"
