@@ -22,7 +22,7 @@ timed() {
   shift
   for i in 1 2 3; do
     start=$(date +%s.%N)
-    "$@" >/dev/null
+    "$@" >/dev/null 2>&1  # the notes beside the list are not timed output
     end=$(date +%s.%N)
     awk -v l="$label" -v i="$i" -v s="$start" -v e="$end" 'BEGIN { printf "%-34s run %d: %.2f s\n", l, i, e - s }'
   done

@@ -7,7 +7,7 @@
 
 namespace {
 
-enum class Id { kHelp, kVersion, kVin, kVout, kLoad, kTolerance, kTop, kMaxParts, kBy, kFormat, kPlot };
+enum class Id { kHelp, kVersion, kVin, kVout, kLoad, kTolerance, kTop, kMaxParts, kBy, kFormat, kPlot, kAccuracy };
 
 struct LongOption {
   const char* name;
@@ -19,7 +19,7 @@ constexpr LongOption kLongOptions[] = {
     {"help", Id::kHelp, false},         {"version", Id::kVersion, false},   {"vin", Id::kVin, true},
     {"vout", Id::kVout, true},          {"load", Id::kLoad, true},          {"tolerance", Id::kTolerance, true},
     {"top", Id::kTop, true},            {"max-parts", Id::kMaxParts, true}, {"by", Id::kBy, true},
-    {"format", Id::kFormat, true},      {"plot", Id::kPlot, true},
+    {"format", Id::kFormat, true},      {"plot", Id::kPlot, true},          {"accuracy", Id::kAccuracy, true},
 };
 
 bool ToDouble(const std::string& text, double& value) {
@@ -84,6 +84,10 @@ bool Apply(Id id, const std::string& value, Options& o) {
     case Id::kPlot:
       if (value.empty()) return false;
       o.plot = value;
+      return true;
+    case Id::kAccuracy:
+      if (!ToDouble(value, number) || !(number > 0)) return false;
+      o.accuracyPct = number;
       return true;
     case Id::kHelp:
     case Id::kVersion:
@@ -190,7 +194,10 @@ std::string HelpText() {
          "  --max-parts N      list only dividers of at most N resistors, 2 to 4 (default 4)\n"
          "  --by KEY           rank by error (default), worst, parts or current\n"
          "  --format FORMAT    table (default), csv or json\n"
-         "  --plot FILE.svg    also draw every divider read: Ri against the error\n"
+         "  --plot FILE.svg    also draw the dividers of at most --max-parts parts:\n"
+         "                     Ri against the error, the listed ones numbered\n"
+         "  --accuracy PCT     shade the accuracy window resdiv was given, in percent\n"
+         "                     (its answer 0.02 is 2); the report does not record it\n"
          "  -h, --help         show this help and exit\n"
          "      --version      show the version and exit\n"
          "\n"

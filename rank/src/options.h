@@ -24,6 +24,7 @@ struct Options {
   SortKey by = SortKey::kError;
   Format format = Format::kTable;
   std::optional<std::string> plot;
+  std::optional<double> accuracyPct;  // resdiv's accuracy, for the plot's window
   bool help = false;
   bool version = false;
 };

@@ -1,6 +1,8 @@
 #include "rank_app.h"
 
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -61,6 +63,34 @@ bool WriteWhole(const std::string& path, const std::string& text, std::string& e
   }
   if (!ok) error = path + ": " + std::strerror(savedErrno);
   return ok;
+}
+
+// Which voltages come from the header, as it writes them: two decimals, so
+// 4.999 stands there as 5.00.  Empty when the options give both.
+std::string HeaderNote(const Options& options, const Header& header) {
+  std::string vin = "Vin " + std::string(header.vinText) + " V";
+  std::string vout = "target " + std::string(header.voutText) + " V";
+  if (!options.vin && !options.vout)
+    return vin + " and " + vout + " as the report's header rounds them; give --vin and --vout for the exact values";
+  if (!options.vin) return vin + " as the report's header rounds it; give --vin for the exact value";
+  if (!options.vout) return vout + " as the report's header rounds it; give --vout for the exact value";
+  return "";
+}
+
+// Why the voltages in use cannot be ranked against; empty when they can.
+std::string RefusedVoltage(const Circuit& circuit) {
+  auto shown = [](double v) { return std::isnan(v) ? std::string("Nan") : v > 0 ? "+Inf" : "-Inf"; };
+  if (!std::isfinite(circuit.vin)) return "input voltage " + shown(circuit.vin) + " gives no figures; give --vin";
+  if (!std::isfinite(circuit.vout)) return "output voltage " + shown(circuit.vout) + " cannot be a target; give --vout";
+  if (circuit.vout == 0) return "output voltage 0 cannot be a target; give --vout";
+  return "";
+}
+
+std::string NothingMatched(uint64_t dividers, int maxParts) {
+  if (dividers == 0) return "nothing matched: the report holds no divider";
+  std::string limit = std::to_string(maxParts) + " parts (--max-parts " + std::to_string(maxParts) + ")";
+  if (dividers == 1) return "nothing matched: the one divider read has more than " + limit;
+  return "nothing matched: none of the " + std::to_string(dividers) + " dividers read has at most " + limit;
 }
 
 }  // namespace
@@ -124,18 +154,19 @@ int RunRank(const std::vector<std::string>& args, TextSink& out, std::string& er
     return false;
   };
   int code = kExitOk;
-  double headerVin = 0;
-  double headerVout = 0;
+  Header header;
   if (!next(true, "empty file: expected the header line \"input voltage:\"", code)) return code;
-  if (!ParseHeader1(line, headerVin, headerVout, message)) return badData(message);
+  if (!ParseHeader1(line, header, message)) return badData(message);
+  // The header's text lives in the reader's buffer only until the next line.
+  std::string note = HeaderNote(options, header);
   if (!next(true, "truncated file: expected \"baseline set: R(-E12 <100,8k2>\"", code)) return code;
   if (!ParseHeader2(line, message)) return badData(message);
 
   Circuit circuit;
-  circuit.vin = options.vin.value_or(headerVin);
-  circuit.vout = options.vout.value_or(headerVout);
-  if (circuit.vout == 0) {
-    err += Prefixed(label + ":1: output voltage 0 cannot be a target; give --vout");
+  circuit.vin = options.vin.value_or(header.vin);
+  circuit.vout = options.vout.value_or(header.vout);
+  if (std::string refused = RefusedVoltage(circuit); !refused.empty()) {
+    err += Prefixed(label + ":1: " + refused);
     return kExitBadData;
   }
   circuit.loaded = options.loadKohm.has_value();
@@ -159,17 +190,25 @@ int RunRank(const std::vector<std::string>& args, TextSink& out, std::string& er
     return kExitBadData;
   }
 
-  // Step 3: the list, and the plot beside it.
+  // Step 3: the plot, what the ranking assumed, and the list.
   const ListedRows& listed = scanned.listed;
   if (options.plot) {
     char title[160];
     std::snprintf(title, sizeof title, "Dividers of %s: Vin %g V, target %g V%s", label.c_str(), circuit.vin, circuit.vout,
                   circuit.loaded ? ", loaded" : ", unloaded");
-    if (!WriteWhole(*options.plot, PlotSvg(scanned.sample, listed, title), message)) {
+    PlotSettings plot;
+    plot.title = title;
+    plot.points = "dividers of at most " + std::to_string(options.maxParts) + " parts";
+    plot.window = options.accuracyPct.has_value();
+    plot.windowPct = options.accuracyPct.value_or(0);
+    if (!WriteWhole(*options.plot, PlotSvg(scanned.sample, listed, plot), message)) {
       err += Prefixed(message);
       return kExitBadData;
     }
   }
+  if (!note.empty()) err += Prefixed(note);
+  if (!circuit.loaded) err += Prefixed("no --load given: the ranking assumes no load, since the report does not record one");
+  if (listed.size() == 0) err += Prefixed(NothingMatched(scanned.dividers, options.maxParts));
   WriteList(listed, options.format, out);
   return kExitOk;
 }

@@ -111,8 +111,24 @@ struct Cursor {
     pos = q;
     return true;
   }
-  bool Value(const char* after, double& value) {
-    std::string_view token;
+  // A number, or a word resdiv writes for a value that is not finite.
+  bool HeaderValue(const char* after, double& value, std::string_view& token) {
+    size_t p = pos;
+    while (p < line.size() && line[p] == ' ') ++p;
+    struct Word {
+      std::string_view text;
+      double value;
+    };
+    for (const Word& w : {Word{"+Inf", INFINITY}, Word{"-Inf", -INFINITY}, Word{"Nan", NAN}}) {
+      if (line.compare(p, w.text.size(), w.text) != 0) continue;
+      token = line.substr(p, w.text.size());
+      value = w.value;
+      pos = p + w.text.size();
+      return true;
+    }
+    return Value(after, value, token);
+  }
+  bool Value(const char* after, double& value, std::string_view& token) {
     if (!Number(after, &token)) return false;
     // The token has been checked, so strtod reads all of it; only its range can fail.
     std::string text(token);
@@ -146,7 +162,7 @@ struct Cursor {
       message = "bad ";
       message += which;
       message += " name \"";
-      message += name;
+      message += EscapedText(name);
       message += "\": ";
       message += NameErrorText(e);
       return false;
@@ -158,11 +174,37 @@ struct Cursor {
 
 }  // namespace
 
-bool ParseHeader1(std::string_view line, double& vin, double& vout, std::string& message) {
+std::string EscapedText(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (c == '\\' || c == '"') {
+      out += '\\';
+      out += c;
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (u < 0x20 || u >= 0x7f) {
+      constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+bool ParseHeader1(std::string_view line, Header& header, std::string& message) {
   Cursor c{line, 0, message};
-  return c.Literal("input voltage:", "\"input voltage:\"") && c.Value("\"input voltage:\"", vin) &&
+  return c.Literal("input voltage:", "\"input voltage:\"") &&
+         c.HeaderValue("\"input voltage:\"", header.vin, header.vinText) &&
          c.Literal(" output voltage:", "\" output voltage:\"") &&
-         c.Value("\" output voltage:\"", vout) && c.End("the output voltage");
+         c.HeaderValue("\" output voltage:\"", header.vout, header.voutText) && c.End("the output voltage");
 }
 
 bool ParseHeader2(std::string_view line, std::string& message) {
@@ -180,12 +222,12 @@ inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 // Byte loops: an 8-byte SWAR scan of the digit runs was tried and measured
 // two times slower on resdiv's short runs (1 to 6 digits).
-inline const char* SkipDigits(const char* p, const char*) {
+inline const char* SkipDigits(const char* p) {
   while (IsDigit(*p)) ++p;
   return p;
 }
 // Digits as ohms: 1 to 12 digits, not zero.
-inline const char* FastOhms(const char* p, const char*, double& ohms) {
+inline const char* FastOhms(const char* p, double& ohms) {
   const char* start = p;
   int64_t v = 0;
   while (IsDigit(*p) && p - start <= kMaxNameDigits) v = v * 10 + (*p++ - '0');
@@ -194,48 +236,37 @@ inline const char* FastOhms(const char* p, const char*, double& ohms) {
   return p;
 }
 
-inline const char* FastName(const char* p, const char* end, Leg& leg) {
+inline const char* FastName(const char* p, Leg& leg) {
+  double a = 0;
   if (*p != '(') {
-    p = FastOhms(p, end, leg.part[0]);
-    if (p == nullptr) return nullptr;
-    leg.ohms = leg.part[0];
-    leg.parts = 1;
-    leg.program[0] = 0;
-    leg.programLength = 1;
+    p = FastOhms(p, a);
+    if (p != nullptr) leg = PartLeg(a);
     return p;
   }
-  p = FastOhms(p + 1, end, leg.part[0]);
+  p = FastOhms(p + 1, a);
   if (p == nullptr) return nullptr;
-  int8_t op;
-  if (*p == '-') {
-    op = kSeriesOp;
+  bool series = *p == '-';
+  if (series) {
     ++p;
   } else if (p[0] == '|' && p[1] == '|') {
-    op = kParallelOp;
     p += 2;
   } else {
     return nullptr;
   }
-  p = FastOhms(p, end, leg.part[1]);
+  double b = 0;
+  p = FastOhms(p, b);
   if (p == nullptr || *p != ')') return nullptr;
-  double a = leg.part[0];
-  double b = leg.part[1];
-  leg.ohms = op == kSeriesOp ? a + b : a * b / (a + b);
-  leg.parts = 2;
-  leg.program[0] = 0;
-  leg.program[1] = 1;
-  leg.program[2] = op;
-  leg.programLength = 3;
+  leg = series ? SeriesLeg(PartLeg(a), PartLeg(b)) : ParallelLeg(PartLeg(a), PartLeg(b));
   return p + 1;
 }
 
 // digits "." digits
-inline const char* FastNumber(const char* p, const char* end) {
+inline const char* FastNumber(const char* p) {
   const char* start = p;
-  p = SkipDigits(p, end);
+  p = SkipDigits(p);
   if (p == start || *p != '.') return nullptr;
   start = ++p;
-  p = SkipDigits(p, end);
+  p = SkipDigits(p);
   return p == start ? nullptr : p;
 }
 
@@ -251,16 +282,16 @@ bool FastResultLine(std::string_view line, ResultLine& row) {
   const char* end = p + line.size();
   if (!Skip(p, end, "UpperR", 6)) return false;
   const char* name = p;
-  if ((p = FastName(p, end, row.upper)) == nullptr) return false;
+  if ((p = FastName(p, row.upper)) == nullptr) return false;
   row.upperName = std::string_view(name, static_cast<size_t>(p - name));
   if (!Skip(p, end, " LowerR", 7)) return false;
   name = p;
-  if ((p = FastName(p, end, row.lower)) == nullptr) return false;
+  if ((p = FastName(p, row.lower)) == nullptr) return false;
   row.lowerName = std::string_view(name, static_cast<size_t>(p - name));
-  if (!Skip(p, end, " Vo=", 4) || (p = FastNumber(p, end)) == nullptr) return false;
-  if (!Skip(p, end, "V  Voload=", 10) || (p = FastNumber(p, end)) == nullptr) return false;
-  if (!Skip(p, end, "V  Id=", 6) || (p = FastNumber(p, end)) == nullptr) return false;
-  if (!Skip(p, end, " Ri:", 4) || (p = FastNumber(p, end)) == nullptr) return false;
+  if (!Skip(p, end, " Vo=", 4) || (p = FastNumber(p)) == nullptr) return false;
+  if (!Skip(p, end, "V  Voload=", 10) || (p = FastNumber(p)) == nullptr) return false;
+  if (!Skip(p, end, "V  Id=", 6) || (p = FastNumber(p)) == nullptr) return false;
+  if (!Skip(p, end, " Ri:", 4) || (p = FastNumber(p)) == nullptr) return false;
   if (p < end && *p == '\r') ++p;
   return p == end;
 }

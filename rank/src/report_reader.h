@@ -6,7 +6,9 @@
 // Lines end in CR LF; LF alone is accepted.  A last line without its line
 // end is a cut line, bad data even when its text looks complete ("Ri:18" may
 // have been "Ri:18.500").  Numbers are "-"?digits["."digits]
-// after optional blanks, or the exponent form " 1.3E+0036" of huge values.
+// after optional blanks, or the exponent form " 1.3E+0036" of huge values;
+// the header's voltages may also be "+Inf", "-Inf" or "Nan", as resdiv writes
+// an infinite answer.
 #pragma once
 
 #include <cstdint>
@@ -52,10 +54,22 @@ class LineReader {
   int error_ = 0;
 };
 
-// Header line 1 into its two voltages.  On failure, message says why, e.g.
-// "expected \" output voltage:\"" or "truncated line: expected \"input voltage:\"".
-bool ParseHeader1(std::string_view line, double& vin, double& vout, std::string& message);
+// Header line 1's two voltages, as values and as the header writes them.
+struct Header {
+  double vin = 0;
+  double vout = 0;
+  std::string_view vinText;  // "10.00", "+Inf"
+  std::string_view voutText;
+};
+// On failure, message says why, e.g. "expected \" output voltage:\"" or
+// "truncated line: expected \"input voltage:\"".
+bool ParseHeader1(std::string_view line, Header& header, std::string& message);
 bool ParseHeader2(std::string_view line, std::string& message);
+
+// Report bytes as a message may show them: printable ASCII as it is, a
+// backslash and a quote escaped, every other byte as \r, \n, \t or \xHH, so
+// that no control byte reaches a terminal.  "a\x1b[2J" -> "a\\x1b[2J".
+std::string EscapedText(std::string_view bytes);
 
 struct ResultLine {
   std::string_view upperName;

@@ -87,12 +87,26 @@ int UsableCpus() {
   return std::max(1, CPU_COUNT(&set));
 }
 
+// The plot's sample: the drawn dividers on every stride-th result line, the
+// stride being the least power of two that keeps at most capacity of them.
+// points are (line index from 0, point), all those whose index is a multiple
+// of floor, a power of two known to be at most the stride.
+uint64_t StrideKeeping(const std::vector<std::pair<uint64_t, PlotPoint>>& points, size_t capacity, uint64_t floor) {
+  uint64_t stride = floor;
+  auto kept = [&] {
+    return static_cast<size_t>(std::count_if(points.begin(), points.end(),
+                                             [stride](const auto& p) { return p.first % stride == 0; }));
+  };
+  while (capacity > 0 && kept() > capacity) stride *= 2;
+  return stride;
+}
+
 // What one evaluating thread keeps.
 struct Worker {
   explicit Worker(const ScanSettings& s) : top(s.top, s.by) {}
   TopList top;
   CompactList all;
-  std::vector<std::pair<uint64_t, PlotPoint>> points;  // by divider index
+  std::vector<std::pair<uint64_t, PlotPoint>> points;  // by line index
 };
 
 struct Failure {
@@ -109,9 +123,9 @@ class Scan {
 
   void Evaluate(const Buffer& b, Worker& w) {
     const Circuit& circuit = s_.circuit;
-    // Every plotted divider's index is a multiple of the sample's final
-    // stride, which is at least the stride after this buffer's last divider.
-    uint64_t floor = s_.plot ? PlotSample::StrideAfter(Index(b.firstLine) + b.lines, s_.plotCapacity) : 1;
+    // Every plotted divider's line index is a multiple of the sample's final
+    // stride, which is at least the shared floor.
+    uint64_t floor = plotFloor_.load(std::memory_order_relaxed);
     const char* p = b.data.data();
     const char* end = p + b.size;
     int64_t line = b.firstLine;
@@ -127,9 +141,10 @@ class Scan {
       if (!ParseResultLine(text, row, message)) return Fail(b, line, message);
       int parts = row.upper.parts + row.lower.parts;
       uint64_t index = Index(line);
+      if (parts > s_.maxParts) continue;
       bool plotted = s_.plot && index % floor == 0;
-      bool ranked = parts <= s_.maxParts &&
-                    !w.top.Excludes(ErrorKey(LoadedOutput(circuit, row.upper.ohms, row.lower.ohms), circuit.vout), parts);
+      bool ranked =
+          !w.top.Excludes(ErrorKey(LoadedOutput(circuit, row.upper.ohms, row.lower.ohms), circuit.vout), parts);
       if (!plotted && !ranked) continue;
       Figures figures = ComputeFigures(circuit, row.upper, row.lower);
       if (plotted) w.points.push_back({index, {figures.riOhms, figures.errorPct}});
@@ -148,16 +163,14 @@ class Scan {
       f.readErrno = b.readErrno;
       return Record(b, std::move(f));
     }
-    // Points the final stride cannot keep need no memory.
-    if (w.points.size() > 2 * s_.plotCapacity) {
-      std::erase_if(w.points, [floor](const auto& point) { return point.first % floor != 0; });
-    }
+    if (s_.plot) KeepWithinCapacity(w.points);
   }
 
   // Whether a buffer can still matter: none after the first that failed.
   bool Wanted(const Buffer& b) const { return b.order <= failedOrder_.load(std::memory_order_relaxed); }
   bool Failed() const { return failedOrder_.load(std::memory_order_relaxed) != std::numeric_limits<size_t>::max(); }
   Failure TakeFailure() { return std::move(failure_); }
+  uint64_t PlotFloor() const { return plotFloor_.load(std::memory_order_relaxed); }
 
  private:
   uint64_t Index(int64_t line) const { return static_cast<uint64_t>(line - firstLine_); }
@@ -177,8 +190,21 @@ class Scan {
     failedOrder_.store(b.order, std::memory_order_relaxed);
   }
 
+  // The final stride is the least power of two at which at most capacity of
+  // the drawn dividers' line indices are its multiples.  More than capacity
+  // in one worker's share at the floor proves it larger: the floor doubles.
+  void KeepWithinCapacity(std::vector<std::pair<uint64_t, PlotPoint>>& points) {
+    for (;;) {
+      uint64_t floor = plotFloor_.load(std::memory_order_relaxed);
+      std::erase_if(points, [floor](const auto& point) { return point.first % floor != 0; });
+      if (points.size() <= s_.plotCapacity) return;
+      plotFloor_.compare_exchange_strong(floor, 2 * floor, std::memory_order_relaxed);
+    }
+  }
+
   const ScanSettings& s_;
   int64_t firstLine_;
+  std::atomic<uint64_t> plotFloor_{1};
   std::mutex mutex_;
   Failure failure_;
   std::atomic<size_t> failedOrder_{std::numeric_limits<size_t>::max()};
@@ -269,11 +295,12 @@ ScanOutcome ScanResultLines(int fd, std::string_view begun, bool ended, int64_t 
     return outcome;
   }
   uint64_t seen = static_cast<uint64_t>(nextLine - firstLine);
+  outcome.dividers = seen;
   if (settings.plot) {
     std::vector<std::pair<uint64_t, PlotPoint>> points;
     for (Worker& w : workers) points.insert(points.end(), w.points.begin(), w.points.end());
     std::sort(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    uint64_t stride = PlotSample::StrideAfter(seen, settings.plotCapacity);
+    uint64_t stride = StrideKeeping(points, settings.plotCapacity, scan.PlotFloor());
     std::vector<PlotPoint> kept;
     for (const auto& [index, point] : points)
       if (index % stride == 0) kept.push_back(point);

@@ -36,6 +36,7 @@ struct ScanOutcome {
   int64_t line = 0;     // of a bad line
   std::string message;  // why the line is bad
   int readErrno = 0;
+  uint64_t dividers = 0;  // result lines read
   ListedRows listed;
   PlotSample sample;
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "output.h"
 #include "rank_test_util.h"
 
 namespace {
@@ -28,9 +29,12 @@ TEST(RankEndToEnd, TheBinaryOnFixtureFiles) {
     std::string outStart;
     std::string err;
   };
+  const std::string notes =
+      "resdiv-rank: Vin 10.00 V and target 5.00 V as the report's header rounds them; give --vin and --vout for the "
+      "exact values\nresdiv-rank: no --load given: the ranking assumes no load, since the report does not record one\n";
   const Case cases[] = {
-      {{}, "", 0, "rank  upper", ""},  // rcon.txt in the current directory
-      {{"--format", "csv", "-"}, report, 0, "rank,upper,lower", ""},
+      {{}, "", 0, "rank  upper", notes},  // rcon.txt in the current directory
+      {{"--format", "csv", "-"}, report, 0, "rank,upper,lower", notes},
       {{"bad.txt"}, "", 1, "", "resdiv-rank: bad.txt:3: truncated line: expected \"V  Voload=\"\n"},
       {{"none.txt"}, "", 1, "", "resdiv-rank: none.txt: No such file or directory\n"},
       {{"."}, "", 1, "", "resdiv-rank: .: Is a directory\n"},
@@ -52,7 +56,7 @@ TEST(RankEndToEnd, TheBinaryOnFixtureFiles) {
   // A list that cannot be written fails loudly.
   ranktest::Result full = RunProgram({RANK_BINARY}, "", dir.path(), "/dev/full");
   EXPECT_EQ(full.code, 1);
-  EXPECT_EQ(full.err, "resdiv-rank: write error: No space left on device\n");
+  EXPECT_EQ(full.err, notes + "resdiv-rank: write error: No space left on device\n");
 }
 
 // resdiv on the typical answers, then the ranker with the same load on its report.
@@ -71,9 +75,10 @@ TEST(RankEndToEnd, ResdivThenRankWithTheLoad) {
 
   // Every listed row is a line of the report, named by its line number.
   for (size_t i = 1; i < records.size(); ++i) {
-    size_t line = std::stoul(records[i][13]);
+    size_t line = std::stoul(records[i][column::kLine]);
     ASSERT_LT(line - 1, lines.size());
-    EXPECT_EQ(lines[line - 1].rfind("UpperR" + records[i][1] + " LowerR" + records[i][2] + " Vo=", 0), 0u)
+    const std::vector<std::string>& r = records[i];
+    EXPECT_EQ(lines[line - 1].rfind("UpperR" + r[column::kUpper] + " LowerR" + r[column::kLower] + " Vo=", 0), 0u)
         << "row " << i << " line " << line;
   }
 
@@ -106,9 +111,9 @@ TEST(RankEndToEnd, ResdivThenRankWithTheLoad) {
       fewest = std::min(fewest, n);
     }
   }
-  double first = std::fabs(std::stod(records[1][7]) - 5);
+  double first = std::fabs(std::stod(records[1][column::kVoLoad]) - 5);
   EXPECT_NEAR(first, best, 1e-9);
-  EXPECT_EQ(std::stoi(records[1][3]), fewest);
+  EXPECT_EQ(std::stoi(records[1][column::kParts]), fewest);
 }
 
 }  // namespace

@@ -39,16 +39,18 @@ Ranked Row(const std::string& upper, const std::string& lower, double vo) {
 
 TEST(RankOutput, CsvQuotesOnlyWhatNeedsIt) {
   const std::vector<Ranked> rows = {Row("(100||10)", "a,b", 0.1), Row("say \"x\"", "two\r\nlines", 1e-300)};
-  std::string csv = FormatCsv(rows);
+  std::string csv;
+  StringSink sink(csv);
+  WriteList(ListedRows(rows), Format::kCsv, sink);
   EXPECT_NE(csv.find("\r\n1,(100||10),\"a,b\",2,"), std::string::npos) << csv;
   EXPECT_NE(csv.find(",\"say \"\"x\"\"\",\"two\r\nlines\","), std::string::npos) << csv;
   std::vector<std::vector<std::string>> records;
   ASSERT_TRUE(ranktest::ReadCsvStrict(csv, records)) << csv;
   ASSERT_EQ(records.size(), 3u);
-  EXPECT_EQ(records[2][1], "say \"x\"");
-  EXPECT_EQ(records[2][2], "two\r\nlines");
-  EXPECT_EQ(records[1][6], "0.1");
-  EXPECT_EQ(std::strtod(records[2][6].c_str(), nullptr), 1e-300);
+  EXPECT_EQ(records[2][column::kUpper], "say \"x\"");
+  EXPECT_EQ(records[2][column::kLower], "two\r\nlines");
+  EXPECT_EQ(records[1][column::kVo], "0.1");
+  EXPECT_EQ(std::strtod(records[2][column::kVo].c_str(), nullptr), 1e-300);
 }
 
 // The table's fixed decimals are printf's to the byte: exact ties, carries
@@ -120,7 +122,7 @@ TEST_F(RankFormats, JsonReadsBackWithAJsonParser) {
     fields.push_back(lines[i].substr(start));
     ASSERT_EQ(fields.size(), records[i + 1].size());
     for (size_t f = 0; f < fields.size(); ++f) {
-      if (f == 1 || f == 2)
+      if (f == column::kUpper || f == column::kLower)
         EXPECT_EQ(fields[f], records[i + 1][f]);
       else
         EXPECT_EQ(std::strtod(fields[f].c_str(), nullptr), std::strtod(records[i + 1][f].c_str(), nullptr))
@@ -135,8 +137,10 @@ TEST_F(RankFormats, SvgParsesAsXmlWithOnePointPerRowRead) {
     const char* counts;
   };
   const Case cases[] = {
-      {{"--top", "5"}, "points 49 listed 5 labelled 1,2,3,4,5"},
-      {{"--top", "0", "--max-parts", "2"}, "points 49 listed 9 labelled 1,2,3,4,5,6,7,8,9"},
+      // Ranks of dividers on one spot share a mark and a label: 5 ranks, 3 spots.
+      {{"--top", "5"}, "points 49 listed 3 labelled 1,2,3,4,5"},
+      // Only what the options let through is drawn: 3 two-part names, 9 pairs.
+      {{"--top", "0", "--max-parts", "2"}, "points 9 listed 9 labelled 1,2,3,4,5,6,7,8,9"},
   };
   for (const Case& c : cases) {
     std::string svg = dir_.File("plot.svg");
@@ -148,7 +152,8 @@ TEST_F(RankFormats, SvgParsesAsXmlWithOnePointPerRowRead) {
     std::vector<std::string> lines = ranktest::Lines(RunChecker("check_svg.py", svg, dir_));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], c.counts);
-    EXPECT_NE(lines[1].find("all " + std::to_string(rowsRead_) + " dividers read"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("among the " + std::to_string(rowsRead_) + " dividers read"), std::string::npos)
+        << lines[1];
   }
 }
 

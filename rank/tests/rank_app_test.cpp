@@ -17,8 +17,12 @@ const char kTableHeader[] =
     "rank  upper  lower  parts  upper_ohms  lower_ohms  vo  vo_load  error_pct  worst_low  worst_high  current_ma"
     "  ri_ohms  line\n";
 
-// Name parsing and bad data, one report per row.  {P} in a message stands for
-// the report's path.
+const char kHeaderNote[] =
+    "Vin 10.00 V and target 5.00 V as the report's header rounds them; give --vin and --vout for the exact values";
+const char kNoLoadNote[] = "no --load given: the ranking assumes no load, since the report does not record one";
+
+// Name parsing and bad data, one report per row, ranked with a load.  {P} in
+// a message stands for the report's path.
 TEST(RankApp, ReportsAndTheirMessages) {
   struct Case {
     const char* what;
@@ -50,6 +54,7 @@ TEST(RankApp, ReportsAndTheirMessages) {
       h + "UpperR1000 LowerR1000 Vo=5.000V  Voload=4.930V  Id=5.000000 Ri:500.000 x\r\n",
       h + "UpperR1000 LowerR1000 Vo=5.0.0V  Voload=4.930V  Id=5.000000 Ri:500.000\r\n",
       h + ReportLine("1000", "1000") + "UpperR10\r00 LowerR1000 Vo=5.000V  Voload=4.930V  Id=5.000000 Ri:500.000\r\n",
+      h + ReportLine("1000", "(10\x1b[2J\\-\"10)"),
       "input voltage:abc output voltage:5.00\r\n",
       "input voltage:10.00 output voltage:5.00\r\n",
       "input voltage:10.00 output voltage:5.00\r\nbaseline set\r\n",
@@ -58,10 +63,12 @@ TEST(RankApp, ReportsAndTheirMessages) {
       "input voltage:10.00 output voltage:5.00 and more\r\n",
   };
   const Case cases[] = {
-      {"good names of all three shapes", rows[0].c_str(), 0, ""},
-      {"LF line ends", rows[1].c_str(), 0, ""},
+      {"good names of all three shapes", rows[0].c_str(), 0, kHeaderNote},
+      {"LF line ends", rows[1].c_str(), 0, kHeaderNote},
       {"a last line without line end", rows[2].c_str(), 1, "{P}:3: truncated line: no line end"},
-      {"exponent form in header line 1", rows[3].c_str(), 0, ""},
+      {"exponent form in header line 1", rows[3].c_str(), 0,
+       "Vin 1.3E+0036 V and target -3.0E+0038 V as the report's header rounds them; give --vin and --vout for the "
+       "exact values"},
       {"cut inside a literal", rows[4].c_str(), 1, "{P}:3: truncated line: expected \"V  Voload=\""},
       {"cut after a name", rows[5].c_str(), 1, "{P}:3: truncated line: expected \" LowerR\""},
       {"cut before a number", rows[6].c_str(), 1, "{P}:3: truncated line: expected a number after \"Ri:\""},
@@ -75,14 +82,17 @@ TEST(RankApp, ReportsAndTheirMessages) {
       {"not a result line", rows[14].c_str(), 1, "{P}:3: expected \"UpperR\""},
       {"text after the line", rows[15].c_str(), 1, "{P}:3: unexpected text after the internal resistance"},
       {"bad number", rows[16].c_str(), 1, "{P}:3: expected \"V  Voload=\""},
-      {"CR inside a name", rows[17].c_str(), 1, "{P}:4: bad upper name \"10\r00\": unexpected text after the name"},
-      {"bad header number", rows[18].c_str(), 1, "{P}:1: bad number after \"input voltage:\""},
-      {"header line 2 missing", rows[19].c_str(), 1,
+      {"CR inside a name", rows[17].c_str(), 1, "{P}:4: bad upper name \"10\\r00\": unexpected text after the name"},
+      // No byte of the report reaches the terminal unescaped.
+      {"escape, backslash, quote in a name", rows[18].c_str(), 1,
+       "{P}:3: bad lower name \"(10\\x1b[2J\\\\-\\\"10)\": expected \"-\" or \"||\""},
+      {"bad header number", rows[19].c_str(), 1, "{P}:1: bad number after \"input voltage:\""},
+      {"header line 2 missing", rows[20].c_str(), 1,
        "{P}:2: truncated file: expected \"baseline set: R(-E12 <100,8k2>\""},
-      {"header line 2 cut", rows[20].c_str(), 1, "{P}:2: truncated line: expected \"baseline set: R(-E12 <100,8k2>\""},
-      {"header line 2 other", rows[21].c_str(), 1, "{P}:2: expected \"baseline set: R(-E12 <100,8k2>\""},
-      {"target 0", rows[22].c_str(), 1, "{P}:1: output voltage 0 cannot be a target; give --vout"},
-      {"text after header 1", rows[23].c_str(), 1, "{P}:1: unexpected text after the output voltage"},
+      {"header line 2 cut", rows[21].c_str(), 1, "{P}:2: truncated line: expected \"baseline set: R(-E12 <100,8k2>\""},
+      {"header line 2 other", rows[22].c_str(), 1, "{P}:2: expected \"baseline set: R(-E12 <100,8k2>\""},
+      {"target 0", rows[23].c_str(), 1, "{P}:1: output voltage 0 cannot be a target; give --vout"},
+      {"text after header 1", rows[24].c_str(), 1, "{P}:1: unexpected text after the output voltage"},
       {"an empty file", "", 1, "{P}:1: empty file: expected the header line \"input voltage:\""},
       {"a missing file", nullptr, 1, "{P}: No such file or directory"},
   };
@@ -93,12 +103,10 @@ TEST(RankApp, ReportsAndTheirMessages) {
     if (c.content != nullptr) ranktest::WriteFile(path, c.content);
     std::string out;
     std::string err;
-    int code = RunRank({path}, out, err);
+    int code = RunRank({"--load", "35", path}, out, err);
     std::string expected = c.message;
-    if (!expected.empty()) {
-      expected.replace(expected.find("{P}"), 3, path);
-      expected = "resdiv-rank: " + expected + "\n";
-    }
+    if (size_t at = expected.find("{P}"); at != std::string::npos) expected.replace(at, 3, path);
+    expected = "resdiv-rank: " + expected + "\n";
     EXPECT_EQ(code, c.code) << c.what;
     EXPECT_EQ(err, expected) << c.what;
     if (c.code == 0) {
@@ -126,9 +134,64 @@ TEST(RankApp, HeaderOnlyReportIsAnEmptyList) {
   for (const Case& c : cases) {
     std::string out;
     std::string err;
-    EXPECT_EQ(RunRank({"--format", c.format, path}, out, err), 0);
+    EXPECT_EQ(RunRank({"--format", c.format, "--vin", "10", "--vout", "5", "--load", "35", path}, out, err), 0);
     EXPECT_EQ(out, c.expected) << c.format;
-    EXPECT_EQ(err, "");
+    EXPECT_EQ(err, "resdiv-rank: nothing matched: the report holds no divider\n");
+  }
+}
+
+// What stands on standard error beside the list: which header voltages are
+// used, that no load is assumed, why a list is empty; and the header's words
+// for voltages that are not finite.
+TEST(RankApp, NotesAndTheHeadersWordsForNonFiniteVoltages) {
+  struct Case {
+    const char* header1;
+    std::vector<std::string> args;
+    std::string lines;  // result lines after the header
+    int code;
+    std::vector<std::string> err;  // lines, without the program's name
+  };
+  const std::string one = ReportLine("1000", "1000");
+  const std::string fourParts = ReportLine("(1000-10)", "(10||10)");
+  const Case cases[] = {
+      {"input voltage:10.00 output voltage:5.00", {"--load", "35"}, one, 0, {kHeaderNote}},
+      {"input voltage:10.00 output voltage:5.00", {"--vin", "10", "--vout", "5"}, one, 0, {kNoLoadNote}},
+      {"input voltage:10.00 output voltage:5.00", {"--vin", "10"}, one, 0,
+       {"target 5.00 V as the report's header rounds it; give --vout for the exact value", kNoLoadNote}},
+      {"input voltage:10.00 output voltage:5.00", {"--vout", "5", "--load", "1"}, one, 0,
+       {"Vin 10.00 V as the report's header rounds it; give --vin for the exact value"}},
+      {"input voltage:10.00 output voltage:5.00", {"--vin=10", "--vout=5", "--lo=1", "--max-parts=3"}, fourParts,
+       0, {"nothing matched: the one divider read has more than 3 parts (--max-parts 3)"}},
+      {"input voltage:10.00 output voltage:5.00", {"--vin=10", "--vout=5", "--lo=1", "--max-parts=2"},
+       fourParts + one + fourParts, 0, {}},
+      {"input voltage:+Inf output voltage:5.00", {}, "", 1, {"{P}:1: input voltage +Inf gives no figures; give --vin"}},
+      {"input voltage:+Inf output voltage:5.00", {"--vin", "10", "--load", "35"}, "", 0,
+       {"target 5.00 V as the report's header rounds it; give --vout for the exact value",
+        "nothing matched: the report holds no divider"}},
+      {"input voltage:-Inf output voltage:5.00", {}, "", 1, {"{P}:1: input voltage -Inf gives no figures; give --vin"}},
+      {"input voltage:10.00 output voltage:-Inf", {"--vin", "10"}, "", 1,
+       {"{P}:1: output voltage -Inf cannot be a target; give --vout"}},
+      {"input voltage:Nan output voltage:Nan", {"--vin", "10", "--vout", "5", "--load", "35"}, one, 0, {}},
+      {"input voltage:Nan output voltage:5.00", {}, "", 1, {"{P}:1: input voltage Nan gives no figures; give --vin"}},
+      {"input voltage:+Infinity output voltage:5.00", {"--vin", "10"}, "", 1,
+       {"{P}:1: expected \" output voltage:\""}},
+  };
+  ranktest::TempDir dir;
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string path = dir.File("report" + std::to_string(n++) + ".txt");
+    ranktest::WriteFile(path, std::string(c.header1) + "\r\nbaseline set: R(-E12 <100,8k2>\r\n" + c.lines);
+    std::vector<std::string> args = c.args;
+    args.push_back(path);
+    std::string expected;
+    for (std::string line : c.err) {
+      if (size_t at = line.find("{P}"); at != std::string::npos) line.replace(at, 3, path);
+      expected += "resdiv-rank: " + line + "\n";
+    }
+    std::string out;
+    std::string err;
+    EXPECT_EQ(RunRank(args, out, err), c.code) << c.header1 << " " << n;
+    EXPECT_EQ(err, expected) << c.header1 << " " << n;
   }
 }
 
@@ -151,6 +214,7 @@ TEST(RankApp, UsageErrors) {
       {{"--load", "-35"}, "invalid argument '-35' for '--load'"},
       {{"--tolerance", "100"}, "invalid argument '100' for '--tolerance'"},
       {{"--vin", "1e999"}, "invalid argument '1e999' for '--vin'"},
+      {{"--accuracy", "0"}, "invalid argument '0' for '--accuracy'"},
       {{"--help=yes"}, "option '--help' doesn't allow an argument"},
       {{"-x"}, "invalid option -- 'x'"},
       {{"a.txt", "b.txt"}, "extra operand 'b.txt'"},
@@ -169,7 +233,7 @@ TEST(RankApp, OptionsTakeEffect) {
   Options o;
   std::string message;
   ASSERT_TRUE(ParseOptions({"--lo", "35", "r.txt", "--tol=5", "--top", "0", "--by=worst", "--format", "json",
-                            "--max-p", "3", "--plot", "p.svg", "--vin=-12", "--vout", "-4"},
+                            "--max-p", "3", "--plot", "p.svg", "--vin=-12", "--vout", "-4", "--acc", "2"},
                            o, message))
       << message;
   EXPECT_EQ(o.report, "r.txt");
@@ -182,6 +246,7 @@ TEST(RankApp, OptionsTakeEffect) {
   EXPECT_EQ(*o.plot, "p.svg");
   EXPECT_EQ(*o.vin, -12);
   EXPECT_EQ(*o.vout, -4);
+  EXPECT_EQ(*o.accuracyPct, 2);
   Options dashed;
   ASSERT_TRUE(ParseOptions({"--", "--top"}, dashed, message));
   EXPECT_EQ(dashed.report, "--top");

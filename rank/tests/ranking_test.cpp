@@ -114,11 +114,11 @@ TEST(RankRanking, StreamingTopListAgainstABruteForceSort) {
     ASSERT_EQ(records.size(), expected.size() + 1) << c.by << " top " << c.top;
     for (size_t i = 0; i < expected.size(); ++i) {
       const std::vector<std::string>& rec = records[i + 1];
-      EXPECT_EQ(rec[0], std::to_string(i + 1));
-      EXPECT_EQ(rec[13], std::to_string(expected[i].keys.line)) << c.by << " top " << c.top << " rank " << i + 1;
+      EXPECT_EQ(rec[column::kRank], std::to_string(i + 1));
+      EXPECT_EQ(rec[column::kLine], std::to_string(expected[i].keys.line)) << c.by << " top " << c.top << " rank " << i + 1;
       // The shortest text reads back as the very same double.
-      EXPECT_EQ(std::strtod(rec[7].c_str(), nullptr), expected[i].figures.voLoad);
-      EXPECT_EQ(std::strtod(rec[12].c_str(), nullptr), expected[i].figures.riOhms);
+      EXPECT_EQ(std::strtod(rec[column::kVoLoad].c_str(), nullptr), expected[i].figures.voLoad);
+      EXPECT_EQ(std::strtod(rec[column::kRiOhms].c_str(), nullptr), expected[i].figures.riOhms);
     }
   }
 }

@@ -85,8 +85,6 @@ TEST(RankReportReader, FastPathAgreesWithTheGeneralParser) {
     EXPECT_EQ(fast.lower.ohms, general.lower.ohms) << text;
     EXPECT_EQ(fast.upper.parts, general.upper.parts) << text;
     EXPECT_EQ(fast.lower.parts, general.lower.parts) << text;
-    EXPECT_EQ(EvaluateLeg(fast.upper, fast.upper.part), fast.upper.ohms) << text;
-    EXPECT_EQ(EvaluateLeg(fast.lower, fast.lower.part), fast.lower.ohms) << text;
   }
 }
 

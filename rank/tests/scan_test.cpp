@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,16 +35,29 @@ Expected OneByOne(const std::string& lines, const ScanSettings& s) {
   TopList top(s.top, s.by);
   Expected e{"", PlotSample(s.plotCapacity)};
   int64_t number = 3;
+  std::vector<std::pair<uint64_t, PlotPoint>> drawn;
   for (const std::string& line : ranktest::Lines(lines)) {
     ResultLine row;
     std::string message;
     EXPECT_TRUE(ParseResultLine(line, row, message)) << message;
     Figures f = ComputeFigures(s.circuit, row.upper, row.lower);
-    e.sample.Add({f.riOhms, f.errorPct});
-    if (row.upper.parts + row.lower.parts <= s.maxParts)
+    bool included = row.upper.parts + row.lower.parts <= s.maxParts;
+    if (included) {
+      drawn.push_back({static_cast<uint64_t>(number - 3), {f.riOhms, f.errorPct}});
       top.Offer(Ranked{MakeKeys(f, s.circuit.vout, number), f, std::string(row.upperName), std::string(row.lowerName)});
+    }
     ++number;
   }
+  // The least power of two keeping at most capacity of the drawn ones.
+  uint64_t stride = 1;
+  auto keptAt = [&](uint64_t st) {
+    return std::count_if(drawn.begin(), drawn.end(), [st](const auto& p) { return p.first % st == 0; });
+  };
+  while (static_cast<size_t>(keptAt(stride)) > s.plotCapacity) stride *= 2;
+  std::vector<PlotPoint> kept;
+  for (const auto& [index, point] : drawn)
+    if (index % stride == 0) kept.push_back(point);
+  e.sample = PlotSample(s.plotCapacity, static_cast<uint64_t>(number - 3), stride, std::move(kept));
   StringSink sink(e.csv);
   WriteList(ListedRows(top.Take()), Format::kCsv, sink);
   return e;

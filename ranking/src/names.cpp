@@ -2,33 +2,27 @@
 
 namespace {
 
-double Series(double a, double b) { return a + b; }
-// a*b/(a+b) rounds three times where 1/(1/a+1/b) rounds four times.
-double Parallel(double a, double b) { return a * b / (a + b); }
-
 struct NameParser {
   std::string_view text;
   size_t pos = 0;
-  Leg& leg;
+  int parts = 0;
 
   bool At(std::string_view token) const { return text.substr(pos, token.size()) == token; }
 
   // Step 1: a number of digits, or "(" leg join leg ")".
-  NameError Parse(int depth, double& ohms) {
-    if (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') return ParseNumber(ohms);
+  NameError Parse(int depth, Leg& leg) {
+    if (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') return ParseNumber(leg);
     if (!At("(")) return pos == text.size() && pos == 0 ? NameError::kEmpty : NameError::kExpectedPart;
     if (depth == kMaxNameDepth) return NameError::kTooDeep;
     ++pos;
-    double a = 0;
-    double b = 0;
+    Leg a;
+    Leg b;
     if (NameError e = Parse(depth + 1, a); e != NameError::kNone) return e;
     // Step 2: the join; "||" is tested first since "-" cannot begin it.
-    int8_t op = 0;
-    if (At("||")) {
-      op = kParallelOp;
+    bool parallel = At("||");
+    if (parallel) {
       pos += 2;
     } else if (At("-")) {
-      op = kSeriesOp;
       pos += 1;
     } else {
       return NameError::kExpectedJoin;
@@ -36,12 +30,11 @@ struct NameParser {
     if (NameError e = Parse(depth + 1, b); e != NameError::kNone) return e;
     if (!At(")")) return NameError::kExpectedClose;
     ++pos;
-    ohms = op == kParallelOp ? Parallel(a, b) : Series(a, b);
-    leg.program[leg.programLength++] = op;
+    leg = parallel ? ParallelLeg(a, b) : SeriesLeg(a, b);
     return NameError::kNone;
   }
 
-  NameError ParseNumber(double& ohms) {
+  NameError ParseNumber(Leg& leg) {
     int64_t value = 0;
     int digits = 0;
     while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
@@ -50,11 +43,9 @@ struct NameParser {
       ++pos;
     }
     if (value == 0) return NameError::kZero;
-    if (leg.parts == kMaxLegParts) return NameError::kTooManyParts;
-    ohms = static_cast<double>(value);
-    leg.part[leg.parts] = ohms;
-    leg.program[leg.programLength++] = static_cast<int8_t>(leg.parts);
-    ++leg.parts;
+    if (parts == kMaxLegParts) return NameError::kTooManyParts;
+    ++parts;
+    leg = PartLeg(static_cast<double>(value));
     return NameError::kNone;
   }
 };
@@ -78,28 +69,8 @@ const char* NameErrorText(NameError error) {
 }
 
 NameError ParseName(std::string_view text, Leg& leg) {
-  leg.parts = 0;
-  leg.programLength = 0;
-  NameParser parser{text, 0, leg};
-  double ohms = 0;
-  if (NameError e = parser.Parse(0, ohms); e != NameError::kNone) return e;
+  NameParser parser{text};
+  if (NameError e = parser.Parse(0, leg); e != NameError::kNone) return e;
   if (parser.pos != text.size()) return NameError::kTrailing;
-  leg.ohms = ohms;
   return NameError::kNone;
-}
-
-double EvaluateLeg(const Leg& leg, const double* partOhms) {
-  double stack[kMaxLegParts];
-  int top = 0;
-  for (int i = 0; i < leg.programLength; ++i) {
-    int8_t item = leg.program[i];
-    if (item >= 0) {
-      stack[top++] = partOhms[item];
-      continue;
-    }
-    double b = stack[--top];
-    double a = stack[--top];
-    stack[top++] = item == kParallelOp ? Parallel(a, b) : Series(a, b);
-  }
-  return stack[0];
 }

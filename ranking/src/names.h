@@ -5,7 +5,7 @@
 //   "(100||10)"     parallel: 1000/110 ohms, 2 parts
 // The grammar is recursive ("((10-10)||47)" is a leg of 3 parts), bounded by
 // kMaxLegParts parts and kMaxNameDepth levels of parentheses, so that hostile
-// input cannot exhaust the stack and a divider has at most 2^16 tolerance corners.
+// input cannot exhaust the stack.
 #pragma once
 
 #include <cstdint>
@@ -15,18 +15,21 @@ inline constexpr int kMaxLegParts = 8;
 inline constexpr int kMaxNameDepth = 8;
 inline constexpr int kMaxNameDigits = 12;  // 10^12 ohms stays exact in a double
 
-// The leg as a postfix program over its parts, so that any choice of part
-// values (a tolerance corner) can be evaluated again.
-inline constexpr int8_t kSeriesOp = -1;
-inline constexpr int8_t kParallelOp = -2;
-
+// What the figures need of a leg: its resistance and its part count.  The
+// worst case needs no more, since a leg scales with its parts (figures.h).
 struct Leg {
   double ohms = 0;  // resistance of the nominal parts
   int parts = 0;
-  double part[kMaxLegParts] = {};  // nominal ohms of each part, left to right
-  int8_t program[2 * kMaxLegParts - 1] = {};  // part index >= 0, or an op
-  int programLength = 0;
 };
+
+// Legs built from parts, as a program that finds dividers itself builds them;
+// a parsed name gives the same bits, since the parser joins legs with these.
+// a*b/(a+b) rounds three times where 1/(1/a+1/b) rounds four times.
+inline Leg PartLeg(double ohms) { return {ohms, 1}; }
+inline Leg SeriesLeg(const Leg& a, const Leg& b) { return {a.ohms + b.ohms, a.parts + b.parts}; }
+inline Leg ParallelLeg(const Leg& a, const Leg& b) {
+  return {a.ohms * b.ohms / (a.ohms + b.ohms), a.parts + b.parts};
+}
 
 enum class NameError {
   kNone,
@@ -47,5 +50,3 @@ const char* NameErrorText(NameError error);
 // Parses the whole of text; on an error, leg is unspecified.
 NameError ParseName(std::string_view text, Leg& leg);
 
-// The leg's resistance with partOhms[i] in place of part i (parts entries).
-double EvaluateLeg(const Leg& leg, const double* partOhms);

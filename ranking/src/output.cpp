@@ -12,10 +12,7 @@
 
 namespace {
 
-constexpr const char* kColumns[] = {"rank",     "upper",     "lower",      "parts",      "upper_ohms",
-                                    "lower_ohms", "vo",      "vo_load",    "error_pct",  "worst_low",
-                                    "worst_high", "current_ma", "ri_ohms", "line"};
-constexpr size_t kColumnCount = sizeof kColumns / sizeof kColumns[0];
+constexpr size_t kColumnCount = column::kCount;
 
 __extension__ typedef unsigned __int128 Wide;
 
@@ -99,41 +96,41 @@ class Fields {
 // The fields of one row as the table shows them; names stay as read.
 void TableFields(size_t rank, const Ranked& r, Fields& cells) {
   const Figures& f = r.figures;
-  cells.Integer(0, static_cast<int64_t>(rank));
-  cells.Set(1, r.upper);
-  cells.Set(2, r.lower);
-  cells.Integer(3, f.parts);
-  cells.Fixed(4, f.upperOhms, 3);
-  cells.Fixed(5, f.lowerOhms, 3);
-  cells.Fixed(6, f.vo, 4);
-  cells.Fixed(7, f.voLoad, 4);
-  cells.Fixed(8, f.errorPct, 4);
-  cells.Fixed(9, f.worstLow, 4);
-  cells.Fixed(10, f.worstHigh, 4);
-  cells.Fixed(11, f.currentMa, 6);
-  cells.Fixed(12, f.riOhms, 3);
-  cells.Integer(13, r.keys.line);
+  cells.Integer(column::kRank, static_cast<int64_t>(rank));
+  cells.Set(column::kUpper, r.upper);
+  cells.Set(column::kLower, r.lower);
+  cells.Integer(column::kParts, f.parts);
+  cells.Fixed(column::kUpperOhms, f.upperOhms, 3);
+  cells.Fixed(column::kLowerOhms, f.lowerOhms, 3);
+  cells.Fixed(column::kVo, f.vo, 4);
+  cells.Fixed(column::kVoLoad, f.voLoad, 4);
+  cells.Fixed(column::kErrorPct, f.errorPct, 4);
+  cells.Fixed(column::kWorstLow, f.worstLow, 4);
+  cells.Fixed(column::kWorstHigh, f.worstHigh, 4);
+  cells.Fixed(column::kCurrentMa, f.currentMa, 6);
+  cells.Fixed(column::kRiOhms, f.riOhms, 3);
+  cells.Integer(column::kLine, r.keys.line);
 }
 
 void DataFields(size_t rank, const Ranked& r, Fields& cells) {
   const Figures& f = r.figures;
-  cells.Integer(0, static_cast<int64_t>(rank));
-  cells.Set(1, r.upper);
-  cells.Set(2, r.lower);
-  cells.Integer(3, f.parts);
-  cells.Shortest(4, f.upperOhms);
-  cells.Shortest(5, f.lowerOhms);
-  cells.Shortest(6, f.vo);
-  cells.Shortest(7, f.voLoad);
-  cells.Shortest(8, f.errorPct);
-  cells.Shortest(9, f.worstLow);
-  cells.Shortest(10, f.worstHigh);
-  cells.Shortest(11, f.currentMa);
-  cells.Shortest(12, f.riOhms);
-  cells.Integer(13, r.keys.line);
+  cells.Integer(column::kRank, static_cast<int64_t>(rank));
+  cells.Set(column::kUpper, r.upper);
+  cells.Set(column::kLower, r.lower);
+  cells.Integer(column::kParts, f.parts);
+  cells.Shortest(column::kUpperOhms, f.upperOhms);
+  cells.Shortest(column::kLowerOhms, f.lowerOhms);
+  cells.Shortest(column::kVo, f.vo);
+  cells.Shortest(column::kVoLoad, f.voLoad);
+  cells.Shortest(column::kErrorPct, f.errorPct);
+  cells.Shortest(column::kWorstLow, f.worstLow);
+  cells.Shortest(column::kWorstHigh, f.worstHigh);
+  cells.Shortest(column::kCurrentMa, f.currentMa);
+  cells.Shortest(column::kRiOhms, f.riOhms);
+  cells.Integer(column::kLine, r.keys.line);
 }
 
-bool IsTextColumn(size_t column) { return column == 1 || column == 2; }
+bool IsTextColumn(size_t c) { return c == column::kUpper || c == column::kLower; }
 
 void CsvField(std::string_view field, std::string& out) {
   if (std::none_of(field.begin(), field.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; })) {
@@ -218,7 +215,7 @@ void Widen(const Fields& cells, Widths& width) {
 // is as wide as the last rank.
 Widths ColumnWidths(const ListedRows& rows) {
   auto fields = std::make_unique<Fields>();
-  for (size_t c = 0; c < kColumnCount; ++c) fields->Set(c, kColumns[c]);
+  for (size_t c = 0; c < kColumnCount; ++c) fields->Set(c, kColumnNames[c]);
   Widths width{};
   Widen(*fields, width);
   std::vector<Widths> partWidths(rows.parts(), width);
@@ -247,7 +244,7 @@ void WriteTable(const ListedRows& rows, TextSink& sink) {
   auto fields = std::make_unique<Fields>();
   Fields& cells = *fields;
   Pieces out(sink);
-  for (size_t c = 0; c < kColumnCount; ++c) cells.Set(c, kColumns[c]);
+  for (size_t c = 0; c < kColumnCount; ++c) cells.Set(c, kColumnNames[c]);
   TableLine(cells, width, out.text());
   size_t rank = 0;
   rows.ForEach([&](const Ranked& r) {
@@ -263,7 +260,7 @@ void WriteCsv(const ListedRows& rows, TextSink& sink) {
   std::string& s = out.text();
   for (size_t c = 0; c < kColumnCount; ++c) {
     if (c > 0) s += ',';
-    s += kColumns[c];
+    s += kColumnNames[c];
   }
   s += "\r\n";
   Fields fields;
@@ -296,7 +293,7 @@ void WriteJson(const ListedRows& rows, TextSink& sink) {
     for (size_t c = 0; c < kColumnCount; ++c) {
       if (c > 0) s += ", ";
       s += '"';
-      s += kColumns[c];
+      s += kColumnNames[c];
       s += "\": ";
       if (IsTextColumn(c))
         JsonString(fields[c], s);
@@ -310,20 +307,7 @@ void WriteJson(const ListedRows& rows, TextSink& sink) {
   s += "]\n";
 }
 
-std::string ToString(const std::vector<Ranked>& rows, Format format) {
-  std::string text;
-  StringSink sink(text);
-  WriteList(ListedRows(rows), format, sink);
-  return text;
-}
-
 }  // namespace
-
-std::string ShortestText(double value) {
-  Fields fields;
-  fields.Shortest(0, value);
-  return std::string(fields[0]);
-}
 
 void WriteList(const ListedRows& rows, Format format, TextSink& out) {
   switch (format) {
@@ -332,8 +316,3 @@ void WriteList(const ListedRows& rows, Format format, TextSink& out) {
     case Format::kJson: return WriteJson(rows, out);
   }
 }
-
-std::string FormatTable(const std::vector<Ranked>& rows) { return ToString(rows, Format::kTable); }
-std::string FormatCsv(const std::vector<Ranked>& rows) { return ToString(rows, Format::kCsv); }
-std::string FormatJson(const std::vector<Ranked>& rows) { return ToString(rows, Format::kJson); }
-std::string FormatList(const std::vector<Ranked>& rows, Format format) { return ToString(rows, format); }

@@ -19,6 +19,17 @@
 
 enum class Format { kTable, kCsv, kJson };
 
+// A column's index in a row (and in a CSV record): column::kLine is 13.
+namespace column {
+enum : size_t {
+  kRank, kUpper, kLower, kParts, kUpperOhms, kLowerOhms, kVo, kVoLoad, kErrorPct,
+  kWorstLow, kWorstHigh, kCurrentMa, kRiOhms, kLine, kCount
+};
+}  // namespace column
+inline constexpr const char* kColumnNames[column::kCount] = {
+    "rank", "upper", "lower", "parts", "upper_ohms", "lower_ohms", "vo", "vo_load", "error_pct",
+    "worst_low", "worst_high", "current_ma", "ri_ohms", "line"};
+
 // Where the list goes, piece by piece, so that a long list is never one string.
 class TextSink {
  public:
@@ -39,15 +50,8 @@ class StringSink : public TextSink {
 // table walks the rows twice, once for the column widths.
 void WriteList(const ListedRows& rows, Format format, TextSink& out);
 
-std::string FormatTable(const std::vector<Ranked>& rows);
-std::string FormatCsv(const std::vector<Ranked>& rows);
-std::string FormatJson(const std::vector<Ranked>& rows);
-std::string FormatList(const std::vector<Ranked>& rows, Format format);
-
 // printf's "%.*f" of value, for decimals 0 to 9: the exact binary value
 // rounded to nearest, ties to even.  out holds kFixedTextBytes; returns the end.
 inline constexpr size_t kFixedTextBytes = 400;  // "%.9f" of the largest double, and more
 char* FixedText(double value, int decimals, char* out);
 
-// Shortest text that reads back as the same double: 0.1 -> "0.1", 5 -> "5".
-std::string ShortestText(double value);

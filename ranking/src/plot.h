@@ -1,6 +1,7 @@
-// The scatter plot: every divider read (or an even sample of them) as a point,
-// internal resistance on a log axis against the loaded output's error in %,
-// the listed dividers marked and labelled with their rank.
+// The scatter plot: every divider considered (or an even sample of them) as a
+// point, internal resistance on a log axis against the loaded output's error
+// in %, the listed dividers marked and numbered by rank, a key beside the plot
+// naming each numbered divider, the accuracy window shaded when known.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +14,7 @@
 #include "ranking.h"
 
 inline constexpr size_t kMaxPlotPoints = 20000;
-inline constexpr size_t kMaxPlotLabels = 50;
+inline constexpr size_t kMaxPlotLabels = 20;
 
 struct PlotPoint {
   double riOhms;
@@ -34,8 +35,6 @@ class PlotSample {
   // capacity of them, since Add doubles it exactly when one more would not fit.
   static uint64_t StrideAfter(uint64_t seen, size_t capacity);
   void Add(const PlotPoint& point);
-  // Whether the next Add keeps its point; a caller may pass any point otherwise.
-  bool NextKept() const { return seen_ % stride_ == 0; }
   const std::vector<PlotPoint>& points() const { return points_; }
   uint64_t seen() const { return seen_; }
   uint64_t stride() const { return stride_; }
@@ -47,6 +46,16 @@ class PlotSample {
   std::vector<PlotPoint> points_;
 };
 
-// A self-contained SVG document.  Sample points are <circle class="point">,
-// listed dividers <path class="listed"> with a <text class="label">.
-std::string PlotSvg(const PlotSample& sample, const ListedRows& listed, const std::string& title);
+struct PlotSettings {
+  std::string title;
+  std::string points;          // what the points are: "dividers of at most 4 parts"
+  double windowPct = 0;        // the accuracy window, +-windowPct % of the target,
+  bool window = false;         // shaded when known
+};
+
+// A self-contained SVG document, 1100 x 580.  Sample points are
+// <circle class="point">, the first kMaxPlotLabels listed dividers
+// <path class="listed"> with a <text class="label"> of their rank that
+// overlaps no other label, and a <text class="key"> line each.  The axes span
+// the points, the listed dividers and the window, with a small margin.
+std::string PlotSvg(const PlotSample& sample, const ListedRows& listed, const PlotSettings& settings);

@@ -1,7 +1,8 @@
 // Ranking of dividers and the bounded list of the best ones.
 //
 // --by error   : |loaded error|, then fewer parts, then the narrower worst-case
-//                range, then the smaller current
+//                range, then the smaller current (its magnitude, whatever the
+//                sign of the input voltage)
 // --by worst   : the larger distance of a worst-case corner from the target,
 //                then |loaded error|, fewer parts, smaller current
 // --by parts   : fewer parts, then |loaded error|, narrower range, smaller current
@@ -29,7 +30,7 @@ struct RankKeys {
   double error = 0;   // |voLoad - vout| on the grid
   double worst = 0;   // max |corner - vout| on the grid
   double range = 0;   // worstHigh - worstLow on the grid
-  double current = 0; // mA, exact
+  double current = 0; // |mA|, exact
   int parts = 0;
   int64_t line = 0;
 };
@@ -94,4 +95,21 @@ class TopList {
   size_t limit_;
   SortKey by_;
   std::vector<Ranked> heap_;
+};
+
+// The best `limit` dividers of each part count (all of them for limit 0): one
+// bounded list per count, so memory holds `limit` rows per count.
+class TopPerParts {
+ public:
+  TopPerParts(size_t limit, SortKey by) : limit_(limit), by_(by) {}
+  bool Wants(const RankKeys& keys) const;
+  void Offer(Ranked row);
+  // Every kept row, best first in the order (counts mixed); the lists are
+  // left empty.
+  std::vector<Ranked> Take();
+
+ private:
+  size_t limit_;
+  SortKey by_;
+  std::vector<TopList> lists_;  // by part count
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,45 +39,62 @@ TEST(RankFigures, TheReportsWorkedExample) {
   EXPECT_NEAR(u.worstHigh, 5.05, 1e-12);
 }
 
+double Par(double a, double b) { return a * b / (a + b); }
+
+// A leg spelled out: its parts and how they join, so that each part can be
+// put at its own tolerance corner.
+struct Shape {
+  const char* name;
+  std::vector<double> parts;
+  double (*ohms)(const double* p);
+};
+const Shape kShapes[] = {
+    {"4700", {4700}, [](const double* p) { return p[0]; }},
+    {"10", {10}, [](const double* p) { return p[0]; }},
+    {"(100-10)", {100, 10}, [](const double* p) { return p[0] + p[1]; }},
+    {"(910000-10)", {910000, 10}, [](const double* p) { return p[0] + p[1]; }},
+    {"(100||10)", {100, 10}, [](const double* p) { return Par(p[0], p[1]); }},
+    {"(4700||100000)", {4700, 100000}, [](const double* p) { return Par(p[0], p[1]); }},
+    {"((10-10)||20)", {10, 10, 20}, [](const double* p) { return Par(p[0] + p[1], p[2]); }},
+};
+
 // Every part of both legs at nominal * (1 - t) or nominal * (1 + t): 2^parts corners.
-void BruteForceCorners(const Circuit& c, const Leg& upper, const Leg& lower, double& low, double& high) {
-  int parts = upper.parts + lower.parts;
+void BruteForceCorners(const Circuit& c, const Shape& upper, const Shape& lower, double& low, double& high) {
+  size_t nu = upper.parts.size();
+  size_t parts = nu + lower.parts.size();
   low = INFINITY;
   high = -INFINITY;
   for (unsigned mask = 0; mask < (1u << parts); ++mask) {
-    double pu[kMaxLegParts];
-    double pl[kMaxLegParts];
-    for (int i = 0; i < parts; ++i) {
+    std::vector<double> pu = upper.parts;
+    std::vector<double> pl = lower.parts;
+    for (size_t i = 0; i < parts; ++i) {
       double factor = (mask >> i) & 1 ? 1 + c.tolerance : 1 - c.tolerance;
-      if (i < upper.parts)
-        pu[i] = upper.part[i] * factor;
-      else
-        pl[i - upper.parts] = lower.part[i - upper.parts] * factor;
+      (i < nu ? pu[i] : pl[i - nu]) *= factor;
     }
-    double v = LoadedOutput(c, EvaluateLeg(upper, pu), EvaluateLeg(lower, pl));
+    double v = LoadedOutput(c, upper.ohms(pu.data()), lower.ohms(pl.data()));
     low = std::min(low, v);
     high = std::max(high, v);
   }
 }
 
 TEST(RankFigures, WorstCaseAgainstEveryCorner) {
-  const char* const legs[] = {"4700", "10", "(100-10)", "(910000-10)", "(100||10)", "(4700||100000)", "((10-10)||20)"};
   const Circuit circuits[] = {
       {10, 5, false, 0, 0.01},    {10, 5, true, 35000, 0.01}, {10, 5, true, 100, 0.05},
       {5, 3.3, true, 1000, 0.1},  {-12, -4, true, 2000, 0.02}, {10, 5, true, 35000, 0},
   };
   for (const Circuit& c : circuits) {
-    for (const char* u : legs) {
-      for (const char* l : legs) {
-        Leg upper = Parse(u);
-        Leg lower = Parse(l);
+    for (const Shape& u : kShapes) {
+      for (const Shape& l : kShapes) {
+        Leg upper = Parse(u.name);
+        Leg lower = Parse(l.name);
+        ASSERT_EQ(upper.parts, static_cast<int>(u.parts.size())) << u.name;
         Figures f = ComputeFigures(c, upper, lower);
         double low = 0;
         double high = 0;
-        BruteForceCorners(c, upper, lower, low, high);
+        BruteForceCorners(c, u, l, low, high);
         double scale = std::fabs(c.vin) * 1e-13;
-        EXPECT_NEAR(f.worstLow, low, scale) << u << " / " << l << " vin " << c.vin << " tol " << c.tolerance;
-        EXPECT_NEAR(f.worstHigh, high, scale) << u << " / " << l << " vin " << c.vin << " tol " << c.tolerance;
+        EXPECT_NEAR(f.worstLow, low, scale) << u.name << " / " << l.name << " vin " << c.vin << " tol " << c.tolerance;
+        EXPECT_NEAR(f.worstHigh, high, scale) << u.name << " / " << l.name << " vin " << c.vin << " tol " << c.tolerance;
         EXPECT_LE(f.worstLow, f.voLoad + scale);
         EXPECT_GE(f.worstHigh, f.voLoad - scale);
       }

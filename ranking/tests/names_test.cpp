@@ -31,8 +31,29 @@ TEST(RankNames, GoodNamesOfEveryShape) {
     ASSERT_EQ(e, NameError::kNone) << c.name << ": " << NameErrorText(e);
     EXPECT_DOUBLE_EQ(leg.ohms, c.ohms) << c.name;
     EXPECT_EQ(leg.parts, c.parts) << c.name;
-    // The postfix program gives the same leg again from the nominal parts.
-    EXPECT_EQ(EvaluateLeg(leg, leg.part), leg.ohms) << c.name;
+  }
+}
+
+// A program that builds its legs itself gets the bits of the parsed name.
+TEST(RankNames, BuiltLegsAreTheParsedOnes) {
+  struct Case {
+    const char* name;
+    Leg built;
+  };
+  const Leg r10 = PartLeg(10);
+  const Leg r20 = PartLeg(20);
+  const Case cases[] = {
+      {"4700", PartLeg(4700)},
+      {"(100-10)", SeriesLeg(PartLeg(100), r10)},
+      {"(100||10)", ParallelLeg(PartLeg(100), r10)},
+      {"((10-10)||20)", ParallelLeg(SeriesLeg(r10, r10), r20)},
+      {"(20||(10||(10-20)))", ParallelLeg(r20, ParallelLeg(r10, SeriesLeg(r10, r20)))},
+  };
+  for (const Case& c : cases) {
+    Leg parsed;
+    ASSERT_EQ(ParseName(c.name, parsed), NameError::kNone) << c.name;
+    EXPECT_EQ(parsed.ohms, c.built.ohms) << c.name;
+    EXPECT_EQ(parsed.parts, c.built.parts) << c.name;
   }
 }
 

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -29,6 +33,62 @@ TEST(RankPlot, SampleIsBoundedEvenAndDeterministic) {
     ASSERT_EQ(sample.points().size(), expected) << c.rows;
     for (size_t k = 0; k < sample.points().size(); ++k)
       EXPECT_EQ(sample.points()[k].errorPct, static_cast<double>(k * c.stride)) << c.rows << " point " << k;
+  }
+}
+
+struct Box {
+  double x0, y0, x1, y1;
+};
+bool Overlap(const Box& a, const Box& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
+
+// Twenty listed dividers crowded into a few spots: every rank is labelled,
+// and no label covers another label or a mark.
+TEST(RankPlot, LabelsStayClearOfEachOtherAndOfTheMarks) {
+  std::vector<Ranked> rows;
+  for (int i = 0; i < 20; ++i) {
+    Ranked r;
+    r.upper = std::to_string(100 + i);
+    r.lower = "(10||10)";
+    r.figures.riOhms = 300 + 2 * (i % 7);
+    r.figures.errorPct = 0.001 * (i % 5);
+    rows.push_back(r);
+  }
+  PlotSample sample;
+  sample.Add({100, -2});
+  sample.Add({1000, 2});
+  for (bool window : {false, true}) {
+    PlotSettings settings{"t", "dividers", 2, window};
+    std::string svg = PlotSvg(sample, ListedRows(rows), settings);
+    EXPECT_EQ(svg.find("class=\"window\"") != std::string::npos, window);
+    std::vector<Box> marks;
+    std::regex mark("<path class=\"listed\" d=\"M([0-9.]+) ([0-9.]+) ");
+    for (std::sregex_iterator m(svg.begin(), svg.end(), mark), end; m != end; ++m) {
+      double x = std::stod((*m)[1]);
+      double y = std::stod((*m)[2]) + 5;
+      marks.push_back({x - 5, y - 5, x + 5, y + 5});
+    }
+    std::vector<Box> labels;
+    std::vector<int> ranks;
+    std::regex label("<text class=\"label\" x=\"([0-9.]+)\" y=\"([0-9.]+)\" text-anchor=\"middle\">([0-9,]+)<");
+    for (std::sregex_iterator m(svg.begin(), svg.end(), label), end; m != end; ++m) {
+      std::string text = (*m)[3];
+      double half = 3.5 * static_cast<double>(text.size()) + 1;
+      double x = std::stod((*m)[1]);
+      double y = std::stod((*m)[2]);
+      labels.push_back({x - half, y - 10, x + half, y + 2});
+      for (size_t at = 0; at < text.size();) {
+        size_t comma = text.find(',', at);
+        ranks.push_back(std::atoi(text.substr(at, comma - at).c_str()));
+        at = comma == std::string::npos ? text.size() : comma + 1;
+      }
+    }
+    std::sort(ranks.begin(), ranks.end());
+    ASSERT_EQ(ranks.size(), 20u);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(ranks[static_cast<size_t>(i)], i + 1);
+    for (size_t i = 0; i < labels.size(); ++i) {
+      for (size_t j = i + 1; j < labels.size(); ++j) EXPECT_FALSE(Overlap(labels[i], labels[j])) << i << " " << j;
+      for (const Box& m : marks) EXPECT_FALSE(Overlap(labels[i], m)) << "label " << i;
+    }
   }
 }
 
