@@ -139,9 +139,12 @@ std::vector<int32_t> Edges(const std::vector<float>& values) {
   return {0, static_cast<int32_t>(firstGroupEnd), static_cast<int32_t>(lastGroupBegin), n};
 }
 
-// Places every test's edge at every edge of Edges for each upper cell, and
-// compares the pruned row with the reference row.
-void CompareRowsAtEdges(const Txset& set, const std::vector<int32_t>& uppers) {
+// Places every test's edge at every edge of Edges, then at each of interior,
+// for each upper cell, and compares the pruned row with the reference row.
+// An interior edge may be moved by ties of the stored quantities; it is
+// compared all the same.
+void CompareRowsAtEdges(const Txset& set, const std::vector<int32_t>& uppers,
+                        const std::vector<int32_t>& interior = {}) {
   const ValueOrder order = SortByValue(set);
   const std::vector<float>& values = order.values;
   const int32_t n = static_cast<int32_t>(values.size());
@@ -149,12 +152,17 @@ void CompareRowsAtEdges(const Txset& set, const std::vector<int32_t>& uppers) {
   for (const int32_t u : uppers) {
     const float Ru = set.cells[u].value;
     for (const Deciding t : kTests) {
-      for (const int32_t edge : Edges(values)) {
+      std::vector<int32_t> edges = Edges(values);
+      const size_t ends = edges.size();
+      edges.insert(edges.end(), interior.begin(), interior.end());
+      for (size_t k = 0; k < edges.size(); ++k) {
+        const int32_t edge = edges[k];
         const SearchParameters p = Place(t, Ru, values, edge);
         const std::string where = std::string("test ") + Name(t) + " edge " + std::to_string(edge) + " upper " +
                                   std::to_string(u) + " " + testing_support::Hex(p);
-        ASSERT_TRUE(PlacedExactly(t, Ru, values, edge)) << where;
-        if (const int32_t inside = KeepsPrefix(t) ? edge - 1 : edge; inside >= 0 && inside < n) {
+        const bool exact = PlacedExactly(t, Ru, values, edge);
+        ASSERT_TRUE(exact || k >= ends) << where;
+        if (const int32_t inside = KeepsPrefix(t) ? edge - 1 : edge; exact && inside >= 0 && inside < n) {
           PairQuantities q;
           ASSERT_TRUE(EvaluatePair(set.cells[u], set.cells[order.cells[static_cast<size_t>(inside)]], q)) << where;
         }
@@ -187,15 +195,24 @@ TEST_F(PrunedEdges, EveryUpperOfTheBaseline) {
 }
 
 // The merged set: the smallest and largest uppers, the ends of their value
-// groups, and a seeded draw of others.
+// groups, and a seeded draw of others; edges at the ends and at drawn
+// starts of value groups inside, where the dense values put the first guess
+// of an edge a few positions off and the edge search bisects.
 TEST_F(PrunedEdges, DrawnUppersOfTheMergedSet) {
   const ValueOrder order = SortByValue(*baseSet);
+  const int32_t n = baseSet->count;
   std::vector<int32_t> uppers;
-  for (const int32_t edge : Edges(order.values)) uppers.push_back(order.cells[static_cast<size_t>(std::min(edge, baseSet->count - 1))]);
+  for (const int32_t edge : Edges(order.values)) uppers.push_back(order.cells[static_cast<size_t>(std::min(edge, n - 1))]);
   std::mt19937 random(4321);
-  std::uniform_int_distribution<int32_t> index(0, baseSet->count - 1);
+  std::uniform_int_distribution<int32_t> index(0, n - 1);
   for (int k = 0; k < 12; ++k) uppers.push_back(index(random));
-  CompareRowsAtEdges(*baseSet, uppers);
+  std::vector<int32_t> interior;
+  for (int k = 0; k < 4; ++k) {
+    const float value = order.values[static_cast<size_t>(index(random))];
+    interior.push_back(static_cast<int32_t>(std::lower_bound(order.values.begin(), order.values.end(), value) -
+                                            order.values.begin()));
+  }
+  CompareRowsAtEdges(*baseSet, uppers, interior);
 }
 
 }  // namespace
