@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -61,6 +62,25 @@ inline RowOutcome ReferenceRow(const Txset& set, int32_t u) {
 
 inline bool SameQuantities(const PairQuantities& a, const PairQuantities& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Whether a row has the reference row's trap and accepted pairs, bit for bit;
+// says where they part.
+inline ::testing::AssertionResult SameRow(const RowOutcome& got, const RowOutcome& expected) {
+  if (got.trapLower != expected.trapLower || got.trapFlags != expected.trapFlags)
+    return ::testing::AssertionFailure() << "trap at " << got.trapLower << " flags " << got.trapFlags
+                                         << ", expected at " << expected.trapLower << " flags "
+                                         << expected.trapFlags;
+  for (size_t i = 0; i < std::max(got.accepted.size(), expected.accepted.size()); ++i) {
+    const int32_t gotLower = i < got.accepted.size() ? got.accepted[i].lower : -1;
+    const int32_t expectedLower = i < expected.accepted.size() ? expected.accepted[i].lower : -1;
+    if (gotLower != expectedLower)
+      return ::testing::AssertionFailure() << "accepted pair " << i << ": lower " << gotLower << ", expected "
+                                           << expectedLower << " (-1: none)";
+    if (!SameQuantities(got.accepted[i].q, expected.accepted[i].q))
+      return ::testing::AssertionFailure() << "quantities differ at lower " << gotLower;
+  }
+  return ::testing::AssertionSuccess();
 }
 
 // Draws parameter sets from realistic values and the awkward ones.
@@ -138,14 +158,7 @@ inline void CompareRows(uint32_t seed, int sets, int uppersPerSet) {
       } else {
         ExhaustiveRow(*baseSet, u, got);
       }
-      ASSERT_EQ(got.trapLower, expected.trapLower) << Hex(p) << " upper " << u;
-      ASSERT_EQ(got.trapFlags, expected.trapFlags) << Hex(p) << " upper " << u;
-      ASSERT_EQ(got.accepted.size(), expected.accepted.size()) << Hex(p) << " upper " << u;
-      for (size_t i = 0; i < got.accepted.size(); ++i) {
-        ASSERT_EQ(got.accepted[i].lower, expected.accepted[i].lower) << Hex(p) << " upper " << u;
-        ASSERT_TRUE(SameQuantities(got.accepted[i].q, expected.accepted[i].q))
-            << Hex(p) << " upper " << u << " lower " << got.accepted[i].lower;
-      }
+      ASSERT_TRUE(SameRow(got, expected)) << Hex(p) << " upper " << u;
     }
   }
 }

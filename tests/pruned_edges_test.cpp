@@ -1,0 +1,218 @@
+// Pruned rows whose tests' ranges of lower candidates end at either end of
+// the sorted candidates, are empty or take them all.  A range cut too wide
+// changes nothing (every pair in it is evaluated in full), one cut too short
+// loses pairs: so each placement makes the pair just inside the edge an
+// accepted one, and the row is compared with the reference row.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "calc/fast_search.h"
+#include "calc/run.h"
+#include "calc/search.h"
+#include "candidate_fixture.h"
+#include "search_differential.h"
+
+namespace {
+
+using testing_support::ApplyParameters;
+using testing_support::SearchParameters;
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// Every test passes everywhere: voltages 10 -> 5 with accuracy 100, no power
+// or Ri limit.  The load of 1e6 kOhm keeps Voload within 0.2 % of Vo, so a
+// placement of test A leaves B passing comfortably, and the other way round.
+constexpr SearchParameters kOpen = {10, 5, 100, 1e6f, kInf, kInf, 0};
+// The output voltage sits this much off the tuned pair's, so that the
+// accuracy that places one voltage test leaves the other clear.
+constexpr float kOffset = 1.02f;
+
+enum class Deciding { A, B, E, F };
+const Deciding kTests[] = {Deciding::A, Deciding::B, Deciding::E, Deciding::F};
+const char* Name(Deciding t) {
+  static const char* const names[] = {"A", "B", "E", "F"};
+  return names[static_cast<int>(t)];
+}
+// With input and output of one sign: A and F keep a prefix of the lower
+// candidates in value order, B and E a suffix.
+bool KeepsPrefix(Deciding t) { return t == Deciding::A || t == Deciding::F; }
+
+bool Passes(Deciding t, float Ru, float Rl) {
+  switch (t) {
+    case Deciding::A:
+      return PassesTestA(UnloadedOutput(Ru, Rl));
+    case Deciding::B:
+      return PassesTestB(LoadedOutput(Ru, LoadedLower(Rl)));
+    case Deciding::E:
+      return InternalResistance(Ru, Rl) > RiMin;
+    case Deciding::F:
+      return InternalResistance(Ru, Rl) < RiMax;
+  }
+  return false;
+}
+
+// The least accuracy for which `passes` holds, stepped to from a guess a few
+// steps off.
+template <class Predicate>
+float LeastAccuracy(float guess, Predicate passes) {
+  accuracy = guess;
+  while (!passes()) accuracy = std::nextafter(accuracy, kInf);
+  for (;;) {
+    const float above = accuracy;
+    accuracy = std::nextafter(accuracy, -kInf);
+    if (!passes()) return above;
+  }
+}
+
+// Parameters under which test t alone decides row Ru, passing exactly on
+// positions [0, edge) (a prefix test) or [edge, n) (a suffix test) of the
+// sorted lower values.  The voltage tests are tuned on the position just
+// inside the edge, the Ri bounds on the one just outside; a missing
+// position is replaced by its neighbour and the bound moved by one step.
+// Ties of the stored quantities could move the edge: PlacedExactly tells.
+SearchParameters Place(Deciding t, float Ru, const std::vector<float>& values, int32_t edge) {
+  const int32_t n = static_cast<int32_t>(values.size());
+  const int32_t inside = KeepsPrefix(t) ? edge - 1 : edge;
+  const int32_t outside = KeepsPrefix(t) ? edge : edge - 1;
+  auto valueAt = [&](int32_t position) { return values[static_cast<size_t>(std::clamp(position, 0, n - 1))]; };
+  auto missing = [n](int32_t position) { return position < 0 || position >= n; };
+  SearchParameters p = kOpen;
+  ApplyParameters(p);
+  switch (t) {
+    case Deciding::A: {
+      const float Vo = UnloadedOutput(Ru, valueAt(inside));
+      p.Vout = Vout = Vo / kOffset;
+      p.accuracy = LeastAccuracy(static_cast<float>((double{Vo} - double{Vout}) / double{Vout}),
+                                 [Vo] { return PassesTestA(Vo); });
+      if (missing(inside)) p.accuracy = std::nextafter(p.accuracy, -kInf);
+      break;
+    }
+    case Deciding::B: {
+      const float Voload = LoadedOutput(Ru, LoadedLower(valueAt(inside)));
+      p.Vout = Vout = Voload * kOffset;
+      p.accuracy = LeastAccuracy(static_cast<float>((double{Vout} - double{Voload}) / double{Vout}),
+                                 [Voload] { return PassesTestB(Voload); });
+      if (missing(inside)) p.accuracy = std::nextafter(p.accuracy, -kInf);
+      break;
+    }
+    case Deciding::E: {  // Ri equal to RiMin fails
+      const float Ri = InternalResistance(Ru, valueAt(outside));
+      p.RiMin = missing(outside) ? std::nextafter(Ri, -kInf) : Ri;
+      break;
+    }
+    case Deciding::F: {  // Ri equal to RiMax fails
+      const float Ri = InternalResistance(Ru, valueAt(outside));
+      p.RiMax = missing(outside) ? std::nextafter(Ri, kInf) : Ri;
+      break;
+    }
+  }
+  ApplyParameters(p);
+  return p;
+}
+
+// Whether test t, under the applied parameters, passes just inside the edge
+// and fails just outside it.
+bool PlacedExactly(Deciding t, float Ru, const std::vector<float>& values, int32_t edge) {
+  const int32_t n = static_cast<int32_t>(values.size());
+  auto passesAt = [&](int32_t position) { return Passes(t, Ru, values[static_cast<size_t>(position)]); };
+  const int32_t firstPassing = KeepsPrefix(t) ? 0 : edge;
+  const int32_t endPassing = KeepsPrefix(t) ? edge : n;
+  const bool inside = firstPassing >= endPassing || (passesAt(firstPassing) && passesAt(endPassing - 1));
+  const bool outsideBefore = firstPassing == 0 || !passesAt(firstPassing - 1);
+  const bool outsideAfter = endPassing == n || !passesAt(endPassing);
+  return inside && outsideBefore && outsideAfter;
+}
+
+// The edges worth placing: the two ends, and the ends of the first and last
+// group of equal values (the nearest the ends an edge can lie).
+std::vector<int32_t> Edges(const std::vector<float>& values) {
+  const int32_t n = static_cast<int32_t>(values.size());
+  const auto firstGroupEnd = std::upper_bound(values.begin(), values.end(), values.front()) - values.begin();
+  const auto lastGroupBegin = std::lower_bound(values.begin(), values.end(), values.back()) - values.begin();
+  return {0, static_cast<int32_t>(firstGroupEnd), static_cast<int32_t>(lastGroupBegin), n};
+}
+
+// Places every test's edge at every edge of Edges, then at each of interior,
+// for each upper cell, and compares the pruned row with the reference row.
+// An interior edge may be moved by ties of the stored quantities; it is
+// compared all the same.
+void CompareRowsAtEdges(const Txset& set, const std::vector<int32_t>& uppers,
+                        const std::vector<int32_t>& interior = {}) {
+  const ValueOrder order = SortByValue(set);
+  const std::vector<float>& values = order.values;
+  const int32_t n = static_cast<int32_t>(values.size());
+  LoadMaskedFloatEnvironment();
+  for (const int32_t u : uppers) {
+    const float Ru = set.cells[u].value;
+    for (const Deciding t : kTests) {
+      std::vector<int32_t> edges = Edges(values);
+      const size_t ends = edges.size();
+      edges.insert(edges.end(), interior.begin(), interior.end());
+      for (size_t k = 0; k < edges.size(); ++k) {
+        const int32_t edge = edges[k];
+        const SearchParameters p = Place(t, Ru, values, edge);
+        const std::string where = std::string("test ") + Name(t) + " edge " + std::to_string(edge) + " upper " +
+                                  std::to_string(u) + " " + testing_support::Hex(p);
+        const bool exact = PlacedExactly(t, Ru, values, edge);
+        ASSERT_TRUE(exact || k >= ends) << where;
+        if (const int32_t inside = KeepsPrefix(t) ? edge - 1 : edge; exact && inside >= 0 && inside < n) {
+          PairQuantities q;
+          ASSERT_TRUE(EvaluatePair(set.cells[u], set.cells[order.cells[static_cast<size_t>(inside)]], q)) << where;
+        }
+        ASSERT_TRUE(InPrunedDomain(set)) << where;
+        const PrunedSearch search = PreparePrunedSearch(set);
+        RowOutcome got;
+        PrunedRow(set, search, u, got);
+        ASSERT_TRUE(testing_support::SameRow(got, testing_support::ReferenceRow(set, u))) << where;
+      }
+    }
+  }
+}
+
+class PrunedEdges : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing_support::BuildMergedBaseSet(); }
+  static void TearDownTestSuite() { ReleaseSet(baseSet); }
+};
+
+// The 120 single resistors: distinct values, so every edge lies exactly at
+// positions 0, 1, n-1 and n.  Every upper candidate.
+TEST_F(PrunedEdges, EveryUpperOfTheBaseline) {
+  Txset* baseline = NewSet();
+  baseline->count = kBaselineCount;
+  std::copy(baseSet->cells, baseSet->cells + kBaselineCount, baseline->cells);
+  std::vector<int32_t> uppers(kBaselineCount);
+  for (int32_t u = 0; u < kBaselineCount; ++u) uppers[static_cast<size_t>(u)] = u;
+  CompareRowsAtEdges(*baseline, uppers);
+  ReleaseSet(baseline);
+}
+
+// The merged set: the smallest and largest uppers, the ends of their value
+// groups, and a seeded draw of others; edges at the ends and at drawn
+// starts of value groups inside, where the dense values put the first guess
+// of an edge a few positions off and the edge search bisects.
+TEST_F(PrunedEdges, DrawnUppersOfTheMergedSet) {
+  const ValueOrder order = SortByValue(*baseSet);
+  const int32_t n = baseSet->count;
+  std::vector<int32_t> uppers;
+  for (const int32_t edge : Edges(order.values)) uppers.push_back(order.cells[static_cast<size_t>(std::min(edge, n - 1))]);
+  std::mt19937 random(4321);
+  std::uniform_int_distribution<int32_t> index(0, n - 1);
+  for (int k = 0; k < 12; ++k) uppers.push_back(index(random));
+  std::vector<int32_t> interior;
+  for (int k = 0; k < 4; ++k) {
+    const float value = order.values[static_cast<size_t>(index(random))];
+    interior.push_back(static_cast<int32_t>(std::lower_bound(order.values.begin(), order.values.end(), value) -
+                                            order.values.begin()));
+  }
+  CompareRowsAtEdges(*baseSet, uppers, interior);
+}
+
+}  // namespace
