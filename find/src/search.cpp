@@ -1,0 +1,165 @@
+#include "search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// Widening of the bisection bounds and of the early stop, relative to the
+// bound: far above the few ulps of rounding, far below any tolerance.
+constexpr double kWiden = 1e-9;
+// The same margin on the ranking's grid of 10^-12 of the target.
+constexpr double kStopMarginSteps = kWiden * 1e12;
+// Upper classes handed to a thread at a time.
+constexpr size_t kChunk = 512;
+
+class PartLists {
+ public:
+  explicit PartLists(const Listing& listing) : lists_(kMaxDividerParts + 1, TopList(listing.top, listing.by)) {}
+  TopList& operator[](int parts) { return lists_[static_cast<size_t>(parts)]; }
+
+ private:
+  std::vector<TopList> lists_;  // indexed by the part count
+};
+
+// Offers an accepted pair to the list of its part count; the figures and
+// names are made only for a pair the list may take.
+void Offer(const Design& d, const LegClasses& c, size_t u, size_t l, const Accepted& a, PartLists& lists) {
+  TopList& list = lists[a.parts];
+  if (list.Excludes(ErrorKey(a.voLoad, d.vout), a.parts)) return;
+  Ranked row;
+  row.figures = DividerFigures(d, c.ohms[u], c.ohms[l], a.parts);
+  row.keys = MakeKeys(row.figures, d.vout, static_cast<int64_t>(u * c.size() + l));
+  if (!list.Wants(row.keys)) return;
+  row.upper = c.Name(a.upper);
+  row.lower = c.Name(a.lower);
+  list.Offer(std::move(row));
+}
+
+// The lower classes [begin, end) of one upper class worth testing.
+struct Span {
+  size_t begin;
+  size_t end;
+};
+
+// First index in s whose quantity lies past bound in the direction of growth
+// along the index (at or past when inclusive); the predicate is monotone in
+// exact arithmetic and may waver only within rounding of the bound.
+size_t FirstPast(const Design& d, const LegClasses& c, Monotone q, double upper, Span s, double bound, bool rising,
+                 bool inclusive) {
+  auto past = [&](size_t i) {
+    double v = MonotoneValue(d, q, upper, c.ohms[i]);
+    if (rising) return inclusive ? v >= bound : v > bound;
+    return inclusive ? v <= bound : v < bound;
+  };
+  size_t lo = s.begin;
+  size_t hi = s.end;
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    if (past(mid)) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo;
+}
+
+// Narrows s to the lower classes whose quantity may lie in [min, max].
+Span Narrow(const Design& d, const LegClasses& c, Monotone q, double upper, Span s, std::optional<double> min,
+            std::optional<double> max) {
+  bool rising = Rises(d, q);
+  std::optional<double> first = rising ? min : max;   // the bound met first along the index
+  std::optional<double> second = rising ? max : min;
+  auto widened = [](double bound, bool up) { return bound + (up ? 1 : -1) * std::fabs(bound) * kWiden; };
+  if (first) s.begin = FirstPast(d, c, q, upper, s, widened(*first, !rising), rising, true);
+  if (second) s.end = FirstPast(d, c, q, upper, s, widened(*second, rising), rising, false);
+  s.end = std::max(s.begin, s.end);
+  return s;
+}
+
+Span Candidates(const Design& d, const LegClasses& c, double upper) {
+  Span s{0, c.size()};
+  double low = d.vout * (1 - d.accuracy);
+  double high = d.vout * (1 + d.accuracy);
+  s = Narrow(d, c, Monotone::kLoaded, upper, s, low, high);
+  if (d.windowBoth) s = Narrow(d, c, Monotone::kUnloaded, upper, s, low, high);
+  if (d.ri.min || d.ri.max) s = Narrow(d, c, Monotone::kRi, upper, s, d.ri.min, d.ri.max);
+  if (d.current.min || d.current.max) s = Narrow(d, c, Monotone::kCurrent, upper, s, d.current.min, d.current.max);
+  return s;
+}
+
+// Step 1: the candidate span; step 2: the target's place in it; step 3: the
+// walks outwards, each ending where no list could take a later pair.
+uint64_t SearchUpper(const Design& d, const LegClasses& c, size_t u, PartLists& lists) {
+  int fewest = c.MinParts(u) + 1;
+  if (fewest > d.maxParts) return 0;
+  double upper = c.ohms[u];
+  Span s = Candidates(d, c, upper);
+  bool rising = Rises(d, Monotone::kLoaded);
+  size_t target = FirstPast(d, c, Monotone::kLoaded, upper, s, d.vout, rising, true);
+  auto hopeless = [&](double errorKey) {
+    double key = errorKey - kStopMarginSteps;
+    for (int parts = fewest; parts <= d.maxParts; ++parts)
+      if (!lists[parts].Excludes(key, parts)) return false;
+    return true;
+  };
+  uint64_t evaluated = 0;
+  auto visit = [&](size_t l) {
+    ++evaluated;
+    std::optional<Accepted> a = Evaluate(d, c, u, l);
+    if (a) Offer(d, c, u, l, *a, lists);
+    return !hopeless(ErrorKey(MonotoneValue(d, Monotone::kLoaded, upper, c.ohms[l]), d.vout));
+  };
+  for (size_t l = target; l < s.end && visit(l); ++l) {
+  }
+  for (size_t l = target; l > s.begin && visit(l - 1); --l) {
+  }
+  return evaluated;
+}
+
+// The kept rows of every thread's lists, merged into the final lists.
+Found Merge(std::vector<PartLists>& perThread, const Listing& listing, uint64_t evaluated) {
+  Found found;
+  found.evaluated = evaluated;
+  PartLists merged(listing);
+  for (PartLists& lists : perThread)
+    for (int parts = kMinDividerParts; parts <= kMaxDividerParts; ++parts)
+      for (Ranked& row : lists[parts].Take()) merged[parts].Offer(std::move(row));
+  for (int parts = kMinDividerParts; parts <= kMaxDividerParts; ++parts)
+    for (Ranked& row : merged[parts].Take()) found.rows.push_back(std::move(row));
+  return found;
+}
+
+}  // namespace
+
+Found FindDividers(const Design& design, const LegClasses& classes, const Listing& listing, int threads) {
+  size_t workers = static_cast<size_t>(std::max(1, threads));
+  std::vector<PartLists> perThread(workers, PartLists(listing));
+  std::atomic<size_t> next{0};
+  std::atomic<uint64_t> evaluated{0};
+  auto work = [&](size_t w) {
+    uint64_t mine = 0;
+    for (size_t begin; (begin = next.fetch_add(kChunk)) < classes.size();) {
+      size_t end = std::min(classes.size(), begin + kChunk);
+      for (size_t u = begin; u < end; ++u) mine += SearchUpper(design, classes, u, perThread[w]);
+    }
+    evaluated += mine;
+  };
+  std::vector<std::thread> pool;
+  for (size_t w = 1; w < workers; ++w) pool.emplace_back(work, w);
+  work(0);
+  for (std::thread& t : pool) t.join();
+  return Merge(perThread, listing, evaluated);
+}
+
+Found FindDividersPairByPair(const Design& design, const LegClasses& classes, const Listing& listing) {
+  std::vector<PartLists> lists(1, PartLists(listing));
+  uint64_t evaluated = 0;
+  for (size_t u = 0; u < classes.size(); ++u) {
+    for (size_t l = 0; l < classes.size(); ++l) {
+      ++evaluated;
+      if (std::optional<Accepted> a = Evaluate(design, classes, u, l)) Offer(design, classes, u, l, *a, lists[0]);
+    }
+  }
+  return Merge(lists, listing, evaluated);
+}
