@@ -211,7 +211,7 @@ Parsed<double> ParseQuantity(std::string_view text, char unit, bool allowSign) {
     return result;
   }
   std::optional<Decimal> d = ToDecimal(m.number);
-  double value = d ? d->ToDouble() : INFINITY;
+  double value = d ? d->ToDouble() : HUGE_VAL;
   if (!std::isfinite(value)) {
     result.reason = "out of range";
     return result;
@@ -222,8 +222,9 @@ Parsed<double> ParseQuantity(std::string_view text, char unit, bool allowSign) {
 
 namespace {
 
-// A non-negative number followed by exactly one of the suffixes.
-Parsed<double> WithSuffix(std::string_view text, std::initializer_list<std::string_view> suffixes,
+// A non-negative number followed by exactly one of the suffixes, times
+// 10^scale exactly: "0.5%" is 0.005 itself, not 0.5 / 100 rounded twice.
+Parsed<double> WithSuffix(std::string_view text, std::initializer_list<std::string_view> suffixes, int scale,
                           const char* missing) {
   Parsed<double> result;
   std::string_view number;
@@ -243,8 +244,9 @@ Parsed<double> WithSuffix(std::string_view text, std::initializer_list<std::stri
     result.reason = m.reason.empty() ? "not a number" : m.reason;
     return result;
   }
+  m.number.exponent += scale;
   std::optional<Decimal> d = ToDecimal(m.number);
-  double value = d ? d->ToDouble() : INFINITY;
+  double value = d ? d->ToDouble() : HUGE_VAL;
   if (!std::isfinite(value)) {
     result.reason = "out of range";
     return result;
@@ -256,19 +258,16 @@ Parsed<double> WithSuffix(std::string_view text, std::initializer_list<std::stri
 }  // namespace
 
 Parsed<double> ParsePercent(std::string_view text) {
-  Parsed<double> p = WithSuffix(text, {"%"}, "a percentage needs its '%' sign");
-  if (p && !(*p.value < 100)) {
+  Parsed<double> p = WithSuffix(text, {"%"}, -2, "a percentage needs its '%' sign");
+  if (p && !(*p.value < 1)) {
     p.value.reset();
-    p.reason = "must be below 100 %";
+    p.reason = "must be below 100%";
   }
-  if (p) *p.value /= 100;
   return p;
 }
 
 Parsed<double> ParsePpm(std::string_view text) {
-  Parsed<double> p = WithSuffix(text, {"ppm/K", "ppm"}, "a temperature coefficient needs its unit 'ppm'");
-  if (p) *p.value *= 1e-6;
-  return p;
+  return WithSuffix(text, {"ppm/K", "ppm"}, -6, "a temperature coefficient needs its unit 'ppm'");
 }
 
 std::string RkmText(Decimal ohms) {
@@ -289,9 +288,17 @@ std::string RkmText(Decimal ohms) {
     }
   }
   int before = count + d.exponent - chosen.exponent;  // digits ahead of the letter
-  // 0.22 -> "0R22"; 30000 -> "30k"; 4700 -> "4k7".
-  if (before <= 0) return "0" + std::string(1, chosen.letter) + std::string(static_cast<size_t>(-before), '0') + digits;
-  if (before >= count) return digits + std::string(static_cast<size_t>(before - count), '0') + chosen.letter;
-  size_t split = static_cast<size_t>(before);
-  return digits.substr(0, split) + chosen.letter + digits.substr(split);
+  std::string text;
+  if (before <= 0) {
+    // 0.22 -> "0R22"
+    text.append(1, '0').append(1, chosen.letter).append(static_cast<size_t>(-before), '0').append(digits);
+  } else if (before >= count) {
+    // 30000 -> "30k"
+    text.append(digits).append(static_cast<size_t>(before - count), '0').append(1, chosen.letter);
+  } else {
+    // 4700 -> "4k7"
+    size_t split = static_cast<size_t>(before);
+    text.append(digits, 0, split).append(1, chosen.letter).append(digits, split);
+  }
+  return text;
 }
