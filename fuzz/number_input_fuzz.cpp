@@ -135,7 +135,7 @@ void CheckChannel(const uint8_t* data, size_t size) {
     if (!word.empty()) {
       const RealParse r = TextToReal(word);
       want = r.value;
-      if (r.errorPosition != 0) wantIo = kMalformedNumber;
+      if (r.errorPosition != 0) wantIo = kErrMalformedNumber;
     }
     const size_t lineFeed = input.find('\n', end);
     at = lineFeed == std::string_view::npos ? input.size() : lineFeed + 1;

@@ -204,18 +204,5 @@ Extended ScaleByPowerOfTen(Extended v, int32_t n) {
   if (n == 0) return v;
   if (n >= kPowerLimit) return Extended(std::numeric_limits<float>::infinity());
   if (n <= -kPowerLimit) return Extended(0);
-  const int m = n > 0 ? n : -n;
-  const int middle = (m / kSmallPowerCount) % kMiddlePowerCount;
-  const int large = m / (kSmallPowerCount * kMiddlePowerCount);
-  // Smallest factor first, each step rounded; an overflow traps at its product.
-  if (n > 0) {
-    v = v * smallPowers[m % kSmallPowerCount];
-    if (middle != 0) v = v * middlePowers[middle];
-    if (large != 0) v = v * largePowers[large];
-  } else {
-    v = v / smallPowers[m % kSmallPowerCount];
-    if (middle != 0) v = v / middlePowers[middle];
-    if (large != 0) v = v / largePowers[large];
-  }
-  return v;
+  return n > 0 ? MultiplyByPowerOfTen(v, n) : DivideByPowerOfTen(v, -n);
 }

@@ -23,7 +23,6 @@
 #include "textio/extended.h"
 
 inline constexpr int kMaxNumberWord = 64;
-inline constexpr int kMalformedNumber = 106;
 
 // Reads the next number word (passing over blanks and line ends) and returns
 // its value.  The blank that ends the word stays in the channel for SkipLine.

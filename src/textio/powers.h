@@ -20,3 +20,32 @@ inline constexpr int kPowerLimit = 5120;
 extern const Extended smallPowers[kSmallPowerCount];
 extern const Extended middlePowers[kMiddlePowerCount];
 extern const Extended largePowers[kLargePowerCount];
+
+// The table indices of 10^n, 0 <= n < kPowerLimit; a middle or large index
+// of 0 means "no factor".
+//   SplitPowerOfTen(1000) -> {8, 15, 1}
+struct PowerOfTenFactors {
+  int small, middle, large;
+};
+constexpr PowerOfTenFactors SplitPowerOfTen(int n) {
+  return {n % kSmallPowerCount, (n / kSmallPowerCount) % kMiddlePowerCount,
+          n / (kSmallPowerCount * kMiddlePowerCount)};
+}
+static_assert(kSmallPowerCount * kMiddlePowerCount * kLargePowerCount == kPowerLimit);
+
+// v * 10^n and v / 10^n for 0 <= n < kPowerLimit: the factors smallest
+// first, each step rounded to extended.  An overflow traps at its product.
+inline Extended MultiplyByPowerOfTen(Extended v, int n) {
+  const PowerOfTenFactors f = SplitPowerOfTen(n);
+  v = v * smallPowers[f.small];
+  if (f.middle != 0) v = v * middlePowers[f.middle];
+  if (f.large != 0) v = v * largePowers[f.large];
+  return v;
+}
+inline Extended DivideByPowerOfTen(Extended v, int n) {
+  const PowerOfTenFactors f = SplitPowerOfTen(n);
+  v = v / smallPowers[f.small];
+  if (f.middle != 0) v = v / middlePowers[f.middle];
+  if (f.large != 0) v = v / largePowers[f.large];
+  return v;
+}

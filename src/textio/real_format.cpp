@@ -58,7 +58,7 @@ void PutFixed(TextBuilder& t, bool neg, Extended s, int e, int d) {
   const int m = e + 1;
   const DigitString ds = RoundedDigits(s, m + d);
   if (neg) t.Put('-');
-  // 12345[.678]: the head, if "1", stands before the m integer digits of D.
+  // 12345[.678]: a head "1" (s >= 10, or a carry) stands before the m integer digits.
   if (ds.head) t.Put('1');
   t.Put(ds.digits, m);
   if (d > 0) {
@@ -68,7 +68,7 @@ void PutFixed(TextBuilder& t, bool neg, Extended s, int e, int d) {
 }
 
 // "[- ]d.dE+eeee" with n significant digits.  When s >= 10 the head takes
-// the first place and the last rounded digit of D is not shown:
+// the first place and the last of the n rounded digits is not shown:
 // 1.06e37 (s = 10.6) gives " 1.0E+0037".
 void PutExponent(TextBuilder& t, bool neg, Extended s, int e, int w) {
   const int n = std::clamp(w - 8, 2, 18);
@@ -134,9 +134,7 @@ ScaledMagnitude DecimalScale(Extended a) {
     if (k == 0) break;
     e += k;
     // The factors and their order of ScaleByPowerOfTen for the exponent -k.
-    a = a / smallPowers[k % 32];
-    if ((k / 32) % 16 != 0) a = a / middlePowers[(k / 32) % 16];
-    if (k / 512 != 0) a = a / largePowers[k / 512];
+    a = DivideByPowerOfTen(a, k);
   }
   return {e, a};
 }
@@ -146,18 +144,19 @@ DigitString RoundedDigits(Extended s, int n) {
   assert(s >= Extended(0) && s < Extended(16));
   DigitString r;  // only the n digits and their terminator are written
   r.length = n;
-  // Step 1: 18 digits after the units digit of s, ties to even; below 1.6e18.
+  // Step 1: y = s * 10^17 rounded to an integer, ties to even: s's units
+  // digit and 17 decimals, below 1.6e18.
   int64_t y = RoundToInt64(s * smallPowers[17]);
-  // Step 2.
+  // Step 2: a 19th digit (s >= 10) becomes the head, so y keeps 18 digits.
   r.head = y >= kIntPowersOfTen[kDigitsOfG];
   if (r.head) y -= kIntPowersOfTen[kDigitsOfG];
-  // Step 3: G is y's 18 digits with leading zeros.
+  // Step 3: the digits, from y's 18 with leading zeros.
   if (n >= kDigitsOfG) {
     // Step 4: 123456789012345678[0+], no rounding.
     PutDigits(y, kDigitsOfG, r.digits);
     std::fill(r.digits + kDigitsOfG, r.digits + n, '0');
   } else {
-    // Step 5: G's first n digits, half up at the next one; a carry out of
+    // Step 5: y's first n digits, half up at the next one; a carry out of
     // the first digit makes the head.  Only those n + 1 digits are made.
     const int64_t leading = y / kIntPowersOfTen[kDigitsOfG - 1 - n];
     int64_t kept = leading / 10 + (leading % 10 >= 5 ? 1 : 0);
