@@ -15,12 +15,6 @@
 
 namespace {
 
-int AvailableProcessors() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
 std::string Number(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.6g", value);
@@ -160,6 +154,12 @@ bool WritePlot(const std::string& path, const ListedRows& listed, const std::str
 }
 
 }  // namespace
+
+int AvailableProcessors() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& err) {
   FindOptions o;

@@ -19,6 +19,10 @@ inline constexpr int kFindOk = 0;
 inline constexpr int kFindNothing = 1;
 inline constexpr int kFindUsage = 2;
 
+// The processors this process may run on (its affinity mask, as taskset
+// sets it), at least 1: the default number of search threads.
+int AvailableProcessors();
+
 // args excludes the program name; out receives the list (or help, version),
 // err the messages, each line ended by "\n".
 int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& err);
