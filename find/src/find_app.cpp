@@ -3,6 +3,8 @@
 #include <sched.h>
 
 #include <cerrno>
+#include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -23,8 +25,29 @@ std::string Number(double value) {
 
 std::string Percent(double fraction) { return Number(fraction * 100) + "%"; }
 
+// Four significant digits and an SI prefix: 2.30769e-6 A -> "2.308 uA".
+std::string Si(double value, const char* unit) {
+  struct Prefix {
+    double scale;
+    const char* name;
+  };
+  constexpr Prefix kPrefixes[] = {{1e9, "G"}, {1e6, "M"}, {1e3, "k"}, {1, ""}, {1e-3, "m"}, {1e-6, "u"}, {1e-9, "n"}};
+  const Prefix* chosen = &kPrefixes[std::size(kPrefixes) - 1];
+  for (const Prefix& p : kPrefixes) {
+    if (std::fabs(value) >= p.scale) {
+      chosen = &p;
+      break;
+    }
+  }
+  char text[48];
+  std::snprintf(text, sizeof text, "%.4g %s%s", value / chosen->scale, chosen->name, unit);
+  return text;
+}
+
 std::string RangeText(const Range& r, const char* unit) {
-  return (r.min ? Number(*r.min) : "") + ".." + (r.max ? Number(*r.max) : "") + " " + unit;
+  if (!r.min) return "at most " + Si(*r.max, unit);
+  if (!r.max) return "at least " + Si(*r.min, unit);
+  return Si(*r.min, unit) + " to " + Si(*r.max, unit);
 }
 
 struct Candidates {
@@ -44,7 +67,7 @@ Candidates MakeCandidates(const FindOptions& o, int maxParts) {
   } else {
     values = SeriesValues(o.series, low, high);
   }
-  if (values.empty()) return {{}, "no part value in the range " + RangeText(o.range, "ohms")};
+  if (values.empty()) return {{}, "no part value from " + RangeText(o.range, "ohm")};
   LegsBuilt built = BuildLegClasses(values, maxParts >= 3 ? 2 : 1);
   return {std::move(built.classes), built.error};
 }
@@ -73,7 +96,7 @@ std::vector<Relaxation> Relaxations(const Design& d) {
     all.push_back(r);
   }
   if (d.ri.min || d.ri.max) {
-    Relaxation r{"no divider with Ri in " + RangeText(d.ri, "ohms"), d};
+    Relaxation r{"no divider with Ri " + RangeText(d.ri, "ohm"), d};
     r.relaxed.ri = {};
     all.push_back(r);
   }
@@ -83,13 +106,16 @@ std::vector<Relaxation> Relaxations(const Design& d) {
     all.push_back(r);
   }
   if (d.pmax) {
-    Relaxation r{"no divider keeps every part at or below " + Number(*d.pmax) + " W", d};
+    Relaxation r{"no divider keeps every part at or below " + Si(*d.pmax, "W"), d};
     r.relaxed.pmax.reset();
     all.push_back(r);
   }
   if (d.maxParts < kMaxDividerParts) {
-    Relaxation r{"no divider of at most " + std::to_string(d.maxParts) + " parts", d};
-    r.relaxed.maxParts = kMaxDividerParts;
+    // One part is no divider: the closest then are the two-part ones.
+    Relaxation r{d.maxParts == 1 ? std::string("no divider of 1 part: every divider has 2 or more")
+                                 : "no divider of at most " + std::to_string(d.maxParts) + " parts",
+                 d};
+    r.relaxed.maxParts = d.maxParts == 1 ? kMinDividerParts : kMaxDividerParts;
     r.morePartsNeeded = d.maxParts < 3;
     all.push_back(r);
   }
@@ -101,7 +127,7 @@ std::string Describe(const Design& d, const Ranked& row) {
   std::string text = row.upper + " / " + row.lower + " at " + Number(f.voLoad) + " V (" +
                      (f.errorPct >= 0 ? "+" : "") + Number(f.errorPct) + "%";
   if (d.loadOhms) text += ", unloaded " + Number(f.vo) + " V";
-  return text + ", Ri " + Number(f.riOhms) + " ohms, " + Number(f.currentMa) + " mA)";
+  return text + ", Ri " + Si(f.riOhms, "ohm") + ", " + Si(f.currentMa / 1000, "A") + ")";
 }
 
 // Why nothing was found: for every limit that, taken away alone, lets some

@@ -51,7 +51,7 @@ std::string NameOf(int id) {
 
 // A voltage: above 0, with an optional prefix and unit, "3.3", "500mV".
 Parsed<double> Volts(std::string_view text) {
-  Parsed<double> v = ParseQuantity(text, 'V', false);
+  Parsed<double> v = ParseQuantity(text, 'V', true);
   if (v && !(*v.value > 0)) return {std::nullopt, "must be above 0"};
   return v;
 }
