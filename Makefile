@@ -34,7 +34,7 @@ test-long: all
 	cmake --build $(BUILD) -j $(JOBS) --target resdiv_long_tests
 	./$(BUILD)/resdiv_long_tests
 
-# Installs resdiv, resdiv-rank and their manual pages under PREFIX (bin/ and
+# Installs resdiv, resdiv-rank, resdiv-find and their manual pages under PREFIX (bin/ and
 # share/man/man1/); DESTDIR stages them.  The installed files are listed in
 # $(BUILD)/install_manifest.txt, which `make uninstall` removes again.
 PREFIX ?= /usr/local
