@@ -154,7 +154,9 @@ bool Apply(int id, std::string_view value, FindOptions& o, Seen& seen, std::stri
       d.maxParts = static_cast<int>(number);
       return true;
     case kTop:
-      if (!Take(Count(value, 0, 1000000), number, reason)) return false;
+      // Every accepted divider would be hundreds of millions of rows over
+      // E96: the list is always bounded.
+      if (!Take(Count(value, 1, kMaxTop), number, reason)) return false;
       o.listing.top = static_cast<size_t>(number);
       return true;
     case kRi: return Take(ParseRange(value, ParseOhms), d.ri, reason);
@@ -296,7 +298,7 @@ std::string FindHelpText() {
          "  --load-tolerance PCT of the load                            --load-tolerance 5%\n"
          "  --vref-tolerance PCT of Vref                                --vref-tolerance 1.5%\n"
          "Output:\n"
-         "  --top N              best N of each part count, 0 for all (default 5)\n"
+         "  --top N              best N of each part count, 1 to 100000 (default 5)\n"
          "                                                              --top 10\n"
          "  --by KEY             error (default), worst, parts or current\n"
          "                                                              --by worst\n"

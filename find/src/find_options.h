@@ -13,6 +13,7 @@
 #include "search.h"
 
 inline constexpr char kFindProgram[] = "resdiv-find";
+inline constexpr long kMaxTop = 100000;
 
 struct FindOptions {
   Design design;

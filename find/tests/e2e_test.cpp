@@ -142,6 +142,8 @@ TEST(FindEndToEnd, UsageErrors) {
       {{"--vin", "24", "--vout", "3", "--range", "1..2..3"},
        "invalid argument '1..2..3' for '--range': expected digits on both sides of '.'"},
       {{"--vin", "24", "--vout", "3", "--ri", "10k"}, "invalid argument '10k' for '--ri': expected MIN..MAX"},
+      {{"--vin", "24", "--vout", "3", "--top", "0"},
+       "invalid argument '0' for '--top': expected a whole number from 1 to 100000"},
       {{"--vin", "24", "--vout", "3", "--max-parts", "5"},
        "invalid argument '5' for '--max-parts': expected a whole number from 1 to 4"},
       {{"--vin", "24", "--vout", "3", "--series", "E25"},
