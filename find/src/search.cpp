@@ -19,6 +19,7 @@ class PartLists {
  public:
   explicit PartLists(const Listing& listing) : lists_(kMaxDividerParts + 1, TopList(listing.top, listing.by)) {}
   TopList& operator[](int parts) { return lists_[static_cast<size_t>(parts)]; }
+  const TopList& operator[](int parts) const { return lists_[static_cast<size_t>(parts)]; }
 
  private:
   std::vector<TopList> lists_;  // indexed by the part count
@@ -88,28 +89,53 @@ Span Candidates(const Design& d, const LegClasses& c, double upper) {
   return s;
 }
 
-// Step 1: the candidate span; step 2: the target's place in it; step 3: the
-// walks outwards, each ending where no list could take a later pair.
-uint64_t SearchUpper(const Design& d, const LegClasses& c, size_t u, PartLists& lists) {
+// Whether no list of parts fewest..most could take a pair further along a
+// walk whose keys only grow: the pair's key is past every list's bar by the
+// margin.  By error and by parts the key is the error; by worst too, since
+// the nominal output lies between the corners, so the farther corner is never
+// nearer the target than the output; by current it is the current.
+bool Hopeless(const PartLists& lists, int fewest, int most, SortKey by, double errorKey, double currentMa) {
+  for (int parts = fewest; parts <= most; ++parts) {
+    const RankKeys* bar = lists[parts].Bar();
+    if (bar == nullptr) return false;
+    switch (by) {
+      case SortKey::kError:
+      case SortKey::kParts:
+        if (!(errorKey - kStopMarginSteps > bar->error)) return false;
+        break;
+      case SortKey::kWorst:
+        if (!(errorKey - kStopMarginSteps > bar->worst)) return false;
+        break;
+      case SortKey::kCurrent:
+        if (!(currentMa > bar->current * (1 + kWiden))) return false;
+        break;
+    }
+  }
+  return true;
+}
+
+// Step 1: the candidate span.  Step 2: the walks, along which the ranking's
+// first key only grows: outwards from the target for the error, downwards
+// from the largest lower leg for the current (it falls with the lower leg in
+// both modes).  Step 3: each walk ends where no list could take a later pair.
+uint64_t SearchUpper(const Design& d, const LegClasses& c, size_t u, SortKey by, PartLists& lists) {
   int fewest = c.MinParts(u) + 1;
   if (fewest > d.maxParts) return 0;
   double upper = c.ohms[u];
   Span s = Candidates(d, c, upper);
-  bool rising = Rises(d, Monotone::kLoaded);
-  size_t target = FirstPast(d, c, Monotone::kLoaded, upper, s, d.vout, rising, true);
-  auto hopeless = [&](double errorKey) {
-    double key = errorKey - kStopMarginSteps;
-    for (int parts = fewest; parts <= d.maxParts; ++parts)
-      if (!lists[parts].Excludes(key, parts)) return false;
-    return true;
-  };
   uint64_t evaluated = 0;
   auto visit = [&](size_t l) {
     ++evaluated;
     std::optional<Accepted> a = Evaluate(d, c, u, l);
     if (a) Offer(d, c, u, l, *a, lists);
-    return !hopeless(ErrorKey(MonotoneValue(d, Monotone::kLoaded, upper, c.ohms[l]), d.vout));
+    double lower = c.ohms[l];
+    double errorKey = ErrorKey(MonotoneValue(d, Monotone::kLoaded, upper, lower), d.vout);
+    double currentMa = MonotoneValue(d, Monotone::kCurrent, upper, lower) * 1000;
+    return !Hopeless(lists, fewest, d.maxParts, by, errorKey, currentMa);
   };
+  size_t target = by == SortKey::kCurrent
+                      ? s.end
+                      : FirstPast(d, c, Monotone::kLoaded, upper, s, d.vout, Rises(d, Monotone::kLoaded), true);
   for (size_t l = target; l < s.end && visit(l); ++l) {
   }
   for (size_t l = target; l > s.begin && visit(l - 1); --l) {
@@ -141,7 +167,10 @@ Found FindDividers(const Design& design, const LegClasses& classes, const Listin
     uint64_t mine = 0;
     for (size_t begin; (begin = next.fetch_add(kChunk)) < classes.size();) {
       size_t end = std::min(classes.size(), begin + kChunk);
-      for (size_t u = begin; u < end; ++u) mine += SearchUpper(design, classes, u, perThread[w]);
+      // Largest upper legs first: they give the smallest currents, so that
+      // the lists' bars are low from the start when ranking by current.
+      for (size_t i = begin; i < end; ++i)
+        mine += SearchUpper(design, classes, classes.size() - 1 - i, listing.by, perThread[w]);
     }
     evaluated += mine;
   };
