@@ -168,7 +168,8 @@ Found FindDividers(const Design& design, const LegClasses& classes, const Listin
     for (size_t begin; (begin = next.fetch_add(kChunk)) < classes.size();) {
       size_t end = std::min(classes.size(), begin + kChunk);
       // Largest upper legs first: they give the smallest currents, so that
-      // the lists' bars are low from the start when ranking by current.
+      // the lists' bars are low from the start when ranking by current (E96,
+      // two cores: 5.0 s in ascending order, 0.2 s in descending).
       for (size_t i = begin; i < end; ++i)
         mine += SearchUpper(design, classes, classes.size() - 1 - i, listing.by, perThread[w]);
     }
