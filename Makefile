@@ -34,7 +34,7 @@ test-long: all
 	cmake --build $(BUILD) -j $(JOBS) --target resdiv_long_tests
 	./$(BUILD)/resdiv_long_tests
 
-# Installs resdiv, resdiv-rank and their manual pages under PREFIX (bin/ and
+# Installs resdiv, resdiv-rank, resdiv-find and their manual pages under PREFIX (bin/ and
 # share/man/man1/); DESTDIR stages them.  The installed files are listed in
 # $(BUILD)/install_manifest.txt, which `make uninstall` removes again.
 PREFIX ?= /usr/local
@@ -68,18 +68,22 @@ fuzz:
 # Speed, side by side in one invocation: micro-benchmarks, whole runs (with
 # the software arithmetic backend's typical run beside the native one), then
 # resdiv-rank against awk on a large report (RANK_BENCH_REPORT; empty: the
-# 1 GB report of answers 5 5 0.02 35 0.125 1000 100 is written first).
+# 1 GB report of answers 5 5 0.02 35 0.125 1000 100 is written first), and
+# resdiv-find's search beside its pair-by-pair reference.
 BENCH_REPS ?= 5
+# resdiv-find's searches run on these two cores.
+FIND_BENCH_CPUS ?= 0,1
 RANK_BENCH_REPORT ?=
 .PHONY: bench
 SOFT_BUILD ?= build-soft
 bench: all
-	cmake --build $(BUILD) -j $(JOBS) --target minimal_writer whole_run resdiv_bench
+	cmake --build $(BUILD) -j $(JOBS) --target minimal_writer whole_run resdiv_bench find_bench
 	cmake -S . -B $(SOFT_BUILD) -DCMAKE_BUILD_TYPE=Release -DRESDIV_SOFT_EXTENDED=ON -DRESDIV_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(SOFT_BUILD) -j $(JOBS) --target resdiv
 	./$(BUILD)/resdiv_bench --benchmark_min_time=0.2
 	./$(BUILD)/whole_run $(BUILD) $(BENCH_REPS) $(SOFT_BUILD)
 	sh rank/bench/rank_vs_awk.sh $(BUILD)/resdiv $(BUILD)/rank/resdiv-rank $(RANK_BENCH_REPORT)
+	$(if $(shell command -v taskset),taskset -c $(FIND_BENCH_CPUS)) ./$(BUILD)/find/find_bench $(BENCH_REPS)
 
 # Cross build for 64-bit ARM Linux, the tests run under qemu-user.  Emulated,
 # the reference search takes minutes per whole run, so the whole runs against

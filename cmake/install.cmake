@@ -1,4 +1,4 @@
-# Install rules for the two programs and their manual pages; `make install`
+# Install rules for the programs and their manual pages; `make install`
 # and `make package` both use them.  Included last from the top-level
 # CMakeLists.txt, so every target already exists.
 include(GNUInstallDirs)
@@ -11,6 +11,13 @@ install(FILES ${PROJECT_SOURCE_DIR}/man/resdiv.1
 if(TARGET resdiv-rank)
   install(TARGETS resdiv-rank RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/man/resdiv-rank.1
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+# The finder lives in find/ and may be absent from a trimmed checkout.
+if(TARGET resdiv-find)
+  install(TARGETS resdiv-find RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/man/resdiv-find.1
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 

@@ -14,7 +14,9 @@ power limit and a window for the internal resistance, tries every pair of
 and every series and parallel connection of two of them) and writes each
 divider that meets the conditions into the report rcon.txt.
 resdiv-rank reads that report and lists the few dividers worth building,
-with the worst case over the parts' tolerance.")
+with the worst case over the parts' tolerance.
+resdiv-find searches and ranks in one step, over any E-series from E3 to
+E192 or a stock list, with loads, feedback dividers and limits.")
 
 # Debian paths, whatever CMAKE_INSTALL_PREFIX a source install uses.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -34,7 +34,7 @@ TEST(ManPage, GroffFormatsEveryPageWithoutWarnings) {
   GTEST_SKIP() << "the build gives no manual-page directory";
 #else
   if (RunShell("command -v groff").exitCode != 0) GTEST_SKIP() << "groff is not installed";
-  for (const char* page : {"resdiv.1", "resdiv-rank.1"}) {
+  for (const char* page : {"resdiv.1", "resdiv-rank.1", "resdiv-find.1"}) {
     const std::filesystem::path path = std::filesystem::path(RESDIV_MAN_DIR) / page;
     SCOPED_TRACE(path.string());
     ASSERT_TRUE(std::filesystem::is_regular_file(path));

@@ -87,6 +87,9 @@ class TopList {
   // when Wants would be false whatever the other figures, so that most rows
   // of a big report cost one evaluation of the output and no more.
   bool Excludes(double errorKey, int parts) const;
+  // The keys of the worst row kept once the list is full, the bar a new row
+  // must pass; nothing while it still takes every row.
+  const RankKeys* Bar() const { return limit_ != 0 && heap_.size() >= limit_ ? &heap_.front().keys : nullptr; }
   void Offer(Ranked row);
   // The kept rows, best first; the list is left empty.
   std::vector<Ranked> Take();

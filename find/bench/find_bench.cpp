@@ -1,0 +1,118 @@
+// Whole searches side by side: each run is a child process of its own, so
+// that its wall time and peak memory (wait4's ru_maxrss) are its alone.
+// Runs alternate between the search and its pair-by-pair reference, and the
+// medians are printed with their ratio.  Pin the whole program to two cores
+// (taskset -c 0,1 find_bench 5): the search uses every core it may.
+//
+//   find_bench [REPS]                         all scenarios, REPS runs each (default 3)
+//   find_bench --child fast|reference SERIES MIN MAX
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "eseries.h"
+#include "find_app.h"
+#include "legs.h"
+#include "search.h"
+
+namespace {
+
+// 24 V to 3.0 V at 1 %, up to two parts a leg, the best 10 of each count.
+Design Target() {
+  Design d;
+  d.source = 24;
+  d.vout = 3.0;
+  d.accuracy = 0.01;
+  return d;
+}
+
+int Child(const char* mode, const char* seriesName, double min, double max) {
+  std::optional<Series> series = SeriesNamed(seriesName);
+  if (!series) return 2;
+  LegsBuilt built = BuildLegClasses(SeriesValues(*series, min, max), 2);
+  Listing listing{10, SortKey::kError};
+  Found found = std::strcmp(mode, "fast") == 0
+                    ? FindDividers(Target(), built.classes, listing, AvailableProcessors())
+                    : FindDividersPairByPair(Target(), built.classes, listing);
+  std::printf("%zu classes, %llu pairs tested, %zu rows\n", built.classes.size(),
+              static_cast<unsigned long long>(found.evaluated), found.rows.size());
+  return found.rows.empty() ? 1 : 0;
+}
+
+struct Run {
+  double seconds;
+  double peakMb;
+};
+
+Run Spawn(const char* self, const char* mode, const char* series, const char* min, const char* max) {
+  std::fflush(stdout);  // or the child's freopen writes the buffer a second time
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::freopen("/dev/null", "w", stdout);
+    execl(self, self, "--child", mode, series, min, max, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "find_bench: %s %s run failed\n", mode, series);
+    std::exit(1);
+  }
+  return {seconds, static_cast<double>(usage.ru_maxrss) / 1024};
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 6 && std::strcmp(argv[1], "--child") == 0) return Child(argv[2], argv[3], std::atof(argv[4]), std::atof(argv[5]));
+  int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  struct Scenario {
+    const char* series;
+    const char* min;
+    const char* max;
+    bool reference;
+  };
+  const Scenario scenarios[] = {
+      {"E24", "10", "1e6", true},
+      {"E96", "1", "1e7", false},
+      {"E192", "1", "1e7", false},
+  };
+  std::printf("resdiv-find search, 24 V -> 3.0 V at 1 %%, two parts a leg, top 10 per count, %d processors, "
+              "medians of %d alternating runs\n",
+              AvailableProcessors(), reps);
+  std::printf("%-20s %10s %10s %12s %10s %10s\n", "candidates", "search", "peak", "reference", "peak", "ratio");
+  for (const Scenario& s : scenarios) {
+    std::vector<double> fast, slow, fastMb, slowMb;
+    for (int i = 0; i < reps; ++i) {
+      Run f = Spawn(argv[0], "fast", s.series, s.min, s.max);
+      fast.push_back(f.seconds);
+      fastMb.push_back(f.peakMb);
+      if (!s.reference) continue;
+      Run r = Spawn(argv[0], "reference", s.series, s.min, s.max);
+      slow.push_back(r.seconds);
+      slowMb.push_back(r.peakMb);
+    }
+    std::string name = std::string(s.series) + " " + s.min + ".." + s.max;
+    std::printf("%-20s %8.3f s %7.1f MB", name.c_str(), Median(fast), Median(fastMb));
+    if (s.reference)
+      std::printf(" %10.3f s %7.1f MB %9.1fx", Median(slow), Median(slowMb), Median(slow) / Median(fast));
+    std::printf("\n");
+  }
+  return 0;
+}

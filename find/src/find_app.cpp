@@ -1,0 +1,223 @@
+#include "find_app.h"
+
+#include <sched.h>
+
+#include <cerrno>
+#include <cmath>
+#include <iterator>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "find_options.h"
+#include "legs.h"
+#include "plot.h"
+#include "search.h"
+#include "stock.h"
+
+namespace {
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+std::string Percent(double fraction) { return Number(fraction * 100) + "%"; }
+
+// Four significant digits and an SI prefix: 2.30769e-6 A -> "2.308 uA".
+std::string Si(double value, const char* unit) {
+  struct Prefix {
+    double scale;
+    const char* name;
+  };
+  constexpr Prefix kPrefixes[] = {{1e9, "G"}, {1e6, "M"}, {1e3, "k"}, {1, ""}, {1e-3, "m"}, {1e-6, "u"}, {1e-9, "n"}};
+  const Prefix* chosen = &kPrefixes[std::size(kPrefixes) - 1];
+  for (const Prefix& p : kPrefixes) {
+    if (std::fabs(value) >= p.scale) {
+      chosen = &p;
+      break;
+    }
+  }
+  char text[48];
+  std::snprintf(text, sizeof text, "%.4g %s%s", value / chosen->scale, chosen->name, unit);
+  return text;
+}
+
+std::string RangeText(const Range& r, const char* unit) {
+  if (!r.min) return "at most " + Si(*r.max, unit);
+  if (!r.max) return "at least " + Si(*r.min, unit);
+  return Si(*r.min, unit) + " to " + Si(*r.max, unit);
+}
+
+struct Candidates {
+  LegClasses classes;
+  std::string error;
+};
+
+Candidates MakeCandidates(const FindOptions& o, int maxParts) {
+  std::vector<Decimal> values;
+  double low = *o.range.min;
+  double high = *o.range.max;
+  if (o.stock) {
+    StockRead read = ReadStockFile(*o.stock);
+    if (!read.error.empty()) return {{}, read.error};
+    for (const Decimal& v : read.values)
+      if (v.ToDouble() >= low && v.ToDouble() <= high) values.push_back(v);
+  } else {
+    values = SeriesValues(o.series, low, high);
+  }
+  if (values.empty()) return {{}, "no part value from " + RangeText(o.range, "ohm")};
+  LegsBuilt built = BuildLegClasses(values, maxParts >= 3 ? 2 : 1);
+  return {std::move(built.classes), built.error};
+}
+
+// One limit taken away, to say what it excluded.
+struct Relaxation {
+  std::string limit;       // "no divider within 1% of 3 V loaded"
+  Design relaxed;
+  bool morePartsNeeded = false;
+};
+
+std::vector<Relaxation> Relaxations(const Design& d) {
+  std::vector<Relaxation> all;
+  // The window is widened, not removed: a search without one would test
+  // every pair.  Ten and a hundred times, short of 50 %.
+  for (double factor : {10.0, 100.0}) {
+    Relaxation r{"no divider within " + Percent(d.accuracy) + " of " + Number(d.vout) + " V" +
+                     (d.loadOhms ? " loaded" : ""),
+                 d};
+    r.relaxed.accuracy = std::min(0.5, d.accuracy * factor);
+    all.push_back(r);
+  }
+  if (d.windowBoth) {
+    Relaxation r{"no divider within " + Percent(d.accuracy) + " of " + Number(d.vout) + " V unloaded as well", d};
+    r.relaxed.windowBoth = false;
+    all.push_back(r);
+  }
+  if (d.ri.min || d.ri.max) {
+    Relaxation r{"no divider with Ri " + RangeText(d.ri, "ohm"), d};
+    r.relaxed.ri = {};
+    all.push_back(r);
+  }
+  if (d.current.min || d.current.max) {
+    Relaxation r{"no divider drawing " + RangeText(d.current, "A"), d};
+    r.relaxed.current = {};
+    all.push_back(r);
+  }
+  if (d.pmax) {
+    Relaxation r{"no divider keeps every part at or below " + Si(*d.pmax, "W"), d};
+    r.relaxed.pmax.reset();
+    all.push_back(r);
+  }
+  if (d.maxParts < kMaxDividerParts) {
+    // One part is no divider: the closest then are the two-part ones.
+    Relaxation r{d.maxParts == 1 ? std::string("no divider of 1 part: every divider has 2 or more")
+                                 : "no divider of at most " + std::to_string(d.maxParts) + " parts",
+                 d};
+    r.relaxed.maxParts = d.maxParts == 1 ? kMinDividerParts : kMaxDividerParts;
+    r.morePartsNeeded = d.maxParts < 3;
+    all.push_back(r);
+  }
+  return all;
+}
+
+std::string Describe(const Design& d, const Ranked& row) {
+  const Figures& f = row.figures;
+  std::string text = row.upper + " / " + row.lower + " at " + Number(f.voLoad) + " V (" +
+                     (f.errorPct >= 0 ? "+" : "") + Number(f.errorPct) + "%";
+  if (d.loadOhms) text += ", unloaded " + Number(f.vo) + " V";
+  return text + ", Ri " + Si(f.riOhms, "ohm") + ", " + Si(f.currentMa / 1000, "A") + ")";
+}
+
+// Why nothing was found: for every limit that, taken away alone, lets some
+// divider through, the closest of those of each part count.
+std::string Explain(const FindOptions& o, const LegClasses& classes, int threads) {
+  Listing closest{1, SortKey::kError};
+  std::string text;
+  std::optional<LegClasses> moreParts;
+  bool windowExplained = false;
+  for (const Relaxation& r : Relaxations(o.design)) {
+    bool window = r.relaxed.accuracy != o.design.accuracy;
+    if (window && windowExplained) continue;
+    const LegClasses* c = &classes;
+    if (r.morePartsNeeded) {
+      if (!moreParts) moreParts = MakeCandidates(o, kMaxDividerParts).classes;
+      c = &*moreParts;
+    }
+    Found found = FindDividers(r.relaxed, *c, closest, threads);
+    if (found.rows.empty()) continue;
+    windowExplained = windowExplained || window;
+    text += std::string(kFindProgram) + ": " + r.limit;
+    const char* lead = "; closest with ";
+    for (const Ranked& row : found.rows) {
+      text += lead + std::to_string(row.figures.parts) + " parts: " + Describe(o.design, row);
+      lead = "; with ";
+    }
+    text += "\n";
+  }
+  if (text.empty())
+    text = std::string(kFindProgram) + ": no divider meets the limits, nor all of them but any one\n";
+  return text;
+}
+
+bool WritePlot(const std::string& path, const ListedRows& listed, const std::string& title, std::string& err) {
+  PlotSample sample;
+  listed.ForEach([&](const Ranked& r) {
+    sample.Add({r.figures.riOhms, r.figures.errorPct});
+    return true;
+  });
+  std::string svg = PlotSvg(sample, listed, title);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  bool ok = f != nullptr && std::fwrite(svg.data(), 1, svg.size(), f) == svg.size();
+  int error = errno;
+  if (f != nullptr && std::fclose(f) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) err += std::string(kFindProgram) + ": " + path + ": " + std::strerror(error) + "\n";
+  return ok;
+}
+
+}  // namespace
+
+int AvailableProcessors() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& err) {
+  FindOptions o;
+  std::string message;
+  if (!ParseFindOptions(args, o, message)) {
+    err += std::string(kFindProgram) + ": " + message + "\nTry '" + kFindProgram + " --help' for more information.\n";
+    return kFindUsage;
+  }
+  if (o.help) {
+    out.Write(FindHelpText());
+    return kFindOk;
+  }
+  if (o.version) {
+    out.Write(std::string(kFindProgram) + " " RESDIV_FIND_VERSION "\n");
+    return kFindOk;
+  }
+  Candidates candidates = MakeCandidates(o, o.design.maxParts);
+  if (!candidates.error.empty()) {
+    err += std::string(kFindProgram) + ": " + candidates.error + "\n";
+    return kFindNothing;
+  }
+  int threads = o.threads > 0 ? o.threads : AvailableProcessors();
+  Found found = FindDividers(o.design, candidates.classes, o.listing, threads);
+  if (found.rows.empty()) {
+    err += Explain(o, candidates.classes, threads);
+    return kFindNothing;
+  }
+  ListedRows listed(std::move(found.rows));
+  WriteList(listed, o.format, out);
+  if (o.plot) {
+    std::string title = "Dividers for " + Number(o.design.vout) + " V";
+    if (!WritePlot(*o.plot, listed, title, err)) return kFindNothing;
+  }
+  return kFindOk;
+}

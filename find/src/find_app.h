@@ -1,0 +1,28 @@
+// The whole program behind main(): options, candidates, the search, the list.
+//
+// Exit codes and message shapes:
+//   0  a list was written
+//   1  no divider meets the limits, with the reason on standard error:
+//        "resdiv-find: no divider within 1% of 3 V loaded; closest with 2 parts: ..."
+//      or a file that cannot be read or written:
+//        "resdiv-find: parts.txt:3: '4k7k': two multipliers"
+//   2  usage error: "resdiv-find: unrecognized or ambiguous option '--foo'"
+//      and a hint line
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "output.h"
+
+inline constexpr int kFindOk = 0;
+inline constexpr int kFindNothing = 1;
+inline constexpr int kFindUsage = 2;
+
+// The processors this process may run on (its affinity mask, as taskset
+// sets it), at least 1: the default number of search threads.
+int AvailableProcessors();
+
+// args excludes the program name; out receives the list (or help, version),
+// err the messages, each line ended by "\n".
+int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& err);

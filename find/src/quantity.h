@@ -1,0 +1,99 @@
+// Numbers as the command line and stock files write them.
+//
+// Resistances, in two notations:
+//   RKM codes      4k7 -> 4700, 0R22 -> 0.22, R47 -> 0.47, 1M0 -> 1e6, 220R -> 220
+//   SI prefixes    2.2k -> 2200, 10e3 -> 10000, 1.5M -> 1.5e6, 47 -> 47
+// with the multipliers R (1), k or K (1e3), M (1e6) and G (1e9).  Refused:
+// "4k7k" (two multipliers), "k" (no digits), "1..2", "4.7k7", "-1", "0".
+//
+// Other quantities: a number with an optional SI prefix p n u m k M G and an
+// optional unit letter: "5u" and "5uA" -> 5e-6 A, "3.3V", "125mW".
+// Percentages need their sign: "0.5%" -> 0.005, "1" is refused; a
+// temperature coefficient its unit: "50ppm" or "50ppm/K" -> 50e-6.
+// Ranges are MIN..MAX with either end left open: "10k..1M", "..10k", "5u..".
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+// mantissa * 10^exponent, exactly; Normalized strips the mantissa's trailing zeros.
+struct Decimal {
+  int64_t mantissa = 0;
+  int exponent = 0;
+  // The nearest double, correctly rounded.
+  double ToDouble() const;
+  bool operator==(const Decimal&) const = default;
+};
+Decimal Normalized(Decimal d);
+
+template <typename T>
+struct Parsed {
+  std::optional<T> value;
+  std::string reason;  // when value is empty
+  explicit operator bool() const { return value.has_value(); }
+};
+
+// A positive resistance in either notation; the reason names the fault:
+// "two multipliers", "no digits".
+Parsed<Decimal> ParseResistance(std::string_view text);
+// The same, as the nearest double.
+Parsed<double> ParseOhms(std::string_view text);
+
+// A number with an SI prefix and the unit letter `unit` both optional; signed
+// when allowSign.  "3.3" -> 3.3, "500mV" -> 0.5 (unit 'V').
+Parsed<double> ParseQuantity(std::string_view text, char unit, bool allowSign);
+
+// "1%" -> 0.01; 0 <= value < 100 %.
+Parsed<double> ParsePercent(std::string_view text);
+
+// "50ppm" -> 5e-5, "50ppm/K" alike; not negative.
+Parsed<double> ParsePpm(std::string_view text);
+
+// Either end may be missing; both missing ("..") is refused.
+struct Range {
+  std::optional<double> min;
+  std::optional<double> max;
+};
+// Parses MIN..MAX with parseEnd (text -> Parsed<double>) for each end
+// present; refuses MIN > MAX.
+template <typename ParseEnd>
+Parsed<Range> ParseRange(std::string_view text, ParseEnd parseEnd);
+
+// The RKM code of a resistance, exact: 4700 -> "4k7", 30000 -> "30k",
+// 220 -> "220R", 0.22 -> "0R22", 1e6 -> "1M", 1.02e3 -> "1k02".
+std::string RkmText(Decimal ohms);
+
+template <typename ParseEnd>
+Parsed<Range> ParseRange(std::string_view text, ParseEnd parseEnd) {
+  Parsed<Range> result;
+  size_t dots = text.find("..");
+  if (dots == std::string_view::npos) {
+    result.reason = "expected MIN..MAX";
+    return result;
+  }
+  std::string_view low = text.substr(0, dots);
+  std::string_view high = text.substr(dots + 2);
+  if (low.empty() && high.empty()) {
+    result.reason = "a range needs at least one end";
+    return result;
+  }
+  Range range;
+  for (auto [end, slot] : {std::pair{low, &range.min}, std::pair{high, &range.max}}) {
+    if (end.empty()) continue;
+    auto parsed = parseEnd(end);
+    if (!parsed) {
+      result.reason = parsed.reason;
+      return result;
+    }
+    *slot = *parsed.value;
+  }
+  if (range.min && range.max && *range.min > *range.max) {
+    result.reason = "MIN is above MAX";
+    return result;
+  }
+  result.value = range;
+  return result;
+}

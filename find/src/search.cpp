@@ -1,0 +1,195 @@
+#include "search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// Widening of the bisection bounds and of the early stop, relative to the
+// bound: far above the few ulps of rounding, far below any tolerance.
+constexpr double kWiden = 1e-9;
+// The same margin on the ranking's grid of 10^-12 of the target.
+constexpr double kStopMarginSteps = kWiden * 1e12;
+// Upper classes handed to a thread at a time.
+constexpr size_t kChunk = 512;
+
+class PartLists {
+ public:
+  explicit PartLists(const Listing& listing) : lists_(kMaxDividerParts + 1, TopList(listing.top, listing.by)) {}
+  TopList& operator[](int parts) { return lists_[static_cast<size_t>(parts)]; }
+  const TopList& operator[](int parts) const { return lists_[static_cast<size_t>(parts)]; }
+
+ private:
+  std::vector<TopList> lists_;  // indexed by the part count
+};
+
+// Offers an accepted pair to the list of its part count; the figures and
+// names are made only for a pair the list may take.
+void Offer(const Design& d, const LegClasses& c, size_t u, size_t l, const Accepted& a, PartLists& lists) {
+  TopList& list = lists[a.parts];
+  if (list.Excludes(ErrorKey(a.voLoad, d.vout), a.parts)) return;
+  Ranked row;
+  row.figures = DividerFigures(d, c.ohms[u], c.ohms[l], a.parts);
+  row.keys = MakeKeys(row.figures, d.vout, static_cast<int64_t>(u * c.size() + l));
+  if (!list.Wants(row.keys)) return;
+  row.upper = c.Name(a.upper);
+  row.lower = c.Name(a.lower);
+  list.Offer(std::move(row));
+}
+
+// The lower classes [begin, end) of one upper class worth testing.
+struct Span {
+  size_t begin;
+  size_t end;
+};
+
+// First index in s whose quantity lies past bound in the direction of growth
+// along the index (at or past when inclusive); the predicate is monotone in
+// exact arithmetic and may waver only within rounding of the bound.
+size_t FirstPast(const Design& d, const LegClasses& c, Monotone q, double upper, Span s, double bound, bool rising,
+                 bool inclusive) {
+  auto past = [&](size_t i) {
+    double v = MonotoneValue(d, q, upper, c.ohms[i]);
+    if (rising) return inclusive ? v >= bound : v > bound;
+    return inclusive ? v <= bound : v < bound;
+  };
+  size_t lo = s.begin;
+  size_t hi = s.end;
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    if (past(mid)) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo;
+}
+
+// Narrows s to the lower classes whose quantity may lie in [min, max].
+Span Narrow(const Design& d, const LegClasses& c, Monotone q, double upper, Span s, std::optional<double> min,
+            std::optional<double> max) {
+  bool rising = Rises(d, q);
+  std::optional<double> first = rising ? min : max;   // the bound met first along the index
+  std::optional<double> second = rising ? max : min;
+  auto widened = [](double bound, bool up) { return bound + (up ? 1 : -1) * std::fabs(bound) * kWiden; };
+  if (first) s.begin = FirstPast(d, c, q, upper, s, widened(*first, !rising), rising, true);
+  if (second) s.end = FirstPast(d, c, q, upper, s, widened(*second, rising), rising, false);
+  s.end = std::max(s.begin, s.end);
+  return s;
+}
+
+Span Candidates(const Design& d, const LegClasses& c, double upper) {
+  Span s{0, c.size()};
+  double low = d.vout * (1 - d.accuracy);
+  double high = d.vout * (1 + d.accuracy);
+  s = Narrow(d, c, Monotone::kLoaded, upper, s, low, high);
+  if (d.windowBoth) s = Narrow(d, c, Monotone::kUnloaded, upper, s, low, high);
+  if (d.ri.min || d.ri.max) s = Narrow(d, c, Monotone::kRi, upper, s, d.ri.min, d.ri.max);
+  if (d.current.min || d.current.max) s = Narrow(d, c, Monotone::kCurrent, upper, s, d.current.min, d.current.max);
+  return s;
+}
+
+// Whether no list of parts fewest..most could take a pair further along a
+// walk whose keys only grow: the pair's key is past every list's bar by the
+// margin.  By error and by parts the key is the error; by worst too, since
+// the nominal output lies between the corners, so the farther corner is never
+// nearer the target than the output; by current it is the current.
+bool Hopeless(const PartLists& lists, int fewest, int most, SortKey by, double errorKey, double currentMa) {
+  for (int parts = fewest; parts <= most; ++parts) {
+    const RankKeys* bar = lists[parts].Bar();
+    if (bar == nullptr) return false;
+    switch (by) {
+      case SortKey::kError:
+      case SortKey::kParts:
+        if (!(errorKey - kStopMarginSteps > bar->error)) return false;
+        break;
+      case SortKey::kWorst:
+        if (!(errorKey - kStopMarginSteps > bar->worst)) return false;
+        break;
+      case SortKey::kCurrent:
+        if (!(currentMa > bar->current * (1 + kWiden))) return false;
+        break;
+    }
+  }
+  return true;
+}
+
+// Step 1: the candidate span.  Step 2: the walks, along which the ranking's
+// first key only grows: outwards from the target for the error, downwards
+// from the largest lower leg for the current (it falls with the lower leg in
+// both modes).  Step 3: each walk ends where no list could take a later pair.
+uint64_t SearchUpper(const Design& d, const LegClasses& c, size_t u, SortKey by, PartLists& lists) {
+  int fewest = c.MinParts(u) + 1;
+  if (fewest > d.maxParts) return 0;
+  double upper = c.ohms[u];
+  Span s = Candidates(d, c, upper);
+  uint64_t evaluated = 0;
+  auto visit = [&](size_t l) {
+    ++evaluated;
+    std::optional<Accepted> a = Evaluate(d, c, u, l);
+    if (a) Offer(d, c, u, l, *a, lists);
+    double lower = c.ohms[l];
+    double errorKey = ErrorKey(MonotoneValue(d, Monotone::kLoaded, upper, lower), d.vout);
+    double currentMa = MonotoneValue(d, Monotone::kCurrent, upper, lower) * 1000;
+    return !Hopeless(lists, fewest, d.maxParts, by, errorKey, currentMa);
+  };
+  size_t target = by == SortKey::kCurrent
+                      ? s.end
+                      : FirstPast(d, c, Monotone::kLoaded, upper, s, d.vout, Rises(d, Monotone::kLoaded), true);
+  for (size_t l = target; l < s.end && visit(l); ++l) {
+  }
+  for (size_t l = target; l > s.begin && visit(l - 1); --l) {
+  }
+  return evaluated;
+}
+
+// The kept rows of every thread's lists, merged into the final lists.
+Found Merge(std::vector<PartLists>& perThread, const Listing& listing, uint64_t evaluated) {
+  Found found;
+  found.evaluated = evaluated;
+  PartLists merged(listing);
+  for (PartLists& lists : perThread)
+    for (int parts = kMinDividerParts; parts <= kMaxDividerParts; ++parts)
+      for (Ranked& row : lists[parts].Take()) merged[parts].Offer(std::move(row));
+  for (int parts = kMinDividerParts; parts <= kMaxDividerParts; ++parts)
+    for (Ranked& row : merged[parts].Take()) found.rows.push_back(std::move(row));
+  return found;
+}
+
+}  // namespace
+
+Found FindDividers(const Design& design, const LegClasses& classes, const Listing& listing, int threads) {
+  size_t workers = static_cast<size_t>(std::max(1, threads));
+  std::vector<PartLists> perThread(workers, PartLists(listing));
+  std::atomic<size_t> next{0};
+  std::atomic<uint64_t> evaluated{0};
+  auto work = [&](size_t w) {
+    uint64_t mine = 0;
+    for (size_t begin; (begin = next.fetch_add(kChunk)) < classes.size();) {
+      size_t end = std::min(classes.size(), begin + kChunk);
+      // Largest upper legs first: they give the smallest currents, so that
+      // the lists' bars are low from the start when ranking by current (E96,
+      // two cores: 5.0 s in ascending order, 0.2 s in descending).
+      for (size_t i = begin; i < end; ++i)
+        mine += SearchUpper(design, classes, classes.size() - 1 - i, listing.by, perThread[w]);
+    }
+    evaluated += mine;
+  };
+  std::vector<std::thread> pool;
+  for (size_t w = 1; w < workers; ++w) pool.emplace_back(work, w);
+  work(0);
+  for (std::thread& t : pool) t.join();
+  return Merge(perThread, listing, evaluated);
+}
+
+Found FindDividersPairByPair(const Design& design, const LegClasses& classes, const Listing& listing) {
+  std::vector<PartLists> lists(1, PartLists(listing));
+  uint64_t evaluated = 0;
+  for (size_t u = 0; u < classes.size(); ++u) {
+    for (size_t l = 0; l < classes.size(); ++l) {
+      ++evaluated;
+      if (std::optional<Accepted> a = Evaluate(design, classes, u, l)) Offer(design, classes, u, l, *a, lists[0]);
+    }
+  }
+  return Merge(lists, listing, evaluated);
+}

@@ -1,0 +1,50 @@
+// The exact search over every pair of leg classes, and its pair-by-pair
+// reference.
+//
+// For a fixed upper leg the loaded output, the unloaded output, Ri and the
+// current are each monotone in the lower leg, so the lower legs that meet
+// those limits form one contiguous range of the classes in value order.  Its
+// ends are found by bisection, in double precision, on bounds widened by
+// 10^-9: the computed quantities are within a few ulps (about 10^-15) of the
+// exact ones, so every lower leg whose computed value meets a limit lies
+// inside the widened range even where rounding makes the computed sequence
+// step backwards in its last bit; every pair inside is then tested exactly as
+// the reference tests it.  Within the range the lower legs are visited from
+// the target outwards, in both directions, and a direction ends once the
+// error exceeds, by the same margin, what every list it could still enter
+// already holds: no later pair of that direction could enter one.
+//
+// Ranking compares voltages on a grid of 10^-12 of the target (RankKeys), so
+// dividers equal in exact arithmetic tie however their last bits round, and
+// ties end in a fixed order, the pair's index (upper class * classes + lower
+// class), so the output never depends on threads or rounding.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "design.h"
+#include "legs.h"
+#include "ranking.h"
+
+inline constexpr int kMinDividerParts = 2;
+inline constexpr int kMaxDividerParts = 4;
+
+struct Listing {
+  size_t top = 5;  // per part count; 0 for every divider
+  SortKey by = SortKey::kError;
+};
+
+struct Found {
+  // The best dividers of each part count, fewest parts first, each count in
+  // rank order.
+  std::vector<Ranked> rows;
+  uint64_t evaluated = 0;  // pairs tested against the limits
+};
+
+// threads >= 1; the result does not depend on it.
+Found FindDividers(const Design& design, const LegClasses& classes, const Listing& listing, int threads);
+
+// Every ordered pair, one by one: the reference for the tests and benchmark.
+Found FindDividersPairByPair(const Design& design, const LegClasses& classes, const Listing& listing);

@@ -1,0 +1,209 @@
+// The built resdiv-find run as a user runs it, each run in a temporary
+// directory of its own.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "rank_test_util.h"
+
+namespace {
+
+using ranktest::Result;
+using ranktest::TempDir;
+
+Result Find(const std::vector<std::string>& args, const TempDir& dir, const std::string& outPath = "") {
+  std::vector<std::string> argv = {FIND_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return ranktest::RunProgram(argv, "", dir.path(), outPath);
+}
+
+// Runs one of the Python checkers on a file; its standard output, or "FAILED".
+std::string RunChecker(const char* script, const std::string& file, const TempDir& dir) {
+  std::string result = dir.File("checker.out");
+  std::string command = std::string(FIND_PYTHON3) + " " + RANK_TEST_SCRIPTS + "/" + script + " '" + file + "' > '" +
+                        result + "' 2>&1";
+  int status = std::system(command.c_str());
+  std::string text = ranktest::ReadFile(result);
+  return status == 0 ? text : "FAILED: " + text;
+}
+
+const std::vector<std::string> kAdcInput = {"--vin", "24", "--vout", "3.0", "--load", "10k",
+                                            "--series", "E24", "--max-parts", "2"};
+
+std::vector<std::string> With(std::vector<std::string> args, std::initializer_list<std::string> more) {
+  args.insert(args.end(), more);
+  return args;
+}
+
+// 24 V to 3.0 V into 10 kOhm: 7500/1200 and 30k/7k5 are both exact loaded.
+TEST(FindEndToEnd, BothExactDividersLeadTheList) {
+  TempDir dir;
+  Result r = Find(With(kAdcInput, {"--format", "csv"}), dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::vector<std::vector<std::string>> records;
+  ASSERT_TRUE(ranktest::ReadCsvStrict(r.out, records)) << r.out;
+  ASSERT_EQ(records.size(), 6u);  // the header and the default 5 rows
+  EXPECT_EQ(records[0][1], "upper");
+  EXPECT_EQ(records[1][1] + "/" + records[1][2], "30k/7k5");
+  EXPECT_EQ(records[2][1] + "/" + records[2][2], "7k5/1k2");
+  for (int row : {1, 2}) {
+    EXPECT_EQ(std::stod(records[row][8]), 0) << row;  // error_pct
+    EXPECT_EQ(records[row][3], "2");
+  }
+  EXPECT_NE(std::stod(records[3][8]), 0);
+}
+
+TEST(FindEndToEnd, JsonParsesAndTheSvgIsWellFormed) {
+  TempDir dir;
+  Result r = Find(With(kAdcInput, {"--format", "json", "--top", "3", "--plot", dir.File("plot.svg")}), dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  ranktest::WriteFile(dir.File("list.json"), r.out);
+  std::vector<std::string> rows = ranktest::Lines(RunChecker("check_json.py", dir.File("list.json"), dir));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].substr(0, 13), "1\t30k\t7k5\t2\t3");
+  std::vector<std::string> svg = ranktest::Lines(RunChecker("check_svg.py", dir.File("plot.svg"), dir));
+  ASSERT_FALSE(svg.empty());
+  EXPECT_EQ(svg[0].rfind("points ", 0), 0u) << svg[0];
+  EXPECT_NE(svg[0].find("listed 3 labelled 1,2,3"), std::string::npos) << svg[0];
+}
+
+TEST(FindEndToEnd, FeedbackAndStockRuns) {
+  TempDir dir;
+  ranktest::WriteFile(dir.File("parts.txt"), "# drawer\n10k\n22k\n47k\n100k\n220k\n470k\n1M\n2M2\n4M7\n10M\n1M\n");
+  Result stock = Find({"--vin", "48", "--vout", "2.5", "--current", "5u..20u", "--range", "10k..10M", "--stock",
+                       "parts.txt", "--format", "csv"},
+                      dir);
+  ASSERT_EQ(stock.code, 0) << stock.err;
+  std::vector<std::vector<std::string>> records;
+  ASSERT_TRUE(ranktest::ReadCsvStrict(stock.out, records));
+  ASSERT_GT(records.size(), 1u);
+  for (size_t i = 1; i < records.size(); ++i) {
+    double ma = std::stod(records[i][11]);
+    EXPECT_TRUE(ma >= 0.005 && ma <= 0.020) << ma;
+  }
+  Result feedback = Find({"--vref", "0.8", "--vout", "3.3", "--series", "E24", "--tolerance", "1%",
+                          "--vref-tolerance", "1.5%", "--top", "1", "--format", "csv"},
+                         dir);
+  ASSERT_EQ(feedback.code, 0) << feedback.err;
+  ASSERT_TRUE(ranktest::ReadCsvStrict(feedback.out, records));
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[1][1] + "/" + records[1][2], "7M5/2M4");  // 0.8 * (1 + 7.5/2.4) = 3.3
+}
+
+TEST(FindEndToEnd, NoResultSaysWhy) {
+  TempDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {With(kAdcInput, {"--accuracy", "0.0001%", "--window", "both"}),
+       "resdiv-find: no divider within 0.0001% of 3 V unloaded as well; closest with 2 parts: 30k / 7k5 at 3 V "
+       "(+0%, unloaded 4.8 V, Ri 6 kohm, 640 uA)\n"},
+      {{"--vin", "5", "--vout", "1.8", "--range", "10k..10k", "--max-parts", "3"},
+       "resdiv-find: no divider within 1% of 1.8 V; closest with 3 parts: 10k+10k / 10k at 1.66667 V (-7.40741%, "
+       "Ri 6.667 kohm, 166.7 uA)\n"},
+      {{"--vin", "24", "--vout", "3", "--series", "E24", "--max-parts", "2", "--pmax", "1u"},
+       "resdiv-find: no divider keeps every part at or below 1 uW; closest with 2 parts: 9M1 / 1M3 at 3 V (+0%, "
+       "Ri 1.137 Mohm, 2.308 uA)\n"},
+      {{"--vin", "24", "--vout", "3", "--series", "E3", "--max-parts", "2", "--accuracy", "0.0001%", "--current",
+        "..1m", "--ri", "1M.."},
+       "resdiv-find: no divider meets the limits, nor all of them but any one\n"},
+      {{"--vin", "5", "--vout", "2.5", "--max-parts", "1"},
+       "resdiv-find: no divider of 1 part: every divider has 2 or more; closest with 2 parts: 10M / 10M at 2.5 V "
+       "(+0%, Ri 5 Mohm, 250 nA)\n"},
+  };
+  for (const Case& c : cases) {
+    Result r = Find(c.args, dir);
+    EXPECT_EQ(r.code, 1) << c.args[1];
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST(FindEndToEnd, UsageErrors) {
+  TempDir dir;
+  const std::string hint = "Try 'resdiv-find --help' for more information.\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--vin", "24", "--vout", "3", "--tolerance", "1"},
+       "invalid argument '1' for '--tolerance': a percentage needs its '%' sign"},
+      {{"--vin", "24", "--vout", "3", "--accuracy", "0.5"},
+       "invalid argument '0.5' for '--accuracy': a percentage needs its '%' sign"},
+      {{"--vin", "24", "--vout", "3", "--tempco", "50", "--temp", "0..70"},
+       "invalid argument '50' for '--tempco': a temperature coefficient needs its unit 'ppm'"},
+      {{"--vin", "24", "--vout", "3", "--load", "4k7k"}, "invalid argument '4k7k' for '--load': two multipliers"},
+      {{"--vin", "24", "--vout", "3", "--range", "1..2..3"},
+       "invalid argument '1..2..3' for '--range': expected digits on both sides of '.'"},
+      {{"--vin", "24", "--vout", "3", "--ri", "10k"}, "invalid argument '10k' for '--ri': expected MIN..MAX"},
+      {{"--vin", "24", "--vout", "3", "--top", "0"},
+       "invalid argument '0' for '--top': expected a whole number from 1 to 100000"},
+      {{"--vin", "24", "--vout", "3", "--max-parts", "5"},
+       "invalid argument '5' for '--max-parts': expected a whole number from 1 to 4"},
+      {{"--vin", "24", "--vout", "3", "--series", "E25"},
+       "invalid argument 'E25' for '--series': expected E3, E6, E12, E24, E48, E96 or E192"},
+      {{"--vin", "24", "--vout", "3", "--by", "cost"},
+       "invalid argument 'cost' for '--by': expected one of 'error' 'worst' 'parts' 'current'"},
+      {{"--vin", "-5", "--vout", "3"}, "invalid argument '-5' for '--vin': must be above 0"},
+      {{"--vin", "24", "--vout", "30"}, "'--vout' must be below '--vin'"},
+      {{"--vref", "0.8", "--vout", "0.5"}, "'--vout' must be above '--vref'"},
+      {{"--vin", "24", "--vref", "0.8", "--vout", "3"}, "options '--vin' and '--vref' exclude each other"},
+      {{"--vout", "3"}, "option '--vin' or '--vref' is required"},
+      {{"--vin", "24"}, "option '--vout' is required"},
+      {{"--vin", "24", "--vout", "3", "--series", "E24", "--stock", "p.txt"},
+       "options '--series' and '--stock' exclude each other"},
+      {{"--vin", "24", "--vout", "3", "--tempco", "50ppm"}, "options '--tempco' and '--temp' go together"},
+      {{"--vin", "24", "--vout", "3", "--load-tolerance", "5%"}, "option '--load-tolerance' needs '--load'"},
+      {{"--vin", "24", "--vout", "3", "--vref-tolerance", "1%"}, "option '--vref-tolerance' needs '--vref'"},
+      {{"--vin", "24", "--vout", "3", "--frobnicate"}, "unrecognized or ambiguous option '--frobnicate'"},
+      {{"--vin", "24", "--vout", "3", "--t", "5"}, "unrecognized or ambiguous option '--t'"},
+      {{"--vin", "24", "--vout"}, "option '--vout' requires an argument"},
+      {{"--help=x"}, "option '--help' doesn't allow an argument"},
+      {{"-x"}, "invalid option -- 'x'"},
+      {{"--vin", "24", "--vout", "3", "extra"}, "extra operand 'extra'"},
+  };
+  for (const Case& c : cases) {
+    Result r = Find(c.args, dir);
+    EXPECT_EQ(r.code, 2) << c.message;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "resdiv-find: " + c.message + "\n" + hint);
+  }
+}
+
+TEST(FindEndToEnd, FilesAndHelp) {
+  TempDir dir;
+  ranktest::WriteFile(dir.File("bad.txt"), "4k7\n\n# next is wrong\n4k7k\n");
+  Result bad = Find({"--vin", "24", "--vout", "3", "--stock", "bad.txt"}, dir);
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_EQ(bad.err, "resdiv-find: bad.txt:4: '4k7k': two multipliers\n");
+  Result none = Find({"--vin", "24", "--vout", "3", "--stock", "none.txt"}, dir);
+  EXPECT_EQ(none.code, 1);
+  EXPECT_EQ(none.err, "resdiv-find: none.txt: No such file or directory\n");
+  Result plot = Find(With(kAdcInput, {"--plot", "no/such/dir/p.svg"}), dir);
+  EXPECT_EQ(plot.code, 1);
+  EXPECT_EQ(plot.err, "resdiv-find: no/such/dir/p.svg: No such file or directory\n");
+  Result full = Find(kAdcInput, dir, "/dev/full");
+  EXPECT_EQ(full.code, 1);
+  EXPECT_EQ(full.err, "resdiv-find: write error: No space left on device\n");
+
+  // Every option is listed, each with an example beside it or below it.
+  Result help = Find({"--help"}, dir);
+  EXPECT_EQ(help.code, 0);
+  for (const char* option : {"--vin", "--vref", "--vout", "--accuracy", "--load", "--window", "--series", "--stock",
+                             "--range", "--max-parts", "--ri", "--current", "--pmax", "--tolerance", "--tempco",
+                             "--temp", "--load-tolerance", "--vref-tolerance", "--top", "--by", "--format", "--plot",
+                             "--threads", "--help", "--version"}) {
+    size_t at = help.out.find(std::string(" ") + option + " ");
+    EXPECT_NE(at, std::string::npos) << option;
+  }
+  Result version = Find({"--version"}, dir);
+  EXPECT_EQ(version.out.rfind("resdiv-find ", 0), 0u);
+}
+
+}  // namespace

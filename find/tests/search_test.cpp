@@ -1,0 +1,155 @@
+// The search against its pair-by-pair reference: the same rows in the same
+// order, over small candidate sets and a table of option sets that exercises
+// every limit, both modes and exact ties.
+#include "search.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "eseries.h"
+
+namespace {
+
+struct CandidateSet {
+  const char* name;
+  std::vector<Decimal> values;
+};
+
+std::vector<CandidateSet> CandidateSets() {
+  return {
+      {"E6 10..1k", SeriesValues(Series::kE6, 10, 1000)},
+      {"E12 100..10k", SeriesValues(Series::kE12, 100, 10000)},
+      // A stock list with duplicates and values that coincide as legs
+      // (2000||200 = 750||240, 1k+1k = 2k).
+      {"stock", {{2, 3}, {2, 2}, {75, 1}, {24, 1}, {1, 3}, {2, 2}, {47, 2}, {1, 3}, {33, 1}, {68, 2}, {15, 3}}},
+  };
+}
+
+struct OptionSet {
+  const char* name;
+  Design design;
+  Listing listing;
+};
+
+Design Divider(double vin, double vout, double accuracy) {
+  Design d;
+  d.source = vin;
+  d.vout = vout;
+  d.accuracy = accuracy;
+  return d;
+}
+
+std::vector<OptionSet> OptionSets() {
+  std::vector<OptionSet> sets;
+  auto add = [&](const char* name, Design d, Listing l = {}) { sets.push_back({name, d, l}); };
+  add("plain", Divider(12, 3.3, 0.05));
+  Design loaded = Divider(24, 3, 0.05);
+  loaded.loadOhms = 10e3;
+  add("loaded", loaded);
+  Design both = loaded;
+  both.windowBoth = true;
+  add("window both", both);
+  Design feedback = Divider(0.8, 3.3, 0.03);
+  feedback.mode = Mode::kFeedback;
+  feedback.vrefTolerance = 0.015;
+  add("feedback", feedback);
+  Design feedbackLoaded = feedback;
+  feedbackLoaded.loadOhms = 47e3;
+  add("feedback loaded", feedbackLoaded, {3, SortKey::kWorst});
+  Design ri = Divider(5, 1.8, 0.05);
+  ri.ri = {300.0, 2000.0};
+  add("ri", ri);
+  Design current = Divider(5, 1.8, 0.05);
+  current.current = {std::nullopt, 2e-3};
+  add("current", current, {4, SortKey::kCurrent});
+  Design pmax = Divider(12, 2.5, 0.05);
+  pmax.pmax = 0.03;
+  add("pmax", pmax);
+  Design two = Divider(12, 5, 0.05);
+  two.maxParts = 2;
+  add("two parts", two);
+  Design three = Divider(12, 5, 0.05);
+  three.maxParts = 3;
+  add("three parts", three, {2, SortKey::kParts});
+  // Vout = Vin/2: every equal pair is exact, so ties decide the order.
+  add("exact ties", Divider(10, 5, 0.001), {6, SortKey::kError});
+  add("exact only", Divider(10, 5, 0), {0, SortKey::kError});
+  Design worst = Divider(9, 2, 0.02);
+  worst.tolerance = 0.005;
+  worst.tempco = 100e-6;
+  worst.tempMin = -40;
+  worst.tempMax = 85;
+  add("all rows, worst case", worst, {0, SortKey::kWorst});
+  Design none = Divider(10, 3.3, 0.05);
+  none.ri = {1e9, std::nullopt};
+  add("nothing", none);
+  return sets;
+}
+
+std::string Show(const Ranked& r) {
+  return r.upper + " / " + r.lower + " line " + std::to_string(r.keys.line);
+}
+
+TEST(FindDividers, SameRowsAsThePairByPairReference) {
+  for (const CandidateSet& set : CandidateSets()) {
+    LegsBuilt built = BuildLegClasses(set.values, 2);
+    ASSERT_EQ(built.error, "");
+    for (const OptionSet& o : OptionSets()) {
+      SCOPED_TRACE(std::string(set.name) + ", " + o.name);
+      Found reference = FindDividersPairByPair(o.design, built.classes, o.listing);
+      EXPECT_EQ(reference.rows.empty(), std::strcmp(o.name, "nothing") == 0);
+      for (int threads : {1, 3}) {
+        Found fast = FindDividers(o.design, built.classes, o.listing, threads);
+        ASSERT_EQ(fast.rows.size(), reference.rows.size()) << threads;
+        for (size_t i = 0; i < fast.rows.size(); ++i) {
+          const Ranked& f = fast.rows[i];
+          const Ranked& r = reference.rows[i];
+          ASSERT_EQ(Show(f), Show(r)) << "row " << i;
+          EXPECT_EQ(std::memcmp(&f.figures, &r.figures, sizeof f.figures), 0) << "row " << i;
+        }
+        EXPECT_LE(fast.evaluated, reference.evaluated);
+      }
+    }
+  }
+}
+
+// Each part count has its list, fewest parts first, and an identical
+// divider is listed once, with its fewest parts.
+TEST(FindDividers, ListsPerPartCountAndEachDividerOnce) {
+  LegsBuilt built = BuildLegClasses(SeriesValues(Series::kE12, 100, 10000), 2);
+  Found found = FindDividers(Divider(10, 5, 0.01), built.classes, {3, SortKey::kError}, 2);
+  ASSERT_EQ(found.rows.size(), 9u);
+  for (size_t i = 0; i < found.rows.size(); ++i) EXPECT_EQ(found.rows[i].figures.parts, 2 + static_cast<int>(i / 3));
+  // 1k/1k exactly, with two parts; never again as 2k||2k over 1k+... .
+  EXPECT_EQ(found.rows[0].figures.errorPct, 0);
+  std::vector<std::pair<double, double>> seen;
+  for (const Ranked& r : found.rows) {
+    for (auto [u, l] : seen) {
+      EXPECT_FALSE(std::fabs(u - r.figures.upperOhms) < 1e-9 && std::fabs(l - r.figures.lowerOhms) < 1e-9) << Show(r);
+    }
+    seen.emplace_back(r.figures.upperOhms, r.figures.lowerOhms);
+  }
+}
+
+// The hottest part decides: 48 V across 10k + 10k puts 57.6 mW into each
+// part, a single 20k takes 115 mW.
+TEST(FindDividers, PmaxChoosesMorePartsWhenOneRunsHot) {
+  LegsBuilt built = BuildLegClasses({{1, 4}, {2, 4}}, 2);
+  Design d = Divider(96, 48, 0.001);
+  d.pmax = 0.1;
+  Found cool = FindDividers(d, built.classes, {5, SortKey::kError}, 1);
+  ASSERT_FALSE(cool.rows.empty());
+  EXPECT_EQ(cool.rows.front().figures.parts, 4);
+  bool split = false;
+  for (const Ranked& r : cool.rows) split = split || (r.upper == "10k+10k" && r.lower == "10k+10k");
+  EXPECT_TRUE(split);
+  d.pmax = 0.2;
+  Found warm = FindDividers(d, built.classes, {1, SortKey::kError}, 1);
+  ASSERT_FALSE(warm.rows.empty());
+  EXPECT_EQ(Show(warm.rows.front()).substr(0, 9), "20k / 20k");
+}
+
+}  // namespace
