@@ -161,13 +161,13 @@ std::string Explain(const FindOptions& o, const LegClasses& classes, int threads
   return text;
 }
 
-bool WritePlot(const std::string& path, const ListedRows& listed, const std::string& title, std::string& err) {
+bool WritePlot(const std::string& path, const ListedRows& listed, const PlotSettings& settings, std::string& err) {
   PlotSample sample;
   listed.ForEach([&](const Ranked& r) {
     sample.Add({r.figures.riOhms, r.figures.errorPct});
     return true;
   });
-  std::string svg = PlotSvg(sample, listed, title);
+  std::string svg = PlotSvg(sample, listed, settings);
   std::FILE* f = std::fopen(path.c_str(), "wb");
   bool ok = f != nullptr && std::fwrite(svg.data(), 1, svg.size(), f) == svg.size();
   int error = errno;
@@ -216,8 +216,9 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
   ListedRows listed(std::move(found.rows));
   WriteList(listed, o.format, out);
   if (o.plot) {
-    std::string title = "Dividers for " + Number(o.design.vout) + " V";
-    if (!WritePlot(*o.plot, listed, title, err)) return kFindNothing;
+    const PlotSettings settings{"Dividers for " + Number(o.design.vout) + " V", "the listed dividers",
+                                100 * o.design.accuracy, true};
+    if (!WritePlot(*o.plot, listed, settings, err)) return kFindNothing;
   }
   return kFindOk;
 }
