@@ -49,6 +49,7 @@ void ResetForOutput(TextChannel& ch) {
   ch.state = ChannelState::output;
   ch.crlfLineEnds = true;
   ch.lineEndFlush = false;
+  ch.blockLost = false;
   ch.position = 0;
   ch.count = 0;
 }
@@ -134,10 +135,14 @@ int WriteBlock(TextChannel& ch) {
     const long done = channelWriteCall(ch.handle, next, left);
     if (done < 0) {
       if (errno == EINTR) continue;
+      ch.blockLost = true;
       return errno;
     }
     // write(2) taking nothing from a non-empty block would loop forever.
-    if (done == 0) return EIO;
+    if (done == 0) {
+      ch.blockLost = true;
+      return EIO;
+    }
     next += done;
     left -= static_cast<size_t>(done);
   }
@@ -248,7 +253,9 @@ void CloseTextFile(TextChannel& ch) {
 void CloseOpenFileChannels() {
   const int32_t kept = ioResult;
   for (TextChannel* ch : openFiles) {
-    if (ch != nullptr) CloseTextFile(*ch);
+    if (ch == nullptr) continue;
+    if (ch->blockLost) ch->position = 0;
+    CloseTextFile(*ch);
   }
   // A close that failed keeps its channel registered; this is the last chance.
   std::fill(std::begin(openFiles), std::end(openFiles), nullptr);

@@ -37,6 +37,7 @@ struct TextChannel {
   int handle = -1;
   bool crlfLineEnds = true;   // line-end style flag; also enables the Ctrl-Z end mark on input
   bool lineEndFlush = false;  // chosen at opening: set for character devices
+  bool blockLost = false;     // output: a block write failed since the opening
   int position = 0;           // output: bytes waiting; input: next unread byte
   int count = 0;              // input only: bytes held
   uint8_t buffer[kChannelBufferSize] = {};
@@ -72,5 +73,7 @@ void CreateTextFile(TextChannel& ch, const char* name);
 // its handle and stays open.  103 on a closed channel.
 void CloseTextFile(TextChannel& ch);
 // Closes every file channel still open, ignoring failures (end of a run that
-// did not reach its own closing).
+// did not reach its own closing).  Its buffer is written out only while every
+// earlier block reached the file: after a lost block the file ends at its
+// last whole block, with nothing appended after the gap.
 void CloseOpenFileChannels();
