@@ -198,8 +198,10 @@ void CreateTextFile(TextChannel& ch, const char* name) {
   std::memcpy(ch.name, name, length + 1);
 
   // Step 2: open without emptying, so that a file another run holds is
-  // refused before any of its text is destroyed.
-  const int fd = open(ch.name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  // refused before any of its text is destroyed.  A symbolic link is refused
+  // (ELOOP) rather than followed: in a shared directory another user could
+  // aim it at any file the runner may write.
+  const int fd = open(ch.name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd == -1) {
     ioResult = errno;
     return;

@@ -64,7 +64,8 @@ void WriteLine(TextChannel& ch);
 // failure's errno.  The buffer is empty afterwards either way.
 int WriteBlock(TextChannel& ch);
 
-// Binds ch to the named file, created (0666 minus umask) or emptied.  Others
+// Binds ch to the named file, created (0666 minus umask) or emptied; a
+// symbolic link of that name is not followed but refused (ELOOP).  Others
 // may read it while it is open; a second writer taking the same lock (a
 // second resdiv in the same directory) is refused.  On failure ch stays
 // closed and ioResult holds the errno (or 105).
