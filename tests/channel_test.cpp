@@ -364,6 +364,21 @@ TEST_F(ChannelOutputTest, CloseOpenFileChannelsWritesPendingText) {
   EXPECT_EQ(calls.size(), 2u);
 }
 
+// A lost block leaves a gap: what follows it never reaches the file at an
+// early end, so the file ends at its last whole block instead of a spliced line.
+TEST_F(ChannelOutputTest, CloseOpenFileChannelsAfterALostBlockAppendsNothing) {
+  TextChannel ch;
+  CreateTextFile(ch, Path("gap.txt").c_str());
+  WriteText(ch, Pattern(128));  // reaches the file
+  script.push_back({Step::fail, EIO});
+  WriteText(ch, Pattern(200));  // its first block is lost, the rest dropped
+  EXPECT_EQ(ioResult, EIO);
+  WriteText(ch, "after the gap");
+  CloseOpenFileChannels();
+  EXPECT_EQ(ch.state, ChannelState::closed);
+  EXPECT_EQ(ReadFile(Path("gap.txt")), Pattern(128));
+}
+
 TEST_F(ChannelOutputTest, ConsoleOpening) {
   // An invalid descriptor: 105 at every write, and every write tries again.
   const int gone = open("/dev/null", O_WRONLY);

@@ -27,7 +27,7 @@ const std::vector<std::string> kPrompts = {
     "enter internal MAXimum resistance [Ohms]",
     "enter internal MINimum resistance [Ohms]",
 };
-constexpr char kTypical[] = "10\n5\n0.02\n35\n0.125\n1000\n100\n";
+using e2e::kTypical;
 constexpr char kHeader105[] = "input voltage:10.00 output voltage:5.00\r\nbaseline set: R(-E12 <100,8k2>\r\n";
 constexpr char kWorkedLine[] =
     "UpperR1000 LowerR1000 Vo=5.000V  Voload=4.930V  Id=5.000000 Ri:500.000";
@@ -181,7 +181,7 @@ TEST(EndToEnd, TypicalRun) {
   // Pinned after checking sampled rows against an exact rational model of the
   // evaluation and the reference search's report.
   EXPECT_EQ(dividers, 221916u);
-  EXPECT_EQ(run.reportSha256, "9c17f1caf5d3299b49088ff0494e7ef986a06816b70e93ce818536e5456a1bbb");
+  EXPECT_EQ(run.reportSha256, e2e::kTypicalReportSha256);
 }
 
 TEST(EndToEnd, BoundsOfTheWorkedPair) {

@@ -29,6 +29,10 @@ namespace e2e {
 
 namespace fs = std::filesystem;
 
+// The typical answers, and the sha256 of their complete report.
+inline constexpr char kTypical[] = "10\n5\n0.02\n35\n0.125\n1000\n100\n";
+inline constexpr char kTypicalReportSha256[] = "9c17f1caf5d3299b49088ff0494e7ef986a06816b70e93ce818536e5456a1bbb";
+
 inline std::vector<std::string> LauncherWords() {
   std::vector<std::string> words;
   std::istringstream launcher(RESDIV_LAUNCHER);
@@ -67,6 +71,8 @@ struct Run {
   Stdin stdinMode = Stdin::pipe;
   Stdout stdoutMode = Stdout::pipe;
   long fileSizeLimit = 0;  // bytes; 0: none
+  long addressSpaceLimit = 0;  // bytes; 0: none
+  long processLimit = 0;       // processes of the user; 0: none
 };
 
 struct Outcome {
@@ -107,6 +113,14 @@ inline void WriteFile(const fs::path& path, const std::string& bytes) {
   if (run.fileSizeLimit > 0) {
     rlimit limit{static_cast<rlim_t>(run.fileSizeLimit), static_cast<rlim_t>(run.fileSizeLimit)};
     setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (run.addressSpaceLimit > 0) {
+    rlimit limit{static_cast<rlim_t>(run.addressSpaceLimit), static_cast<rlim_t>(run.addressSpaceLimit)};
+    setrlimit(RLIMIT_AS, &limit);
+  }
+  if (run.processLimit > 0) {
+    rlimit limit{static_cast<rlim_t>(run.processLimit), static_cast<rlim_t>(run.processLimit)};
+    setrlimit(RLIMIT_NPROC, &limit);
   }
   signal(SIGPIPE, SIG_DFL);
   execv(argv[0], argv);

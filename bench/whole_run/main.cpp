@@ -10,6 +10,7 @@
 #include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,7 +38,21 @@ const Scenario kScenarios[] = {
     {"every pair passes test A (Vin 0)", "0\n5\n0.02\n35\n0.125\n1000\n100\n"},
     {"no load (1e5120 kOhm)", "10\n5\n0.02\n1e5120\n0.125\n1000\n100\n"},
     {"outside the pruned domain (Vin 1e20)", "1e20\n5e19\n0.02\n35\n1e30\n1e30\n0\n"},
+    // 11 million lines, 961 MB: the memory ahead of the writer must stay bounded.
+    {"Vout = Vin (1 GB report)", "5\n5\n0.02\n35\n0.125\n1000\n100\n"},
 };
+
+// Four copies of the largest report are on disk at once (expected, tool,
+// reference, writer): in memory when /dev/shm has room, so that the runs time
+// the programs, not the disk.
+constexpr unsigned long long kWorkBytes = 4ull << 30;
+
+std::string WorkPattern() {
+  struct statvfs shm;
+  if (statvfs("/dev/shm", &shm) == 0 && static_cast<unsigned long long>(shm.f_bavail) * shm.f_frsize >= kWorkBytes)
+    return "/dev/shm/resdiv-bench-XXXXXX";
+  return "/tmp/resdiv-bench-XXXXXX";
+}
 
 struct Timing {
   double seconds;
@@ -115,8 +130,8 @@ int main(int argc, char** argv) {
   const fs::path build = fs::absolute(argv[1]);
   const int reps = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
   const std::string cpus = PinToTwoCores();
-  char pattern[] = "/tmp/resdiv-bench-XXXXXX";
-  const fs::path work = mkdtemp(pattern);
+  std::string pattern = WorkPattern();
+  const fs::path work = mkdtemp(pattern.data());
   const std::string tool = (build / "resdiv").string();
   const std::string reference = (build / "resdiv-reference").string();
   const std::string writer = (build / "minimal_writer").string();
@@ -168,7 +183,8 @@ int main(int argc, char** argv) {
     printf("%-38s %9.1f %9s %9s %9s %8s  software %.1f ms, %.2fx native\n", "typical, software backend", t * 1e3,
            "", "", "", "", w * 1e3, w / t);
   }
-  printf("cpus %s; medians of %d runs each, alternating\n", cpus.c_str(), reps);
+  printf("cpus %s; medians of %d runs each, alternating; files in %s\n", cpus.c_str(), reps,
+         work.parent_path().c_str());
   fs::remove_all(work);
   return same ? 0 : 1;
 }

@@ -1,16 +1,21 @@
 #include "calc/fast_search.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cassert>
 #include <climits>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
-#include <thread>
+#include <string_view>
+#include <vector>
 
 #include "calc/report.h"
 #include "calc/run.h"
@@ -21,12 +26,6 @@ namespace {
 constexpr float kMaxPrunedVin = 0x1p40f;
 constexpr float kMinPrunedCell = 1.0f;
 constexpr float kMaxPrunedCell = 0x1p21f;
-constexpr unsigned kMaxWorkers = 8;
-// Rows handed over at once: pruned rows are cheap and small, exhaustive rows
-// costly and possibly large (every pair may be accepted).
-constexpr int32_t kPrunedRowsPerBlock = 64;
-constexpr int32_t kExhaustiveRowsPerBlock = 8;
-constexpr int32_t kBlocksAheadPerWorker = 2;
 
 // Positions [begin, end) of the sorted lower candidates.
 struct Range {
@@ -185,26 +184,58 @@ bool InPrunedDomain(const Txset& set) {
   return true;
 }
 
-void ExhaustiveRow(const Txset& set, int32_t u, RowOutcome& out) {
-  out.accepted.clear();
-  out.trapLower = -1;
-  out.trapFlags = 0;
+namespace {
+
+// Where a row's evaluation stopped.
+struct RowStop {
+  enum How : uint8_t { end, trap, paused } how = end;
+  int32_t lower = -1;  // trap: the flagged pair; paused: the first pair not yet passed on
+  unsigned flags = 0;  // trap: the flags that pair raised (masked evaluation)
+};
+
+// The first pair of upper with a lower index in [from, to) that raises a
+// flag, or end.
+RowStop FirstFlaggedPair(const Txset& set, const Tcell& upper, int32_t from, int32_t to) {
+  PairQuantities q;
+  for (int32_t l = from; l < to; ++l) {
+    EvaluatePair(upper, set.cells[l], q);
+    if (const unsigned flags = TakeFloatFlags(); flags != 0) return {RowStop::trap, l, flags};
+  }
+  return {};
+}
+
+// Row u's accepted pairs from lower index `from` on, in index order, each
+// passed to emit(l, q) until it returns false; none at or after the first
+// pair that raises a flag.  The flags are taken at every accepted pair, so a
+// pair is passed on only when every pair before it is known to be quiet.
+template <class Emit>
+RowStop StreamExhaustiveRow(const Txset& set, int32_t u, int32_t from, Emit&& emit) {
   const Tcell& upper = set.cells[u];
   PairQuantities q;
   TakeFloatFlags();
-  for (int32_t l = NextAcceptedLower(upper, set, 0, q); l < set.count; l = NextAcceptedLower(upper, set, l + 1, q))
-    out.accepted.push_back({l, q});
-  if (TakeFloatFlags() == 0) return;
-  // Rare: find the first pair that raised a flag, pair by pair.
-  for (int32_t l = 0; l < set.count; ++l) {
-    EvaluatePair(upper, set.cells[l], q);
-    if (const unsigned flags = TakeFloatFlags(); flags != 0) {
-      out.trapLower = l;
-      out.trapFlags = flags;
-      break;
+  int32_t quietBefore = from;
+  for (int32_t l = NextAcceptedLower(upper, set, from, q);; l = NextAcceptedLower(upper, set, l + 1, q)) {
+    if (TakeFloatFlags() != 0) {
+      // Rare: find the pair that raised it.
+      const RowStop trap = FirstFlaggedPair(set, upper, quietBefore, std::min(l + 1, set.count));
+      if (trap.how == RowStop::trap) return trap;
     }
+    if (l >= set.count) return {};
+    if (!emit(l, q)) return {RowStop::paused, l, 0};
+    quietBefore = l + 1;
   }
-  std::erase_if(out.accepted, [&out](const AcceptedPair& a) { return a.lower >= out.trapLower; });
+}
+
+}  // namespace
+
+void ExhaustiveRow(const Txset& set, int32_t u, RowOutcome& out) {
+  out.accepted.clear();
+  const RowStop stop = StreamExhaustiveRow(set, u, 0, [&out](int32_t l, const PairQuantities& q) {
+    out.accepted.push_back({l, q});
+    return true;
+  });
+  out.trapLower = stop.how == RowStop::trap ? stop.lower : -1;
+  out.trapFlags = stop.flags;
 }
 
 // Why pruning is exact, for a fixed upper candidate Ru and lower candidates Rl
@@ -234,10 +265,12 @@ void ExhaustiveRow(const Txset& set, int32_t u, RowOutcome& out) {
 // keeps Voload large, the opposite; E keeps Ri above RiMin, a suffix; F keeps
 // it below RiMax, a prefix.  With Vin = 0 every quantity is constant in Rl and
 // either shape gives the same range.
-void PrunedRow(const Txset& set, const PrunedSearch& search, int32_t u, RowOutcome& out) {
-  out.accepted.clear();
-  out.trapLower = -1;
-  out.trapFlags = 0;
+namespace {
+
+// The pruned row's accepted pairs, in value order, each passed to add; returns
+// the flags their evaluation raised.
+template <class Add>
+unsigned EvaluatePrunedRow(const Txset& set, const PrunedSearch& search, int32_t u, Add&& add) {
   const ValueOrder& byValue = search.byValue;
   const Tcell& upper = set.cells[u];
   const int32_t n = static_cast<int32_t>(byValue.cells.size());
@@ -265,143 +298,277 @@ void PrunedRow(const Txset& set, const PrunedSearch& search, int32_t u, RowOutco
     range = Intersect(range, PassingRange(
                                  n, true, [&](int32_t p) { return InternalResistance(Ru, valueAt(p)) < RiMax; },
                                  hintFor(ParallelPartner(double{RiMax}, double{Ru}))));
-  if (range.begin >= range.end) return;
+  if (range.begin >= range.end) return 0;
 
   PairQuantities q;
   TakeFloatFlags();
   for (int32_t p = range.begin; p < range.end; ++p)
-    if (EvaluatePair(upper, lowerAt(p), q)) out.accepted.push_back({cellAt(p), q});
-  std::sort(out.accepted.begin(), out.accepted.end(),
-            [](const AcceptedPair& a, const AcceptedPair& b) { return a.lower < b.lower; });
-  if (const unsigned flags = TakeFloatFlags(); flags != 0) {
-    // Outside what the domain promises; let the exhaustive row decide.
-    ExhaustiveRow(set, u, out);
-  }
+    if (EvaluatePair(upper, lowerAt(p), q)) add(AcceptedPair{cellAt(p), q});
+  return TakeFloatFlags();
+}
+
+void SortByLower(AcceptedPair* begin, AcceptedPair* end) {
+  std::sort(begin, end, [](const AcceptedPair& a, const AcceptedPair& b) { return a.lower < b.lower; });
+}
+
+}  // namespace
+
+void PrunedRow(const Txset& set, const PrunedSearch& search, int32_t u, RowOutcome& out) {
+  out.accepted.clear();
+  out.trapLower = -1;
+  out.trapFlags = 0;
+  const unsigned flags =
+      EvaluatePrunedRow(set, search, u, [&out](const AcceptedPair& a) { out.accepted.push_back(a); });
+  SortByLower(out.accepted.data(), out.accepted.data() + out.accepted.size());
+  // Outside what the domain promises; let the exhaustive row decide.
+  if (flags != 0) ExhaustiveRow(set, u, out);
 }
 
 namespace {
 
-// Renders row u of n's numbers ahead of writing.
-void FormatRow(int32_t u, int32_t n, RowOutcome& row) {
-  row.progress.assign(ProgressNumber(u, n).view());
-  row.numbers.clear();
-  row.numberLengths.clear();
-  for (const AcceptedPair& a : row.accepted) {
-    const ResultNumbers rendered = FormatResultNumbers(a.q.Vo, a.q.Voload, a.q.Id, a.q.Ri);
-    for (const RealText& t : rendered.text) {
-      row.numbers.append(t.view());
-      row.numberLengths.push_back(static_cast<uint8_t>(t.length));
-    }
-  }
+// Step 1 of the search: the rows are cut into blocks of consecutive rows, and
+// each block is streamed by the one thread that computes it (a worker, or
+// the writer while it has nothing to write) to the writer through a slot's
+// fixed ring of bytes.  A window of slots holds the blocks after the last
+// one written, so the rows ahead are bounded by the window and their bytes by
+// the rings, whatever the rows hold (every pair of a row may be accepted):
+// everything is allocated before the search starts, nothing during it.
+
+// Pruned rows are cheap and mostly empty; exhaustive rows are costly.
+constexpr int32_t kPrunedRowsPerBlock = 64;
+constexpr int32_t kExhaustiveRowsPerBlock = 8;
+constexpr int32_t kBlocksAheadPerThread = 2;
+constexpr unsigned kMaxWorkers = 8;
+constexpr size_t kWorkerStackBytes = 256 * 1024;
+// 18 slots at most: 4.5 MB.  The 1 GB report of Vout = Vin keeps every ring
+// full; a quarter of this ring was measurably slower there.
+constexpr uint64_t kRingBytes = 256 * 1024;
+// A producer publishes its records, and the writer hands back their room, at
+// least this often: each hand-back may wake a waiting producer.
+constexpr uint64_t kPublishBytes = 8 * 1024;
+constexpr uint64_t kReleaseBytes = 32 * 1024;
+
+// A record: this header, then the bytes its lengths count.
+enum class RecordKind : uint8_t { progress, pair, trap, blockEnd };
+struct RecordHeader {
+  int32_t index;  // progress: the upper index; pair, trap: the lower index
+  RecordKind kind;
+  uint8_t lengths[4];  // progress: its number's in [0]; pair: its four numbers'
+};
+// A record starts only where this much is left before the ring's end, so
+// none is ever split; producer and writer skip the same tails.
+constexpr uint64_t kMaxRecord = sizeof(RecordHeader) + 4 * kMaxRealText;
+
+uint64_t RecordSize(const RecordHeader& h) {
+  return sizeof h + uint64_t{h.lengths[0]} + h.lengths[1] + h.lengths[2] + h.lengths[3];
 }
 
-// Rows computed ahead by workers in blocks of rowsPerBlock consecutive rows;
-// block b lives in slot b % slots.size().  Handing over whole blocks keeps the
-// threads from waking each other once per row.
+uint64_t TailToSkip(uint64_t at) {
+  const uint64_t left = kRingBytes - at % kRingBytes;
+  return left < kMaxRecord ? left : 0;
+}
+
+struct Slot {
+  std::unique_ptr<uint8_t[]> ring;
+  std::atomic<uint64_t> produced{0};    // bytes published, counted from the run's start
+  std::atomic<uint64_t> consumed{0};    // bytes the writer is done with
+  std::atomic<uint32_t> roomSignal{0};  // bumped when consumed grows, or the search stops
+  // Under the pipeline's mutex:
+  int32_t block = -1;        // the block the slot holds; -1: none
+  bool claimable = false;    // nobody computes it, and it is not complete
+  int32_t resumeRow = 0;     // where its next producer goes on
+  int32_t resumeLower = -1;  // -1: the row's progress line is due first
+};
+
 struct RowPipeline {
   const Txset* set = nullptr;
   PrunedSearch pruned;  // an empty value order: exhaustive rows
   int32_t rowsPerBlock = kExhaustiveRowsPerBlock;
-  std::vector<std::vector<RowOutcome>> slots;
-  std::vector<int32_t> slotBlock;  // the block a slot holds when ready, else -1
+  int32_t blockCount = 0;
+  int32_t window = 0;
+  std::unique_ptr<Slot[]> slots;
   std::mutex mutex;
-  std::condition_variable blockReady;
-  std::condition_variable blockWritten;
-  int32_t nextBlock = 0;
-  int32_t blocksWritten = 0;
-  int32_t lastNeededBlock = INT32_MAX;  // no block after the first trapping row is needed
+  std::condition_variable workAvailable;
+  int32_t firstUnwritten = 0;           // the block the writer writes
+  int32_t lastNeededBlock = INT32_MAX;  // no block after a trapping row is needed
+  std::atomic<bool> stop{false};
 };
 
-void ComputeRow(const RowPipeline& pipe, int32_t u, RowOutcome& out) {
-  if (pipe.pruned.byValue.cells.empty()) {
-    ExhaustiveRow(*pipe.set, u, out);
-  } else {
-    PrunedRow(*pipe.set, pipe.pruned, u, out);
+Slot& SlotOf(RowPipeline& pipe, int32_t block) { return pipe.slots[static_cast<size_t>(block % pipe.window)]; }
+
+void AssignBlock(RowPipeline& pipe, Slot& slot, int32_t block) {
+  slot.block = block < pipe.blockCount ? block : -1;
+  slot.claimable = slot.block >= 0;
+  slot.resumeRow = block * pipe.rowsPerBlock;
+  slot.resumeLower = -1;
+}
+
+// The first claimable block from `from` on within the window, now claimed,
+// or nullptr; pipe.mutex held.
+Slot* ClaimBlock(RowPipeline& pipe, int32_t from) {
+  const int32_t last = std::min({pipe.firstUnwritten + pipe.window - 1, pipe.blockCount - 1, pipe.lastNeededBlock});
+  for (int32_t block = from; block <= last; ++block) {
+    Slot& slot = SlotOf(pipe, block);
+    if (slot.block == block && slot.claimable) {
+      slot.claimable = false;
+      return &slot;
+    }
   }
-  FormatRow(u, pipe.set->count, out);
+  return nullptr;
 }
 
-int32_t BlockCount(const RowPipeline& pipe) {
-  return (pipe.set->count + pipe.rowsPerBlock - 1) / pipe.rowsPerBlock;
+// Step 2: the producer side of a slot.
+struct Producer {
+  RowPipeline& pipe;
+  Slot& slot;
+  AcceptedPair* scratch;  // room for a whole row's accepted pairs
+  bool waitsForRoom;      // a worker waits for the writer; the writer pauses the block instead
+  uint64_t at;
+  uint64_t published;
+};
+
+void Publish(Producer& p) {
+  p.published = p.at;
+  p.slot.produced.store(p.at, std::memory_order_release);
+  p.slot.produced.notify_one();
 }
 
-// The next block that may be computed, or -1 (the window is full, or no
-// block is left or needed); pipe.mutex held.
-int32_t ClaimBlock(RowPipeline& pipe) {
-  const int32_t window = static_cast<int32_t>(pipe.slots.size());
-  if (pipe.nextBlock >= BlockCount(pipe) || pipe.nextBlock > pipe.lastNeededBlock ||
-      pipe.nextBlock >= pipe.blocksWritten + window)
-    return -1;
-  return pipe.nextBlock++;
-}
-
-bool NoBlockLeft(const RowPipeline& pipe) {
-  return pipe.nextBlock >= BlockCount(pipe) || pipe.nextBlock > pipe.lastNeededBlock;
-}
-
-// Computes a claimed block's rows into its slot (masked environment) and
-// hands it to the writer; takes pipe.mutex for the handing over.
-void ComputeBlock(RowPipeline& pipe, int32_t block) {
-  const size_t slot = static_cast<size_t>(block) % pipe.slots.size();
-  std::vector<RowOutcome>& rows = pipe.slots[slot];
-  bool trapped = false;
-  for (int32_t k = 0; k < pipe.rowsPerBlock && !trapped; ++k) {
-    const int32_t u = block * pipe.rowsPerBlock + k;
-    if (u >= pipe.set->count) break;
-    ComputeRow(pipe, u, rows[static_cast<size_t>(k)]);
-    trapped = rows[static_cast<size_t>(k)].trapLower >= 0;  // later rows are not needed
+// Room for a record of `size` bytes, or nullptr: the ring is full and the
+// producer is the writer, or the search has stopped.
+uint8_t* Reserve(Producer& p, uint64_t size) {
+  const uint64_t skip = TailToSkip(p.at);
+  for (;;) {
+    const uint32_t signal = p.slot.roomSignal.load(std::memory_order_acquire);
+    const uint64_t used = p.at - p.slot.consumed.load(std::memory_order_acquire);
+    if (kRingBytes - used >= skip + size) break;
+    Publish(p);
+    if (!p.waitsForRoom || p.pipe.stop.load(std::memory_order_relaxed)) return nullptr;
+    p.slot.roomSignal.wait(signal, std::memory_order_acquire);
   }
+  p.at += skip;
+  return p.slot.ring.get() + p.at % kRingBytes;
+}
+
+bool PutRecord(Producer& p, RecordKind kind, int32_t index, const std::string_view* texts, size_t count) {
+  RecordHeader h{index, kind, {}};
+  for (size_t k = 0; k < count; ++k) h.lengths[k] = static_cast<uint8_t>(texts[k].size());
+  const uint64_t size = RecordSize(h);
+  uint8_t* out = Reserve(p, size);
+  if (out == nullptr) return false;
+  std::memcpy(out, &h, sizeof h);
+  out += sizeof h;
+  for (size_t k = 0; k < count; ++k) {
+    std::memcpy(out, texts[k].data(), texts[k].size());
+    out += texts[k].size();
+  }
+  p.at += size;
+  if (p.at - p.published >= kPublishBytes) Publish(p);
+  return true;
+}
+
+bool PutProgress(Producer& p, int32_t u) {
+  const RealText number = ProgressNumber(u, p.pipe.set->count);
+  const std::string_view text = number.view();
+  return PutRecord(p, RecordKind::progress, u, &text, 1);
+}
+
+bool PutPair(Producer& p, int32_t lower, const PairQuantities& q) {
+  const ResultNumbers rendered = FormatResultNumbers(q.Vo, q.Voload, q.Id, q.Ri);
+  const std::string_view texts[4] = {rendered.text[0].view(), rendered.text[1].view(), rendered.text[2].view(),
+                                     rendered.text[3].view()};
+  return PutRecord(p, RecordKind::pair, lower, texts, 4);
+}
+
+// Row u's pairs from lower index `from` on.
+RowStop EmitRow(Producer& p, int32_t u, int32_t from) {
+  const Txset& set = *p.pipe.set;
+  auto emit = [&p](int32_t l, const PairQuantities& q) { return PutPair(p, l, q); };
+  if (p.pipe.pruned.byValue.cells.empty()) return StreamExhaustiveRow(set, u, from, emit);
+  size_t count = 0;
+  const unsigned flags =
+      EvaluatePrunedRow(set, p.pipe.pruned, u, [&p, &count](const AcceptedPair& a) { p.scratch[count++] = a; });
+  if (flags != 0) return StreamExhaustiveRow(set, u, from, emit);
+  SortByLower(p.scratch, p.scratch + count);
+  for (size_t i = 0; i < count; ++i) {
+    const AcceptedPair& a = p.scratch[i];
+    if (a.lower >= from && !PutPair(p, a.lower, a.q)) return {RowStop::paused, a.lower, 0};
+  }
+  return {};
+}
+
+void Pause(Producer& p, int32_t row, int32_t lower) {
+  Publish(p);
   {
-    std::lock_guard lock(pipe.mutex);
-    pipe.slotBlock[slot] = block;
-    if (trapped) pipe.lastNeededBlock = std::min(pipe.lastNeededBlock, block);
+    std::lock_guard lock(p.pipe.mutex);
+    p.slot.resumeRow = row;
+    p.slot.resumeLower = lower;
+    p.slot.claimable = true;
   }
-  pipe.blockReady.notify_one();
+  p.pipe.workAvailable.notify_one();
 }
 
-void RunWorker(RowPipeline& pipe) {
+// Computes a claimed block from where it stands, in the masked environment,
+// until it is complete, ends at a trapping row, or pauses.
+void Produce(RowPipeline& pipe, Slot& slot, AcceptedPair* scratch, bool waitsForRoom) {
+  const uint64_t at = slot.produced.load(std::memory_order_acquire);
+  Producer p{pipe, slot, scratch, waitsForRoom, at, at};
+  const int32_t end = std::min(pipe.set->count, (slot.block + 1) * pipe.rowsPerBlock);
+  int32_t from = slot.resumeLower;
+  for (int32_t u = slot.resumeRow; u < end; ++u, from = -1) {
+    if (from < 0) {
+      if (!PutProgress(p, u)) return Pause(p, u, -1);
+      from = 0;
+    }
+    const RowStop stop = EmitRow(p, u, from);
+    if (stop.how == RowStop::paused) return Pause(p, u, stop.lower);
+    if (stop.how == RowStop::trap) {
+      if (!PutRecord(p, RecordKind::trap, stop.lower, nullptr, 0)) return Pause(p, u, stop.lower);
+      std::lock_guard lock(pipe.mutex);
+      pipe.lastNeededBlock = std::min(pipe.lastNeededBlock, slot.block);
+      return Publish(p);
+    }
+  }
+  if (!PutRecord(p, RecordKind::blockEnd, 0, nullptr, 0)) return Pause(p, end, -1);
+  Publish(p);
+}
+
+struct WorkerStart {
+  RowPipeline* pipe;
+  AcceptedPair* scratch;
+};
+
+void* RunWorker(void* start) {
+  RowPipeline& pipe = *static_cast<WorkerStart*>(start)->pipe;
+  AcceptedPair* scratch = static_cast<WorkerStart*>(start)->scratch;
   LoadMaskedFloatEnvironment();
   for (;;) {
-    int32_t block = -1;
+    Slot* slot = nullptr;
     {
       std::unique_lock lock(pipe.mutex);
-      pipe.blockWritten.wait(lock, [&] { return NoBlockLeft(pipe) || (block = ClaimBlock(pipe)) >= 0; });
-      if (block < 0) return;
+      pipe.workAvailable.wait(lock, [&] { return pipe.stop || (slot = ClaimBlock(pipe, pipe.firstUnwritten)); });
+      if (pipe.stop) return nullptr;
     }
-    ComputeBlock(pipe, block);
+    Produce(pipe, *slot, scratch, true);
   }
 }
 
-// The writer waits for block by computing blocks itself while it can: with
-// little to write, it is one more worker.
-void AwaitBlock(RowPipeline& pipe, int32_t block) {
-  const size_t slot = static_cast<size_t>(block) % pipe.slots.size();
-  std::unique_lock lock(pipe.mutex);
-  while (pipe.slotBlock[slot] != block) {
-    const int32_t claimed = ClaimBlock(pipe);
-    if (claimed < 0) {
-      pipe.blockReady.wait(lock);
-      continue;
-    }
-    lock.unlock();
-    LoadMaskedFloatEnvironment();
-    ComputeBlock(pipe, claimed);
-    LoadTrappingFloatEnvironment();
-    lock.lock();
+void StopWorkers(RowPipeline& pipe) {
+  {
+    std::lock_guard lock(pipe.mutex);
+    pipe.stop = true;
+  }
+  pipe.workAvailable.notify_all();
+  for (int32_t k = 0; k < pipe.window; ++k) {
+    pipe.slots[static_cast<size_t>(k)].roomSignal.fetch_add(1, std::memory_order_release);
+    pipe.slots[static_cast<size_t>(k)].roomSignal.notify_all();
   }
 }
 
-void WriteRow(int32_t u, const RowOutcome& row) {
-  size_t at = 0;
-  for (size_t i = 0; i < row.accepted.size(); ++i) {
-    std::string_view numbers[4];
-    for (size_t k = 0; k < 4; ++k) {
-      const size_t length = row.numberLengths[4 * i + k];
-      numbers[k] = std::string_view(row.numbers).substr(at, length);
-      at += length;
-    }
-    WriteFormattedResultLine(u, row.accepted[i].lower, numbers);
-  }
+// Step 3: the writer side.
+void Release(Slot& slot, uint64_t at) {
+  slot.consumed.store(at, std::memory_order_release);
+  slot.roomSignal.fetch_add(1, std::memory_order_release);
+  slot.roomSignal.notify_one();
 }
 
 // The first flagged pair of row u, again with traps live: the run ends there.
@@ -417,13 +584,111 @@ void ReplayTrappingPair(int32_t u, int32_t l) {
   }
 }
 
+enum class Written : uint8_t { more, blockDone, searchDone };
+
+// Writes the slot's records from `at` up to `upTo`; u is the row being written.
+Written WriteRecords(RowPipeline& pipe, Slot& slot, uint64_t& at, int32_t& u, uint64_t upTo) {
+  uint64_t released = at;
+  while (at < upTo) {
+    if (const uint64_t skip = TailToSkip(at); skip > 0) {
+      at += skip;
+      continue;
+    }
+    const uint8_t* record = slot.ring.get() + at % kRingBytes;
+    RecordHeader h;
+    std::memcpy(&h, record, sizeof h);
+    const char* text = reinterpret_cast<const char*>(record + sizeof h);
+    at += RecordSize(h);
+    switch (h.kind) {
+      case RecordKind::progress:
+        u = h.index;
+        WriteFormattedProgressLine({text, h.lengths[0]});
+        break;
+      case RecordKind::pair: {
+        std::string_view numbers[4];
+        for (size_t k = 0; k < 4; ++k) {
+          numbers[k] = {text, h.lengths[k]};
+          text += h.lengths[k];
+        }
+        WriteFormattedResultLine(u, h.index, numbers);
+        break;
+      }
+      case RecordKind::trap:
+        StopWorkers(pipe);
+        ReplayTrappingPair(u, h.index);
+        return Written::searchDone;
+      case RecordKind::blockEnd:
+        Release(slot, at);
+        return Written::blockDone;
+    }
+    if (at - released >= kReleaseBytes) {
+      Release(slot, at);
+      released = at;
+    }
+  }
+  if (at != released) Release(slot, at);
+  return Written::more;
+}
+
+// With nothing to write, the writer computes a block itself: the one it
+// waits for if nobody does, else one ahead.  False when there is none.
+bool ComputeABlock(RowPipeline& pipe, int32_t block, AcceptedPair* scratch) {
+  Slot* slot = nullptr;
+  {
+    std::lock_guard lock(pipe.mutex);
+    slot = ClaimBlock(pipe, block);
+  }
+  if (slot == nullptr) return false;
+  LoadMaskedFloatEnvironment();
+  Produce(pipe, *slot, scratch, false);
+  LoadTrappingFloatEnvironment();
+  return true;
+}
+
+void WriteBlocks(RowPipeline& pipe, AcceptedPair* scratch) {
+  int32_t u = 0;
+  for (int32_t block = 0; block < pipe.blockCount; ++block) {
+    Slot& slot = SlotOf(pipe, block);
+    uint64_t at = slot.consumed.load(std::memory_order_relaxed);
+    for (;;) {
+      const uint64_t seen = slot.produced.load(std::memory_order_acquire);
+      const Written written = WriteRecords(pipe, slot, at, u, seen);
+      if (written == Written::searchDone) return;
+      if (written == Written::blockDone) break;
+      if (!ComputeABlock(pipe, block, scratch)) slot.produced.wait(seen, std::memory_order_acquire);
+    }
+    {
+      std::lock_guard lock(pipe.mutex);
+      AssignBlock(pipe, slot, block + pipe.window);
+      pipe.firstUnwritten = block + 1;
+    }
+    pipe.workAvailable.notify_one();
+  }
+}
+
 // The cores this process may run on, not the machine's, but one: that one is
 // the writer's, which computes rows too while it has nothing to write.
-unsigned WorkerCount() {
+unsigned WantedWorkers() {
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
   const int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
   return std::clamp(static_cast<unsigned>(std::max(usable - 1, 1)), 1u, kMaxWorkers);
+}
+
+// Starts one worker per entry of starts, as far as the system allows: a
+// thread that cannot be started (no address space for its stack, a process
+// limit) leaves its share to the others and the writer.  Returns how many run.
+size_t StartWorkers(std::vector<WorkerStart>& starts, std::vector<pthread_t>& threads) {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return 0;
+  pthread_attr_setstacksize(&attributes, kWorkerStackBytes);
+  for (WorkerStart& start : starts) {
+    pthread_t thread;
+    if (pthread_create(&thread, &attributes, RunWorker, &start) != 0) break;
+    threads.push_back(thread);
+  }
+  pthread_attr_destroy(&attributes);
+  return threads.size();
 }
 
 }  // namespace
@@ -435,47 +700,27 @@ void SearchDividers() {
     pipe.pruned = PreparePrunedSearch(*baseSet);
     pipe.rowsPerBlock = kPrunedRowsPerBlock;
   }
-  const unsigned workers = WorkerCount();
-  const int32_t window = static_cast<int32_t>(workers + 1) * kBlocksAheadPerWorker;
-  pipe.slots.assign(static_cast<size_t>(window), std::vector<RowOutcome>(static_cast<size_t>(pipe.rowsPerBlock)));
-  pipe.slotBlock.assign(static_cast<size_t>(window), -1);
-  std::vector<std::thread> threads;
-  for (unsigned w = 0; w < workers; ++w) threads.emplace_back(RunWorker, std::ref(pipe));
-
   const int32_t n = baseSet->count;
-  bool replayed = false;
-  for (int32_t block = 0; block < BlockCount(pipe) && !replayed; ++block) {
-    const size_t slot = static_cast<size_t>(block % window);
-    for (int32_t k = 0; k < pipe.rowsPerBlock && !replayed; ++k) {
-      const int32_t u = block * pipe.rowsPerBlock + k;
-      if (u >= n) break;
-      if (k == 0) AwaitBlock(pipe, block);
-      const RowOutcome& row = pipe.slots[slot][static_cast<size_t>(k)];
-      WriteFormattedProgressLine(row.progress);
-      WriteRow(u, row);
-      if (row.trapLower >= 0) {
-        {
-          std::lock_guard lock(pipe.mutex);
-          pipe.lastNeededBlock = -1;  // release the workers
-        }
-        pipe.blockWritten.notify_all();
-        ReplayTrappingPair(u, row.trapLower);
-        replayed = true;
-      }
-    }
-    {
-      std::lock_guard lock(pipe.mutex);
-      pipe.slotBlock[slot] = -1;
-      pipe.blocksWritten = block + 1;
-    }
-    // Waking the workers once per half window, not per block, keeps them
-    // from contending with the writer; they stay at most a window ahead.
-    if ((block + 1) % std::max(1, window / 2) == 0) pipe.blockWritten.notify_all();
+  pipe.blockCount = (n + pipe.rowsPerBlock - 1) / pipe.rowsPerBlock;
+  const unsigned workers = WantedWorkers();
+  pipe.window = static_cast<int32_t>(workers + 1) * kBlocksAheadPerThread;
+  // Every buffer of the search, taken now: an exhausted heap ends the run
+  // here, from this one thread, before any worker exists.
+  pipe.slots = std::make_unique<Slot[]>(static_cast<size_t>(pipe.window));
+  for (int32_t k = 0; k < pipe.window; ++k) {
+    Slot& slot = pipe.slots[static_cast<size_t>(k)];
+    slot.ring = std::make_unique_for_overwrite<uint8_t[]>(kRingBytes);
+    AssignBlock(pipe, slot, k);
   }
-  {
-    std::lock_guard lock(pipe.mutex);
-    pipe.lastNeededBlock = -1;
-  }
-  pipe.blockWritten.notify_all();
-  for (std::thread& t : threads) t.join();
+  const size_t rowRoom = static_cast<size_t>(n);
+  const auto scratch = std::make_unique_for_overwrite<AcceptedPair[]>(rowRoom * (workers + 1));
+  std::vector<WorkerStart> starts;
+  for (unsigned w = 0; w < workers; ++w) starts.push_back({&pipe, scratch.get() + rowRoom * (w + 1)});
+  std::vector<pthread_t> threads;
+  threads.reserve(workers);
+
+  StartWorkers(starts, threads);
+  WriteBlocks(pipe, scratch.get());
+  StopWorkers(pipe);
+  for (const pthread_t thread : threads) pthread_join(thread, nullptr);
 }

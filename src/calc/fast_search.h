@@ -7,7 +7,11 @@
 // calling thread.  A row whose pairs raised an exception flag stops at its
 // first such pair, which the writer evaluates again with traps live, after
 // everything before it has been written: the run then ends exactly where the
-// reference ends.
+// reference ends.  The work ahead has a fixed budget, taken before the search
+// starts (at most 18 rings of 256 KB and a row's pairs per thread): the search
+// allocates nothing, and the rows' bytes ahead stay bounded however many
+// pairs are accepted.  Workers that cannot be started leave their share to the
+// calling thread, which can do it all alone.
 //
 // Inside the pruned domain (see InPrunedDomain) a row evaluates only the
 // lower candidates that can pass tests A, B, E and F: for a fixed upper
@@ -16,7 +20,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "calc/candidates.h"
@@ -29,11 +32,6 @@ struct AcceptedPair {
 
 struct RowOutcome {
   std::vector<AcceptedPair> accepted;  // lower index ascending, all before trapLower
-  // Rendered ahead of writing by the search: the progress line's number, and the
-  // accepted pairs' four numbers one after the other.
-  std::string progress;
-  std::string numbers;
-  std::vector<uint8_t> numberLengths;
   int32_t trapLower = -1;              // first pair that raised an exception flag, or -1
   unsigned trapFlags = 0;              // the flags that pair raised (masked evaluation)
 };

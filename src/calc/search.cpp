@@ -16,9 +16,25 @@ const Extended kOhmsPerKilohm(1000);
 
 // Hot member's power: the same current through both members of a series cell,
 // the same voltage across both members of a parallel cell.
-float MemberPower(const Tcell& cell, Extended voltage, float Id) {
-  if (cell.isSeries == 0) return StoreSingle(voltage * voltage / Extended(cell.stressR));
+float SeriesPower(const Tcell& cell, float Id) {
   return StoreSingle((Extended(Id) * Extended(Id)) * Extended(cell.stressR));
+}
+
+float ParallelPower(const Tcell& cell, Extended voltage) {
+  return StoreSingle(voltage * voltage / Extended(cell.stressR));
+}
+
+// The upper cell's voltage Vin - Vo is formed only for a parallel cell: with
+// Vin infinite it is an invalid operation, which a series cell never meets.
+float UpperPower(const Tcell& upper, float Vo, float Id) {
+  if (upper.isSeries != 0) return SeriesPower(upper, Id);
+  const Extended t = Extended(Vin) - Extended(Vo);
+  return ParallelPower(upper, t);
+}
+
+float LowerPower(const Tcell& lower, float Vo, float Id) {
+  if (lower.isSeries != 0) return SeriesPower(lower, Id);
+  return ParallelPower(lower, Extended(Vo));
 }
 
 }  // namespace
@@ -70,10 +86,9 @@ bool EvaluatePair(const Tcell& upper, const Tcell& lower, PairQuantities& q) {
   q.Voload = LoadedOutput(upper.value, q.Rlow);
   if (!PassesTestB(q.Voload)) return false;
   q.Ri = InternalResistance(upper.value, lower.value);
-  const Extended vin(Vin);
-  q.Id = StoreSingle(vin / (Extended(lower.value) + Extended(upper.value)));
-  q.Plower = MemberPower(lower, Extended(q.Vo), q.Id);
-  q.Pupper = MemberPower(upper, vin - Extended(q.Vo), q.Id);
+  q.Id = StoreSingle(Extended(Vin) / (Extended(lower.value) + Extended(upper.value)));
+  q.Plower = LowerPower(lower, q.Vo, q.Id);
+  q.Pupper = UpperPower(upper, q.Vo, q.Id);
 
   if (q.Plower >= Pmax) return false;  // test C
   if (q.Pupper >= Pmax) return false;  // test D

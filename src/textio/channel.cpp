@@ -49,6 +49,7 @@ void ResetForOutput(TextChannel& ch) {
   ch.state = ChannelState::output;
   ch.crlfLineEnds = true;
   ch.lineEndFlush = false;
+  ch.blockLost = false;
   ch.position = 0;
   ch.count = 0;
 }
@@ -134,10 +135,14 @@ int WriteBlock(TextChannel& ch) {
     const long done = channelWriteCall(ch.handle, next, left);
     if (done < 0) {
       if (errno == EINTR) continue;
+      ch.blockLost = true;
       return errno;
     }
     // write(2) taking nothing from a non-empty block would loop forever.
-    if (done == 0) return EIO;
+    if (done == 0) {
+      ch.blockLost = true;
+      return EIO;
+    }
     next += done;
     left -= static_cast<size_t>(done);
   }
@@ -193,8 +198,10 @@ void CreateTextFile(TextChannel& ch, const char* name) {
   std::memcpy(ch.name, name, length + 1);
 
   // Step 2: open without emptying, so that a file another run holds is
-  // refused before any of its text is destroyed.
-  const int fd = open(ch.name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  // refused before any of its text is destroyed.  A symbolic link is refused
+  // (ELOOP) rather than followed: in a shared directory another user could
+  // aim it at any file the runner may write.
+  const int fd = open(ch.name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd == -1) {
     ioResult = errno;
     return;
@@ -248,7 +255,9 @@ void CloseTextFile(TextChannel& ch) {
 void CloseOpenFileChannels() {
   const int32_t kept = ioResult;
   for (TextChannel* ch : openFiles) {
-    if (ch != nullptr) CloseTextFile(*ch);
+    if (ch == nullptr) continue;
+    if (ch->blockLost) ch->position = 0;
+    CloseTextFile(*ch);
   }
   // A close that failed keeps its channel registered; this is the last chance.
   std::fill(std::begin(openFiles), std::end(openFiles), nullptr);

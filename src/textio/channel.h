@@ -37,6 +37,7 @@ struct TextChannel {
   int handle = -1;
   bool crlfLineEnds = true;   // line-end style flag; also enables the Ctrl-Z end mark on input
   bool lineEndFlush = false;  // chosen at opening: set for character devices
+  bool blockLost = false;     // output: a block write failed since the opening
   int position = 0;           // output: bytes waiting; input: next unread byte
   int count = 0;              // input only: bytes held
   uint8_t buffer[kChannelBufferSize] = {};
@@ -63,7 +64,8 @@ void WriteLine(TextChannel& ch);
 // failure's errno.  The buffer is empty afterwards either way.
 int WriteBlock(TextChannel& ch);
 
-// Binds ch to the named file, created (0666 minus umask) or emptied.  Others
+// Binds ch to the named file, created (0666 minus umask) or emptied; a
+// symbolic link of that name is not followed but refused (ELOOP).  Others
 // may read it while it is open; a second writer taking the same lock (a
 // second resdiv in the same directory) is refused.  On failure ch stays
 // closed and ioResult holds the errno (or 105).
@@ -72,5 +74,7 @@ void CreateTextFile(TextChannel& ch, const char* name);
 // its handle and stays open.  103 on a closed channel.
 void CloseTextFile(TextChannel& ch);
 // Closes every file channel still open, ignoring failures (end of a run that
-// did not reach its own closing).
+// did not reach its own closing).  Its buffer is written out only while every
+// earlier block reached the file: after a lost block the file ends at its
+// last whole block, with nothing appended after the gap.
 void CloseOpenFileChannels();
