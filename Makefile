@@ -68,7 +68,8 @@ fuzz:
 # Speed, side by side in one invocation: micro-benchmarks, whole runs (with
 # the software arithmetic backend's typical and pair-by-pair runs beside the
 # native ones), then resdiv-rank against awk on a large report
-# (RANK_BENCH_REPORT; empty: the 1 GB report of answers 5 5 0.02 35 0.125 1000 100 is written first).
+# (RANK_BENCH_REPORT; empty: the 1 GB report of answers 5 5 0.02 35 0.125
+# 1000 100 is written first).
 BENCH_REPS ?= 5
 RANK_BENCH_REPORT ?=
 .PHONY: bench
