@@ -581,15 +581,12 @@ constexpr SoftFloat80::SoftFloat80(long double v) {
     // Larger magnitude first, by masks: the compiler would make a branch of a
     // conditional, and the order is random.
     bool swap = (ea < eb) | ((ea == eb) & (a.significand < b.significand));
-    uint64_t mask = 0 - static_cast<uint64_t>(swap);
-    uint64_t siga = a.significand ^ ((a.significand ^ b.significand) & mask);
-    uint64_t sigb = a.significand ^ b.significand ^ siga;
-    uint32_t emask = static_cast<uint32_t>(mask);
-    uint32_t exponentA = ea ^ ((ea ^ eb) & emask);
-    uint16_t sign =
-        static_cast<uint16_t>(a.signExponent ^ ((a.signExponent ^ b.signExponent) & emask)) & kSignMask;
+    uint64_t siga = swap ? b.significand : a.significand;
+    uint64_t sigb = swap ? a.significand : b.significand;
+    uint32_t exponentA = swap ? eb : ea;
+    uint16_t sign = (swap ? b.signExponent : a.signExponent) & kSignMask;
     int32_t exponent = static_cast<int32_t>(exponentA);
-    uint32_t d = exponentA - (ea ^ eb ^ exponentA);
+    uint32_t d = swap ? eb - ea : ea - eb;
     uint64_t hi = 0;
     uint64_t lo = 0;
     if (d < 64) {
