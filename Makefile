@@ -85,9 +85,11 @@ bench: all
 # Cross build for 64-bit ARM Linux, the tests run under qemu-user.  Emulated,
 # the reference search takes minutes per whole run, so the whole runs against
 # it named in AARCH64_SKIP are left to the native builds; AARCH64_SKIP= runs
-# them all.
+# them all.  The typical run stays: it is the emulated build's whole run.  The
+# exhaustive one (6 minutes emulated) compares two searches over one and the
+# same arithmetic; the native and software builds run it.
 AARCH64_BUILD ?= build-aarch64
-AARCH64_SKIP  ?= ^WholeRuns/FastVersusReference\.SameBytes/(no_results|vin_zero|no_load|negative_voltages|wider_window|empty_ri_window)( |$$)
+AARCH64_SKIP  ?= ^WholeRuns/FastVersusReference\.SameBytes/(no_results|vin_zero|no_load|negative_voltages|wider_window|empty_ri_window|huge_voltages_exhaustive)( |$$)
 .PHONY: test-aarch64
 test-aarch64:
 	@tools/install-deps.sh googletest g++-aarch64-linux-gnu qemu-user
