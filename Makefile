@@ -66,10 +66,11 @@ fuzz:
 	  -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/corpus fuzz/seeds
 
 # Speed, side by side in one invocation: micro-benchmarks, whole runs (with
-# the software arithmetic backend's typical run beside the native one), then
-# resdiv-rank against awk on a large report (RANK_BENCH_REPORT; empty: the
-# 1 GB report of answers 5 5 0.02 35 0.125 1000 100 is written first), and
-# resdiv-find's search beside its pair-by-pair reference.
+# the software arithmetic backend's typical and pair-by-pair runs beside the
+# native ones), then resdiv-rank against awk on a large report
+# (RANK_BENCH_REPORT; empty: the 1 GB report of answers 5 5 0.02 35 0.125
+# 1000 100 is written first), and resdiv-find's search beside its
+# pair-by-pair reference.
 BENCH_REPS ?= 5
 # resdiv-find's searches run on these two cores.
 FIND_BENCH_CPUS ?= 0,1
@@ -88,9 +89,11 @@ bench: all
 # Cross build for 64-bit ARM Linux, the tests run under qemu-user.  Emulated,
 # the reference search takes minutes per whole run, so the whole runs against
 # it named in AARCH64_SKIP are left to the native builds; AARCH64_SKIP= runs
-# them all.
+# them all.  The typical run stays: it is the emulated build's whole run.  The
+# exhaustive one (6 minutes emulated) compares two searches over one and the
+# same arithmetic; the native and software builds run it.
 AARCH64_BUILD ?= build-aarch64
-AARCH64_SKIP  ?= ^WholeRuns/FastVersusReference\.SameBytes/(no_results|vin_zero|no_load|negative_voltages|wider_window|empty_ri_window)( |$$)
+AARCH64_SKIP  ?= ^WholeRuns/FastVersusReference\.SameBytes/(no_results|vin_zero|no_load|negative_voltages|wider_window|empty_ri_window|huge_voltages_exhaustive)( |$$)
 .PHONY: test-aarch64
 test-aarch64:
 	@tools/install-deps.sh googletest g++-aarch64-linux-gnu qemu-user

@@ -4,7 +4,7 @@
 // pinned to two cores (the first two this process may use), the size the
 // targets are set for.  With a second build directory (one built with the
 // software arithmetic backend) its tool is timed beside the first on the
-// typical run.
+// typical run and on a pair-by-pair run.
 //   whole_run BUILD_DIR [REPS [SOFT_BUILD_DIR]]
 #include <fcntl.h>
 #include <sched.h>
@@ -53,6 +53,13 @@ std::string WorkPattern() {
     return "/dev/shm/resdiv-bench-XXXXXX";
   return "/tmp/resdiv-bench-XXXXXX";
 }
+
+// The software backend beside the native tool: the typical run, and a run
+// whose negative load sends every row pair by pair through the full evaluation.
+const Scenario kSoftScenarios[] = {
+    {"typical, software backend", kScenarios[0].answers},
+    {"pair by pair, software backend", "5\n2.5\n1\n-1e-45\n1\n1000\n999\n"},
+};
 
 struct Timing {
   double seconds;
@@ -124,7 +131,7 @@ std::string PinToTwoCores() {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: whole_run BUILD_DIR [REPS]\n");
+    fprintf(stderr, "usage: whole_run BUILD_DIR [REPS [SOFT_BUILD_DIR]]\n");
     return 2;
   }
   const fs::path build = fs::absolute(argv[1]);
@@ -166,22 +173,26 @@ int main(int argc, char** argv) {
   }
   if (argc > 3) {
     const std::string soft = (fs::absolute(argv[3]) / "resdiv").string();
-    const fs::path answers = work / "answers";
-    std::ofstream(answers) << kScenarios[0].answers;
-    Run(work / "expected", answers, {tool});
-    Run(work / "soft", answers, {soft});
-    if (!SameFile(work / "expected" / "rcon.txt", work / "soft" / "rcon.txt")) {
-      printf("software backend: rcon.txt differs\n");
-      same = false;
+    for (const Scenario& s : kSoftScenarios) {
+      const fs::path answers = work / "answers";
+      std::ofstream(answers) << s.answers;
+      Run(work / "expected", answers, {tool});
+      Run(work / "soft", answers, {soft});
+      for (const char* file : {"console.txt", "rcon.txt"}) {
+        if (!SameFile(work / "expected" / file, work / "soft" / file)) {
+          printf("%s, software backend: %s differs\n", s.name, file);
+          same = false;
+        }
+      }
+      std::vector<double> nativeTimes, softTimes;
+      for (int i = 0; i < reps; ++i) {
+        nativeTimes.push_back(Run(work / "tool", answers, {tool}).seconds);
+        softTimes.push_back(Run(work / "soft", answers, {soft}).seconds);
+      }
+      const double t = Median(nativeTimes), w = Median(softTimes);
+      printf("%-38s %9.1f %9s %9s %9s %8s  software %.1f ms, %.2fx native\n", s.name, t * 1e3, "", "", "", "",
+             w * 1e3, w / t);
     }
-    std::vector<double> nativeTimes, softTimes;
-    for (int i = 0; i < reps; ++i) {
-      nativeTimes.push_back(Run(work / "tool", answers, {tool}).seconds);
-      softTimes.push_back(Run(work / "soft", answers, {soft}).seconds);
-    }
-    const double t = Median(nativeTimes), w = Median(softTimes);
-    printf("%-38s %9.1f %9s %9s %9s %8s  software %.1f ms, %.2fx native\n", "typical, software backend", t * 1e3,
-           "", "", "", "", w * 1e3, w / t);
   }
   printf("cpus %s; medians of %d runs each, alternating; files in %s\n", cpus.c_str(), reps,
          work.parent_path().c_str());

@@ -233,12 +233,19 @@ constexpr Flagged RoundPack(uint16_t sign, int32_t exponent, uint64_t sig, uint6
   return {SoftFloat80::FromBits(static_cast<uint16_t>(sign | (newSig >> 63)), newSig), 0};
 }
 
+// Whether sig + rest / 2^64 rounds up to nearest, ties to even: rest plus
+// just under half, one more when sig is odd, carries out exactly then.
+constexpr uint64_t RoundsUp(uint64_t sig, uint64_t rest) {
+  uint64_t sum = 0;
+  return static_cast<uint64_t>(__builtin_add_overflow(rest, kHalf - 1 + (sig & 1), &sum));
+}
+
 // Rounds in the fast paths: true with the result in *out when the result is
 // normal and finite; false sends the operation to its general path.
 // The round-up decision is data, not a branch: it goes either way at random.
 constexpr bool RoundNormal(uint16_t sign, int32_t exponent, uint64_t sig, uint64_t rest, SoftFloat80* out) {
   if (exponent < 1) return false;
-  sig += static_cast<uint64_t>(rest > kHalf) | (static_cast<uint64_t>(rest == kHalf) & sig);
+  sig += RoundsUp(sig, rest);
   if (sig == 0) [[unlikely]] {
     sig = kIntegerBit;
     ++exponent;
@@ -574,15 +581,12 @@ constexpr SoftFloat80::SoftFloat80(long double v) {
     // Larger magnitude first, by masks: the compiler would make a branch of a
     // conditional, and the order is random.
     bool swap = (ea < eb) | ((ea == eb) & (a.significand < b.significand));
-    uint64_t mask = 0 - static_cast<uint64_t>(swap);
-    uint64_t siga = a.significand ^ ((a.significand ^ b.significand) & mask);
-    uint64_t sigb = a.significand ^ b.significand ^ siga;
-    uint32_t emask = static_cast<uint32_t>(mask);
-    uint32_t exponentA = ea ^ ((ea ^ eb) & emask);
-    uint16_t sign =
-        static_cast<uint16_t>(a.signExponent ^ ((a.signExponent ^ b.signExponent) & emask)) & kSignMask;
+    uint64_t siga = swap ? b.significand : a.significand;
+    uint64_t sigb = swap ? a.significand : b.significand;
+    uint32_t exponentA = swap ? eb : ea;
+    uint16_t sign = (swap ? b.signExponent : a.signExponent) & kSignMask;
     int32_t exponent = static_cast<int32_t>(exponentA);
-    uint32_t d = exponentA - (ea ^ eb ^ exponentA);
+    uint32_t d = swap ? eb - ea : ea - eb;
     uint64_t hi = 0;
     uint64_t lo = 0;
     if (d < 64) {
@@ -725,8 +729,7 @@ constexpr float StoreSingle(SoftFloat80 x) {
   // Single normal range: unbiased exponents -126 to 127.
   if (e - static_cast<uint32_t>(kBias - 126) <= 253u) [[likely]] {
     uint64_t keep = x.significand >> 40;
-    uint64_t rest = x.significand & 0xFFFFFFFFFF;
-    keep += static_cast<uint64_t>(rest > 0x8000000000) | (static_cast<uint64_t>(rest == 0x8000000000) & keep);
+    keep += RoundsUp(keep, x.significand << 24);
     uint32_t bits = (static_cast<uint32_t>(static_cast<int32_t>(e) - kBias + 127) << 23) +
                     static_cast<uint32_t>(keep - 0x800000);
     if (bits < 0x7F800000u) {
