@@ -25,6 +25,69 @@ class PartLists {
   std::vector<TopList> lists_;  // indexed by the part count
 };
 
+// A fixed scramble of the upper class (splitmix64's finaliser), so that the
+// sampled lower legs of neighbouring upper legs do not line up.
+uint64_t Spread(size_t u) {
+  uint64_t z = static_cast<uint64_t>(u) + 0x9e3779b97f4a7c15;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
+  return z ^ (z >> 31);
+}
+
+// One thread's share of the plot's sample: the accepted pairs on its stride.
+class Sampler {
+ public:
+  Sampler(size_t capacity, size_t classes) : capacity_(capacity), classes_(classes) {}
+  bool active() const { return capacity_ > 0; }
+  // The first lower class at or after l on the stride for upper class u.
+  size_t NextOnStride(size_t u, size_t l) const {
+    uint64_t off = (l + Spread(u)) & (stride_ - 1);
+    return l + static_cast<size_t>((stride_ - off) & (stride_ - 1));
+  }
+  bool OnStride(size_t u, size_t l) const { return NextOnStride(u, l) == l; }
+  // An accepted pair on the stride.
+  void Add(const Design& d, const LegClasses& c, size_t u, size_t l) {
+    Figures f = DividerFigures(d, c.ohms[u], c.ohms[l], 0);
+    kept_.push_back({u * classes_ + l, {f.riOhms, f.errorPct}});
+    if (kept_.size() > capacity_) Thin(2 * stride_);
+  }
+  // The union of every thread's sample, thinned to the capacity, in pair order.
+  static void Merge(const std::vector<Sampler>& all, Found& found) {
+    if (all.empty() || !all.front().active()) return;
+    Sampler merged(all.front().capacity_, all.front().classes_);
+    uint64_t stride = 1;
+    for (const Sampler& s : all) {
+      stride = std::max(stride, s.stride_);
+      merged.kept_.insert(merged.kept_.end(), s.kept_.begin(), s.kept_.end());
+    }
+    merged.Thin(stride);
+    std::sort(merged.kept_.begin(), merged.kept_.end(), [](const Kept& a, const Kept& b) { return a.pair < b.pair; });
+    for (const Kept& k : merged.kept_) found.sample.push_back(k.point);
+    found.sampleStride = merged.stride_;
+  }
+
+ private:
+  struct Kept {
+    uint64_t pair;  // u * classes + l
+    PlotPoint point;
+  };
+  // Raises the stride to at least `least`, then doubles it while too many are kept.
+  void Thin(uint64_t least) {
+    stride_ = std::max(stride_, least);
+    for (;;) {
+      std::erase_if(kept_, [this](const Kept& k) {
+        return ((k.pair % classes_ + Spread(k.pair / classes_)) & (stride_ - 1)) != 0;
+      });
+      if (kept_.size() <= capacity_) return;
+      stride_ *= 2;
+    }
+  }
+  size_t capacity_;
+  size_t classes_;
+  uint64_t stride_ = 1;
+  std::vector<Kept> kept_;
+};
+
 // Offers an accepted pair to the list of its part count; the figures and
 // names are made only for a pair the list may take.
 void Offer(const Design& d, const LegClasses& c, size_t u, size_t l, const Accepted& a, PartLists& lists) {
@@ -118,7 +181,7 @@ bool Hopeless(const PartLists& lists, int fewest, int most, SortKey by, double e
 // first key only grows: outwards from the target for the error, downwards
 // from the largest lower leg for the current (it falls with the lower leg in
 // both modes).  Step 3: each walk ends where no list could take a later pair.
-uint64_t SearchUpper(const Design& d, const LegClasses& c, size_t u, SortKey by, PartLists& lists) {
+uint64_t SearchUpper(const Design& d, const LegClasses& c, size_t u, SortKey by, PartLists& lists, Sampler& sampler) {
   int fewest = c.MinParts(u) + 1;
   if (fewest > d.maxParts) return 0;
   double upper = c.ohms[u];
@@ -140,12 +203,19 @@ uint64_t SearchUpper(const Design& d, const LegClasses& c, size_t u, SortKey by,
   }
   for (size_t l = target; l > s.begin && visit(l - 1); --l) {
   }
+  if (!sampler.active()) return evaluated;
+  for (size_t l = sampler.NextOnStride(u, s.begin); l < s.end; l = sampler.NextOnStride(u, l + 1)) {
+    ++evaluated;
+    if (Evaluate(d, c, u, l)) sampler.Add(d, c, u, l);
+  }
   return evaluated;
 }
 
 // The kept rows of every thread's lists, merged into the final lists.
-Found Merge(std::vector<PartLists>& perThread, const Listing& listing, uint64_t evaluated) {
+Found Merge(std::vector<PartLists>& perThread, const std::vector<Sampler>& samplers, const Listing& listing,
+            uint64_t evaluated) {
   Found found;
+  Sampler::Merge(samplers, found);
   found.evaluated = evaluated;
   PartLists merged(listing);
   for (PartLists& lists : perThread)
@@ -161,6 +231,7 @@ Found Merge(std::vector<PartLists>& perThread, const Listing& listing, uint64_t 
 Found FindDividers(const Design& design, const LegClasses& classes, const Listing& listing, int threads) {
   size_t workers = static_cast<size_t>(std::max(1, threads));
   std::vector<PartLists> perThread(workers, PartLists(listing));
+  std::vector<Sampler> samplers(workers, Sampler(listing.plotPoints, classes.size()));
   std::atomic<size_t> next{0};
   std::atomic<uint64_t> evaluated{0};
   auto work = [&](size_t w) {
@@ -171,7 +242,7 @@ Found FindDividers(const Design& design, const LegClasses& classes, const Listin
       // the lists' bars are low from the start when ranking by current (E96,
       // two cores: 5.0 s in ascending order, 0.2 s in descending).
       for (size_t i = begin; i < end; ++i)
-        mine += SearchUpper(design, classes, classes.size() - 1 - i, listing.by, perThread[w]);
+        mine += SearchUpper(design, classes, classes.size() - 1 - i, listing.by, perThread[w], samplers[w]);
     }
     evaluated += mine;
   };
@@ -179,17 +250,21 @@ Found FindDividers(const Design& design, const LegClasses& classes, const Listin
   for (size_t w = 1; w < workers; ++w) pool.emplace_back(work, w);
   work(0);
   for (std::thread& t : pool) t.join();
-  return Merge(perThread, listing, evaluated);
+  return Merge(perThread, samplers, listing, evaluated);
 }
 
 Found FindDividersPairByPair(const Design& design, const LegClasses& classes, const Listing& listing) {
   std::vector<PartLists> lists(1, PartLists(listing));
+  std::vector<Sampler> samplers(1, Sampler(listing.plotPoints, classes.size()));
   uint64_t evaluated = 0;
   for (size_t u = 0; u < classes.size(); ++u) {
     for (size_t l = 0; l < classes.size(); ++l) {
       ++evaluated;
-      if (std::optional<Accepted> a = Evaluate(design, classes, u, l)) Offer(design, classes, u, l, *a, lists[0]);
+      std::optional<Accepted> a = Evaluate(design, classes, u, l);
+      if (!a) continue;
+      Offer(design, classes, u, l, *a, lists[0]);
+      if (samplers[0].active() && samplers[0].OnStride(u, l)) samplers[0].Add(design, classes, u, l);
     }
   }
-  return Merge(lists, listing, evaluated);
+  return Merge(lists, samplers, listing, evaluated);
 }
