@@ -152,25 +152,44 @@ Span Candidates(const Design& d, const LegClasses& c, double upper) {
   return s;
 }
 
+// What a walk knows of every later pair's first ranking key: lower bounds
+// that only grow along it.
+struct WalkBounds {
+  double error;      // the error key
+  double worst;      // the worst key; see FarCorner
+  double currentMa;
+};
+
+// A lower bound of the worst key that grows along a walk: the distance of the
+// corner on the side the walk moves the output to.  Both corners move with the
+// nominal output (each is the output of the same legs scaled by fixed factors),
+// so on a walk raising the output the high corner minus the target only grows,
+// and on one lowering it the target minus the low corner; the worst key, the
+// farther corner's distance, is at least either.  A bound from the error alone
+// (the nominal output lies between the corners) never ends a walk, since every
+// worst key within the window exceeds the best ones by the tolerance spread.
+double FarCorner(const Design& d, double upper, double lower, bool outputRises) {
+  Corners corners = WorstCorners(d, upper, lower);
+  return OnGrid(outputRises ? corners.high - d.vout : d.vout - corners.low, d.vout);
+}
+
 // Whether no list of parts fewest..most could take a pair further along a
-// walk whose keys only grow: the pair's key is past every list's bar by the
-// margin.  By error and by parts the key is the error; by worst too, since
-// the nominal output lies between the corners, so the farther corner is never
-// nearer the target than the output; by current it is the current.
-bool Hopeless(const PartLists& lists, int fewest, int most, SortKey by, double errorKey, double currentMa) {
+// walk: a bound of the pair's first key is past every list's bar by the
+// margin.  By error and by parts the key is the error; by current, the current.
+bool Hopeless(const PartLists& lists, int fewest, int most, SortKey by, const WalkBounds& b) {
   for (int parts = fewest; parts <= most; ++parts) {
     const RankKeys* bar = lists[parts].Bar();
     if (bar == nullptr) return false;
     switch (by) {
       case SortKey::kError:
       case SortKey::kParts:
-        if (!(errorKey - kStopMarginSteps > bar->error)) return false;
+        if (!(b.error - kStopMarginSteps > bar->error)) return false;
         break;
       case SortKey::kWorst:
-        if (!(errorKey - kStopMarginSteps > bar->worst)) return false;
+        if (!(b.worst - kStopMarginSteps > bar->worst)) return false;
         break;
       case SortKey::kCurrent:
-        if (!(currentMa > bar->current * (1 + kWiden))) return false;
+        if (!(b.currentMa > bar->current * (1 + kWiden))) return false;
         break;
     }
   }
@@ -187,21 +206,21 @@ uint64_t SearchUpper(const Design& d, const LegClasses& c, size_t u, SortKey by,
   double upper = c.ohms[u];
   Span s = Candidates(d, c, upper);
   uint64_t evaluated = 0;
-  auto visit = [&](size_t l) {
+  bool rises = Rises(d, Monotone::kLoaded);
+  auto visit = [&](size_t l, bool upwards) {
     ++evaluated;
     std::optional<Accepted> a = Evaluate(d, c, u, l);
     if (a) Offer(d, c, u, l, *a, lists);
     double lower = c.ohms[l];
-    double errorKey = ErrorKey(MonotoneValue(d, Monotone::kLoaded, upper, lower), d.vout);
-    double currentMa = MonotoneValue(d, Monotone::kCurrent, upper, lower) * 1000;
-    return !Hopeless(lists, fewest, d.maxParts, by, errorKey, currentMa);
+    WalkBounds b{ErrorKey(MonotoneValue(d, Monotone::kLoaded, upper, lower), d.vout),
+                 by == SortKey::kWorst ? FarCorner(d, upper, lower, upwards == rises) : 0,
+                 MonotoneValue(d, Monotone::kCurrent, upper, lower) * 1000};
+    return !Hopeless(lists, fewest, d.maxParts, by, b);
   };
-  size_t target = by == SortKey::kCurrent
-                      ? s.end
-                      : FirstPast(d, c, Monotone::kLoaded, upper, s, d.vout, Rises(d, Monotone::kLoaded), true);
-  for (size_t l = target; l < s.end && visit(l); ++l) {
+  size_t target = by == SortKey::kCurrent ? s.end : FirstPast(d, c, Monotone::kLoaded, upper, s, d.vout, rises, true);
+  for (size_t l = target; l < s.end && visit(l, true); ++l) {
   }
-  for (size_t l = target; l > s.begin && visit(l - 1); --l) {
+  for (size_t l = target; l > s.begin && visit(l - 1, false); --l) {
   }
   if (!sampler.active()) return evaluated;
   for (size_t l = sampler.NextOnStride(u, s.begin); l < s.end; l = sampler.NextOnStride(u, l + 1)) {

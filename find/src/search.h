@@ -10,9 +10,11 @@
 // inside the widened range even where rounding makes the computed sequence
 // step backwards in its last bit; every pair inside is then tested exactly as
 // the reference tests it.  Within the range the lower legs are visited from
-// the target outwards, in both directions, and a direction ends once the
-// error exceeds, by the same margin, what every list it could still enter
-// already holds: no later pair of that direction could enter one.
+// the target outwards, in both directions, and a direction ends once a lower
+// bound of the first ranking key that only grows along it (the error; by
+// worst, the distance of the corner on the side the walk moves to) exceeds,
+// by the same margin, what every list it could still enter already holds: no
+// later pair of that direction could enter one.
 //
 // With --plot, an even sample of every accepted divider is drawn, not only
 // the listed ones.  A pair (u, l) is in the sample at stride S, a power of

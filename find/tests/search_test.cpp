@@ -83,6 +83,13 @@ std::vector<OptionSet> OptionSets() {
   worst.tempMin = -40;
   worst.tempMax = 85;
   add("all rows, worst case", worst, {0, SortKey::kWorst});
+  // By worst, the walks end by the far corner's bound: each uncertainty alone.
+  add("worst, plain", Divider(12, 3.3, 0.05), {5, SortKey::kWorst});
+  Design loadSpread = loaded;
+  loadSpread.loadTolerance = 0.05;
+  add("worst, load tolerance", loadSpread, {4, SortKey::kWorst});
+  add("worst, feedback", feedback, {4, SortKey::kWorst});
+  add("worst, drift", worst, {3, SortKey::kWorst});
   Design none = Divider(10, 3.3, 0.05);
   none.ri = {1e9, std::nullopt};
   add("nothing", none);
