@@ -16,7 +16,7 @@ bool InWindow(const Design& d, double out) { return std::fabs(out - d.vout) <= d
 std::optional<LegAlt> CoolEnough(const Design& d, const LegClasses& c, size_t k, double v) {
   for (const LegAlt* alt : {&c.single[k], &c.pair[k]}) {
     if (alt->kind == LegKind::kNone) continue;
-    if (!d.pmax || v * v * alt->heat <= *d.pmax * (1 + kSlack)) return *alt;
+    if (!d.pmax || v * v * c.Heat(*alt) <= *d.pmax * (1 + kSlack)) return *alt;
   }
   return std::nullopt;
 }
