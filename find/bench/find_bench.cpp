@@ -5,7 +5,7 @@
 // (taskset -c 0,1 find_bench 5): the search uses every core it may.
 //
 //   find_bench [REPS]                         all scenarios, REPS runs each (default 3)
-//   find_bench --child fast|reference SERIES MIN MAX
+//   find_bench --child fast|reference SERIES MIN MAX error|worst
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,11 +34,11 @@ Design Target() {
   return d;
 }
 
-int Child(const char* mode, const char* seriesName, double min, double max) {
+int Child(const char* mode, const char* seriesName, double min, double max, const char* by) {
   std::optional<Series> series = SeriesNamed(seriesName);
   if (!series) return 2;
   LegsBuilt built = BuildLegClasses(SeriesValues(*series, min, max), 2);
-  Listing listing{10, SortKey::kError};
+  Listing listing{10, std::strcmp(by, "worst") == 0 ? SortKey::kWorst : SortKey::kError};
   Found found = std::strcmp(mode, "fast") == 0
                     ? FindDividers(Target(), built.classes, listing, AvailableProcessors())
                     : FindDividersPairByPair(Target(), built.classes, listing);
@@ -52,13 +52,13 @@ struct Run {
   double peakMb;
 };
 
-Run Spawn(const char* self, const char* mode, const char* series, const char* min, const char* max) {
+Run Spawn(const char* self, const char* mode, const char* series, const char* min, const char* max, const char* by) {
   std::fflush(stdout);  // or the child's freopen writes the buffer a second time
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
     std::freopen("/dev/null", "w", stdout);
-    execl(self, self, "--child", mode, series, min, max, static_cast<char*>(nullptr));
+    execl(self, self, "--child", mode, series, min, max, by, static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
@@ -80,36 +80,40 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 6 && std::strcmp(argv[1], "--child") == 0) return Child(argv[2], argv[3], std::atof(argv[4]), std::atof(argv[5]));
+  if (argc == 7 && std::strcmp(argv[1], "--child") == 0)
+    return Child(argv[2], argv[3], std::atof(argv[4]), std::atof(argv[5]), argv[6]);
   int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   struct Scenario {
     const char* series;
     const char* min;
     const char* max;
+    const char* by;
     bool reference;
   };
   const Scenario scenarios[] = {
-      {"E24", "10", "1e6", true},
-      {"E96", "1", "1e7", false},
-      {"E192", "1", "1e7", false},
+      {"E24", "10", "1e6", "error", true},
+      {"E24", "10", "1e6", "worst", true},
+      {"E96", "1", "1e7", "error", false},
+      {"E96", "1", "1e7", "worst", false},
+      {"E192", "1", "1e7", "error", false},
   };
   std::printf("resdiv-find search, 24 V -> 3.0 V at 1 %%, two parts a leg, top 10 per count, %d processors, "
               "medians of %d alternating runs\n",
               AvailableProcessors(), reps);
-  std::printf("%-20s %10s %10s %12s %10s %10s\n", "candidates", "search", "peak", "reference", "peak", "ratio");
+  std::printf("%-28s %10s %10s %12s %10s %10s\n", "candidates", "search", "peak", "reference", "peak", "ratio");
   for (const Scenario& s : scenarios) {
     std::vector<double> fast, slow, fastMb, slowMb;
     for (int i = 0; i < reps; ++i) {
-      Run f = Spawn(argv[0], "fast", s.series, s.min, s.max);
+      Run f = Spawn(argv[0], "fast", s.series, s.min, s.max, s.by);
       fast.push_back(f.seconds);
       fastMb.push_back(f.peakMb);
       if (!s.reference) continue;
-      Run r = Spawn(argv[0], "reference", s.series, s.min, s.max);
+      Run r = Spawn(argv[0], "reference", s.series, s.min, s.max, s.by);
       slow.push_back(r.seconds);
       slowMb.push_back(r.peakMb);
     }
-    std::string name = std::string(s.series) + " " + s.min + ".." + s.max;
-    std::printf("%-20s %8.3f s %7.1f MB", name.c_str(), Median(fast), Median(fastMb));
+    std::string name = std::string(s.series) + " " + s.min + ".." + s.max + " by " + s.by;
+    std::printf("%-28s %8.3f s %7.1f MB", name.c_str(), Median(fast), Median(fastMb));
     if (s.reference)
       std::printf(" %10.3f s %7.1f MB %9.1fx", Median(slow), Median(slowMb), Median(slow) / Median(fast));
     std::printf("\n");

@@ -16,7 +16,7 @@ bool InWindow(const Design& d, double out) { return std::fabs(out - d.vout) <= d
 std::optional<LegAlt> CoolEnough(const Design& d, const LegClasses& c, size_t k, double v) {
   for (const LegAlt* alt : {&c.single[k], &c.pair[k]}) {
     if (alt->kind == LegKind::kNone) continue;
-    if (!d.pmax || v * v * alt->heat <= *d.pmax * (1 + kSlack)) return *alt;
+    if (!d.pmax || v * v * c.Heat(*alt) <= *d.pmax * (1 + kSlack)) return *alt;
   }
   return std::nullopt;
 }
@@ -63,17 +63,7 @@ std::optional<Accepted> Evaluate(const Design& d, const LegClasses& c, size_t u,
   return Accepted{parts, *upper, *lower, voLoad};
 }
 
-Figures DividerFigures(const Design& d, double upper, double lower, int parts) {
-  Figures f;
-  f.upperOhms = upper;
-  f.lowerOhms = lower;
-  f.parts = parts;
-  f.vo = MonotoneValue(d, Monotone::kUnloaded, upper, lower);
-  f.voLoad = MonotoneValue(d, Monotone::kLoaded, upper, lower);
-  f.errorPct = (f.voLoad - d.vout) * (100 / d.vout);
-  f.currentMa = MonotoneValue(d, Monotone::kCurrent, upper, lower) * 1000;
-  f.riOhms = MonotoneValue(d, Monotone::kRi, upper, lower);
-
+Corners WorstCorners(const Design& d, double upper, double lower) {
   // Worst case.  The output is monotone in every uncertain quantity taken
   // alone: it falls with the upper leg and rises with the lower leg and the
   // load in a divider (the reverse in feedback mode, where it also rises with
@@ -105,7 +95,22 @@ Figures DividerFigures(const Design& d, double upper, double lower, int parts) {
     a = corner(low, high, loadHigh, sourceLow);
     b = corner(high, low, loadLow, sourceHigh);
   }
-  f.worstLow = std::min(a, b);
-  f.worstHigh = std::max(a, b);
+  return {std::min(a, b), std::max(a, b)};
+}
+
+Figures DividerFigures(const Design& d, double upper, double lower, int parts) {
+  Figures f;
+  f.upperOhms = upper;
+  f.lowerOhms = lower;
+  f.parts = parts;
+  f.vo = MonotoneValue(d, Monotone::kUnloaded, upper, lower);
+  f.voLoad = MonotoneValue(d, Monotone::kLoaded, upper, lower);
+  f.errorPct = (f.voLoad - d.vout) * (100 / d.vout);
+  f.currentMa = MonotoneValue(d, Monotone::kCurrent, upper, lower) * 1000;
+  f.riOhms = MonotoneValue(d, Monotone::kRi, upper, lower);
+
+  Corners corners = WorstCorners(d, upper, lower);
+  f.worstLow = corners.low;
+  f.worstHigh = corners.high;
   return f;
 }

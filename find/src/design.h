@@ -83,5 +83,14 @@ struct Accepted {
 // Tests classes u (upper) and l (lower) against every limit.
 std::optional<Accepted> Evaluate(const Design& d, const LegClasses& c, size_t u, size_t l);
 
+// The loaded output's extremes over every tolerance, drift, load and Vref
+// corner; each is monotone in the lower leg, in the same direction as the
+// nominal output.
+struct Corners {
+  double low;
+  double high;
+};
+Corners WorstCorners(const Design& d, double upper, double lower);
+
 // The figures of an accepted divider, worst case included.
 Figures DividerFigures(const Design& d, double upper, double lower, int parts);

@@ -161,12 +161,28 @@ std::string Explain(const FindOptions& o, const LegClasses& classes, int threads
   return text;
 }
 
-bool WritePlot(const std::string& path, const ListedRows& listed, const PlotSettings& settings, std::string& err) {
-  PlotSample sample;
-  listed.ForEach([&](const Ranked& r) {
-    sample.Add({r.figures.riOhms, r.figures.errorPct});
-    return true;
-  });
+// What the plot's points are: the dividers every limit allows, all of them
+// or an even sample.
+PlotSettings PlotText(const Design& d, const Found& found) {
+  PlotSettings settings;
+  settings.title = std::string(d.mode == Mode::kDivider ? "Dividers for " : "Feedback dividers for ") +
+                   Number(d.vout) + " V from " + (d.mode == Mode::kDivider ? "Vin " : "Vref ") + Number(d.source) +
+                   " V" + (d.loadOhms ? ", load " + Si(*d.loadOhms, "Ω") : "");
+  settings.window = true;
+  settings.windowPct = 100 * d.accuracy;
+  std::string which = "accepted dividers of at most " + std::to_string(d.maxParts) + " parts (within ±" +
+                      Percent(d.accuracy) + " of " + Number(d.vout) + " V" + (d.loadOhms ? " loaded" : "") +
+                      ", every limit met)";
+  std::string count = std::to_string(found.sample.size()) + " points: ";
+  settings.drawn = found.sampleStride == 1 ? count + "all the " + which
+                                           : count + "the " + which + ", an even sample of 1 in " +
+                                                 std::to_string(found.sampleStride);
+  return settings;
+}
+
+bool WritePlot(const std::string& path, const Found& found, const ListedRows& listed, const PlotSettings& settings,
+               std::string& err) {
+  PlotSample sample(kMaxPlotPoints, found.sample.size(), found.sampleStride, found.sample);
   std::string svg = PlotSvg(sample, listed, settings);
   std::FILE* f = std::fopen(path.c_str(), "wb");
   bool ok = f != nullptr && std::fwrite(svg.data(), 1, svg.size(), f) == svg.size();
@@ -208,17 +224,15 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
     return kFindNothing;
   }
   int threads = o.threads > 0 ? o.threads : AvailableProcessors();
-  Found found = FindDividers(o.design, candidates.classes, o.listing, threads);
+  Listing listing = o.listing;
+  if (o.plot) listing.plotPoints = kMaxPlotPoints;
+  Found found = FindDividers(o.design, candidates.classes, listing, threads);
   if (found.rows.empty()) {
     err += Explain(o, candidates.classes, threads);
     return kFindNothing;
   }
   ListedRows listed(std::move(found.rows));
   WriteList(listed, o.format, out);
-  if (o.plot) {
-    const PlotSettings settings{"Dividers for " + Number(o.design.vout) + " V", "the listed dividers",
-                                100 * o.design.accuracy, true};
-    if (!WritePlot(*o.plot, listed, settings, err)) return kFindNothing;
-  }
+  if (o.plot && !WritePlot(*o.plot, found, listed, PlotText(o.design, found), err)) return kFindNothing;
   return kFindOk;
 }

@@ -44,11 +44,19 @@ int CompareExact(const Exact& x, const Exact& y) {
 }
 
 // A fixed order for legs of one value: fewer parts, cooler, then by kind and parts.
-bool PreferredAlt(const LegAlt& x, const LegAlt& y) {
-  return std::tuple(x.parts(), x.heat, x.kind, x.a, x.b) < std::tuple(y.parts(), y.heat, y.kind, y.a, y.b);
+bool PreferredAlt(const LegAlt& x, const LegAlt& y, const std::vector<double>& partOhms) {
+  return std::tuple(x.parts(), LegHeat(x, partOhms), x.kind, x.a, x.b) <
+         std::tuple(y.parts(), LegHeat(y, partOhms), y.kind, y.a, y.b);
 }
 
 }  // namespace
+
+double LegHeat(const LegAlt& alt, const std::vector<double>& partOhms) {
+  double ra = partOhms[alt.a];
+  double rb = partOhms[alt.b];
+  double sum = ra + rb;
+  return alt.kind == LegKind::kSeries ? rb / (sum * sum) : 1 / ra;
+}
 
 std::string LegClasses::Name(const LegAlt& alt) const {
   switch (alt.kind) {
@@ -76,7 +84,7 @@ LegsBuilt BuildLegClasses(std::vector<Decimal> values, int maxLegParts) {
   int finest = values.front().exponent;
   for (const Decimal& v : values) finest = std::min(finest, v.exponent);
   std::vector<uint64_t> units;
-  std::vector<double> partOhms;
+  std::vector<double>& partOhms = c.partOhms;
   for (const Decimal& v : values) {
     uint64_t u = static_cast<uint64_t>(v.mantissa);
     for (int e = finest; e < v.exponent && u < kMaxUnits; ++e) u *= 10;
@@ -96,13 +104,13 @@ LegsBuilt BuildLegClasses(std::vector<Decimal> values, int maxLegParts) {
   legs.reserve(maxLegParts < 2 ? n : n + size_t{n} * (n + 1));
   for (uint32_t a = 0; a < n; ++a) {
     double ra = partOhms[a];
-    legs.push_back({ra, {1 / ra, a, a, LegKind::kSingle}});
+    legs.push_back({ra, {a, a, LegKind::kSingle}});
     if (maxLegParts < 2) continue;
     for (uint32_t b = a; b < n; ++b) {
       double rb = partOhms[b];
       double sum = ra + rb;
-      legs.push_back({sum, {rb / (sum * sum), a, b, LegKind::kSeries}});
-      legs.push_back({ra * rb / sum, {1 / ra, a, b, LegKind::kParallel}});
+      legs.push_back({sum, {a, b, LegKind::kSeries}});
+      legs.push_back({ra * rb / sum, {a, b, LegKind::kParallel}});
     }
   }
 
@@ -112,9 +120,9 @@ LegsBuilt BuildLegClasses(std::vector<Decimal> values, int maxLegParts) {
   std::sort(legs.begin(), legs.end(), [](const Leg& x, const Leg& y) {
     return std::tuple(x.ohms, x.alt.kind, x.alt.a, x.alt.b) < std::tuple(y.ohms, y.alt.kind, y.alt.a, y.alt.b);
   });
-  auto exactLess = [&units](const Leg& x, const Leg& y) {
+  auto exactLess = [&units, &partOhms](const Leg& x, const Leg& y) {
     int order = CompareExact(ExactValue(x.alt, units), ExactValue(y.alt, units));
-    return order != 0 ? order < 0 : PreferredAlt(x.alt, y.alt);
+    return order != 0 ? order < 0 : PreferredAlt(x.alt, y.alt, partOhms);
   };
   for (size_t begin = 0; begin < legs.size();) {
     size_t end = begin + 1;
@@ -124,10 +132,18 @@ LegsBuilt BuildLegClasses(std::vector<Decimal> values, int maxLegParts) {
   }
 
   // Step 4: one class per exact value; its first single and first pair in
-  // the preferred order are the ones kept.
+  // the preferred order are the ones kept.  The classes are counted first so
+  // that each array is allocated once, at its size, beside the legs.
+  auto sameAsPrevious = [&](size_t i) {
+    return i > 0 && CompareExact(ExactValue(legs[i - 1].alt, units), ExactValue(legs[i].alt, units)) == 0;
+  };
+  size_t classes = 0;
+  for (size_t i = 0; i < legs.size(); ++i) classes += sameAsPrevious(i) ? 0 : 1;
+  c.ohms.reserve(classes);
+  c.single.reserve(classes);
+  c.pair.reserve(classes);
   for (size_t i = 0; i < legs.size(); ++i) {
-    bool same = i > 0 && CompareExact(ExactValue(legs[i - 1].alt, units), ExactValue(legs[i].alt, units)) == 0;
-    if (!same) {
+    if (!sameAsPrevious(i)) {
       c.ohms.push_back(legs[i].ohms);
       c.single.emplace_back();
       c.pair.emplace_back();

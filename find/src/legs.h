@@ -18,25 +18,29 @@ enum class LegKind : uint8_t { kNone, kSingle, kSeries, kParallel };
 
 // One way of building a class's value from parts a <= b (indices into the
 // sorted part values; b is unused for a single part).
+// Twelve bytes: E192 over 1 ohm..10 Mohm has 1.7 million classes of two.
 struct LegAlt {
-  // Power in the hottest part = V^2 * heat for the voltage V across the leg:
-  // one part 1/R; series I^2 * Rmax with I = V/(Ra+Rb), so Rmax/(Ra+Rb)^2;
-  // parallel V^2/Rmin, so 1/Rmin.
-  double heat = 0;
   uint32_t a = 0;
   uint32_t b = 0;
   LegKind kind = LegKind::kNone;
   int parts() const { return kind == LegKind::kSingle ? 1 : 2; }
 };
 
+double LegHeat(const LegAlt& alt, const std::vector<double>& partOhms);
+
 // The classes in ascending order of their exact value.
 struct LegClasses {
   std::vector<Decimal> parts;  // ascending, distinct
+  std::vector<double> partOhms;  // the same, in ohms
   std::vector<double> ohms;    // per class, the value rounded to nearest within a few ulps
   std::vector<LegAlt> single;  // kind kNone when the class has no single part
   std::vector<LegAlt> pair;    // kind kNone when it has no two-part leg
   size_t size() const { return ohms.size(); }
   int MinParts(size_t c) const { return single[c].kind != LegKind::kNone ? 1 : 2; }
+  // Power in the hottest part = V^2 * Heat for the voltage V across the leg:
+  // one part 1/R; series I^2 * Rmax with I = V/(Ra+Rb), so Rmax/(Ra+Rb)^2;
+  // parallel V^2/Rmin, so 1/Rmin.  Computed when asked, not kept per class.
+  double Heat(const LegAlt& alt) const { return LegHeat(alt, partOhms); }
   // "4k7", "30k+1k2", "2k||200R".
   std::string Name(const LegAlt& alt) const;
 };

@@ -25,6 +25,69 @@ class PartLists {
   std::vector<TopList> lists_;  // indexed by the part count
 };
 
+// A fixed scramble of the upper class (splitmix64's finaliser), so that the
+// sampled lower legs of neighbouring upper legs do not line up.
+uint64_t Spread(size_t u) {
+  uint64_t z = static_cast<uint64_t>(u) + 0x9e3779b97f4a7c15;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
+  return z ^ (z >> 31);
+}
+
+// One thread's share of the plot's sample: the accepted pairs on its stride.
+class Sampler {
+ public:
+  Sampler(size_t capacity, size_t classes) : capacity_(capacity), classes_(classes) {}
+  bool active() const { return capacity_ > 0; }
+  // The first lower class at or after l on the stride for upper class u.
+  size_t NextOnStride(size_t u, size_t l) const {
+    uint64_t off = (l + Spread(u)) & (stride_ - 1);
+    return l + static_cast<size_t>((stride_ - off) & (stride_ - 1));
+  }
+  bool OnStride(size_t u, size_t l) const { return NextOnStride(u, l) == l; }
+  // An accepted pair on the stride.
+  void Add(const Design& d, const LegClasses& c, size_t u, size_t l) {
+    Figures f = DividerFigures(d, c.ohms[u], c.ohms[l], 0);
+    kept_.push_back({u * classes_ + l, {f.riOhms, f.errorPct}});
+    if (kept_.size() > capacity_) Thin(2 * stride_);
+  }
+  // The union of every thread's sample, thinned to the capacity, in pair order.
+  static void Merge(const std::vector<Sampler>& all, Found& found) {
+    if (all.empty() || !all.front().active()) return;
+    Sampler merged(all.front().capacity_, all.front().classes_);
+    uint64_t stride = 1;
+    for (const Sampler& s : all) {
+      stride = std::max(stride, s.stride_);
+      merged.kept_.insert(merged.kept_.end(), s.kept_.begin(), s.kept_.end());
+    }
+    merged.Thin(stride);
+    std::sort(merged.kept_.begin(), merged.kept_.end(), [](const Kept& a, const Kept& b) { return a.pair < b.pair; });
+    for (const Kept& k : merged.kept_) found.sample.push_back(k.point);
+    found.sampleStride = merged.stride_;
+  }
+
+ private:
+  struct Kept {
+    uint64_t pair;  // u * classes + l
+    PlotPoint point;
+  };
+  // Raises the stride to at least `least`, then doubles it while too many are kept.
+  void Thin(uint64_t least) {
+    stride_ = std::max(stride_, least);
+    for (;;) {
+      std::erase_if(kept_, [this](const Kept& k) {
+        return ((k.pair % classes_ + Spread(k.pair / classes_)) & (stride_ - 1)) != 0;
+      });
+      if (kept_.size() <= capacity_) return;
+      stride_ *= 2;
+    }
+  }
+  size_t capacity_;
+  size_t classes_;
+  uint64_t stride_ = 1;
+  std::vector<Kept> kept_;
+};
+
 // Offers an accepted pair to the list of its part count; the figures and
 // names are made only for a pair the list may take.
 void Offer(const Design& d, const LegClasses& c, size_t u, size_t l, const Accepted& a, PartLists& lists) {
@@ -89,25 +152,44 @@ Span Candidates(const Design& d, const LegClasses& c, double upper) {
   return s;
 }
 
+// What a walk knows of every later pair's first ranking key: lower bounds
+// that only grow along it.
+struct WalkBounds {
+  double error;      // the error key
+  double worst;      // the worst key; see FarCorner
+  double currentMa;
+};
+
+// A lower bound of the worst key that grows along a walk: the distance of the
+// corner on the side the walk moves the output to.  Both corners move with the
+// nominal output (each is the output of the same legs scaled by fixed factors),
+// so on a walk raising the output the high corner minus the target only grows,
+// and on one lowering it the target minus the low corner; the worst key, the
+// farther corner's distance, is at least either.  A bound from the error alone
+// (the nominal output lies between the corners) never ends a walk, since every
+// worst key within the window exceeds the best ones by the tolerance spread.
+double FarCorner(const Design& d, double upper, double lower, bool outputRises) {
+  Corners corners = WorstCorners(d, upper, lower);
+  return OnGrid(outputRises ? corners.high - d.vout : d.vout - corners.low, d.vout);
+}
+
 // Whether no list of parts fewest..most could take a pair further along a
-// walk whose keys only grow: the pair's key is past every list's bar by the
-// margin.  By error and by parts the key is the error; by worst too, since
-// the nominal output lies between the corners, so the farther corner is never
-// nearer the target than the output; by current it is the current.
-bool Hopeless(const PartLists& lists, int fewest, int most, SortKey by, double errorKey, double currentMa) {
+// walk: a bound of the pair's first key is past every list's bar by the
+// margin.  By error and by parts the key is the error; by current, the current.
+bool Hopeless(const PartLists& lists, int fewest, int most, SortKey by, const WalkBounds& b) {
   for (int parts = fewest; parts <= most; ++parts) {
     const RankKeys* bar = lists[parts].Bar();
     if (bar == nullptr) return false;
     switch (by) {
       case SortKey::kError:
       case SortKey::kParts:
-        if (!(errorKey - kStopMarginSteps > bar->error)) return false;
+        if (!(b.error - kStopMarginSteps > bar->error)) return false;
         break;
       case SortKey::kWorst:
-        if (!(errorKey - kStopMarginSteps > bar->worst)) return false;
+        if (!(b.worst - kStopMarginSteps > bar->worst)) return false;
         break;
       case SortKey::kCurrent:
-        if (!(currentMa > bar->current * (1 + kWiden))) return false;
+        if (!(b.currentMa > bar->current * (1 + kWiden))) return false;
         break;
     }
   }
@@ -118,34 +200,41 @@ bool Hopeless(const PartLists& lists, int fewest, int most, SortKey by, double e
 // first key only grows: outwards from the target for the error, downwards
 // from the largest lower leg for the current (it falls with the lower leg in
 // both modes).  Step 3: each walk ends where no list could take a later pair.
-uint64_t SearchUpper(const Design& d, const LegClasses& c, size_t u, SortKey by, PartLists& lists) {
+uint64_t SearchUpper(const Design& d, const LegClasses& c, size_t u, SortKey by, PartLists& lists, Sampler& sampler) {
   int fewest = c.MinParts(u) + 1;
   if (fewest > d.maxParts) return 0;
   double upper = c.ohms[u];
   Span s = Candidates(d, c, upper);
   uint64_t evaluated = 0;
-  auto visit = [&](size_t l) {
+  bool rises = Rises(d, Monotone::kLoaded);
+  auto visit = [&](size_t l, bool upwards) {
     ++evaluated;
     std::optional<Accepted> a = Evaluate(d, c, u, l);
     if (a) Offer(d, c, u, l, *a, lists);
     double lower = c.ohms[l];
-    double errorKey = ErrorKey(MonotoneValue(d, Monotone::kLoaded, upper, lower), d.vout);
-    double currentMa = MonotoneValue(d, Monotone::kCurrent, upper, lower) * 1000;
-    return !Hopeless(lists, fewest, d.maxParts, by, errorKey, currentMa);
+    WalkBounds b{ErrorKey(MonotoneValue(d, Monotone::kLoaded, upper, lower), d.vout),
+                 by == SortKey::kWorst ? FarCorner(d, upper, lower, upwards == rises) : 0,
+                 MonotoneValue(d, Monotone::kCurrent, upper, lower) * 1000};
+    return !Hopeless(lists, fewest, d.maxParts, by, b);
   };
-  size_t target = by == SortKey::kCurrent
-                      ? s.end
-                      : FirstPast(d, c, Monotone::kLoaded, upper, s, d.vout, Rises(d, Monotone::kLoaded), true);
-  for (size_t l = target; l < s.end && visit(l); ++l) {
+  size_t target = by == SortKey::kCurrent ? s.end : FirstPast(d, c, Monotone::kLoaded, upper, s, d.vout, rises, true);
+  for (size_t l = target; l < s.end && visit(l, true); ++l) {
   }
-  for (size_t l = target; l > s.begin && visit(l - 1); --l) {
+  for (size_t l = target; l > s.begin && visit(l - 1, false); --l) {
+  }
+  if (!sampler.active()) return evaluated;
+  for (size_t l = sampler.NextOnStride(u, s.begin); l < s.end; l = sampler.NextOnStride(u, l + 1)) {
+    ++evaluated;
+    if (Evaluate(d, c, u, l)) sampler.Add(d, c, u, l);
   }
   return evaluated;
 }
 
 // The kept rows of every thread's lists, merged into the final lists.
-Found Merge(std::vector<PartLists>& perThread, const Listing& listing, uint64_t evaluated) {
+Found Merge(std::vector<PartLists>& perThread, const std::vector<Sampler>& samplers, const Listing& listing,
+            uint64_t evaluated) {
   Found found;
+  Sampler::Merge(samplers, found);
   found.evaluated = evaluated;
   PartLists merged(listing);
   for (PartLists& lists : perThread)
@@ -161,6 +250,7 @@ Found Merge(std::vector<PartLists>& perThread, const Listing& listing, uint64_t 
 Found FindDividers(const Design& design, const LegClasses& classes, const Listing& listing, int threads) {
   size_t workers = static_cast<size_t>(std::max(1, threads));
   std::vector<PartLists> perThread(workers, PartLists(listing));
+  std::vector<Sampler> samplers(workers, Sampler(listing.plotPoints, classes.size()));
   std::atomic<size_t> next{0};
   std::atomic<uint64_t> evaluated{0};
   auto work = [&](size_t w) {
@@ -171,7 +261,7 @@ Found FindDividers(const Design& design, const LegClasses& classes, const Listin
       // the lists' bars are low from the start when ranking by current (E96,
       // two cores: 5.0 s in ascending order, 0.2 s in descending).
       for (size_t i = begin; i < end; ++i)
-        mine += SearchUpper(design, classes, classes.size() - 1 - i, listing.by, perThread[w]);
+        mine += SearchUpper(design, classes, classes.size() - 1 - i, listing.by, perThread[w], samplers[w]);
     }
     evaluated += mine;
   };
@@ -179,17 +269,21 @@ Found FindDividers(const Design& design, const LegClasses& classes, const Listin
   for (size_t w = 1; w < workers; ++w) pool.emplace_back(work, w);
   work(0);
   for (std::thread& t : pool) t.join();
-  return Merge(perThread, listing, evaluated);
+  return Merge(perThread, samplers, listing, evaluated);
 }
 
 Found FindDividersPairByPair(const Design& design, const LegClasses& classes, const Listing& listing) {
   std::vector<PartLists> lists(1, PartLists(listing));
+  std::vector<Sampler> samplers(1, Sampler(listing.plotPoints, classes.size()));
   uint64_t evaluated = 0;
   for (size_t u = 0; u < classes.size(); ++u) {
     for (size_t l = 0; l < classes.size(); ++l) {
       ++evaluated;
-      if (std::optional<Accepted> a = Evaluate(design, classes, u, l)) Offer(design, classes, u, l, *a, lists[0]);
+      std::optional<Accepted> a = Evaluate(design, classes, u, l);
+      if (!a) continue;
+      Offer(design, classes, u, l, *a, lists[0]);
+      if (samplers[0].active() && samplers[0].OnStride(u, l)) samplers[0].Add(design, classes, u, l);
     }
   }
-  return Merge(lists, listing, evaluated);
+  return Merge(lists, samplers, listing, evaluated);
 }

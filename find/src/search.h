@@ -10,9 +10,21 @@
 // inside the widened range even where rounding makes the computed sequence
 // step backwards in its last bit; every pair inside is then tested exactly as
 // the reference tests it.  Within the range the lower legs are visited from
-// the target outwards, in both directions, and a direction ends once the
-// error exceeds, by the same margin, what every list it could still enter
-// already holds: no later pair of that direction could enter one.
+// the target outwards, in both directions, and a direction ends once a lower
+// bound of the first ranking key that only grows along it (the error; by
+// worst, the distance of the corner on the side the walk moves to) exceeds,
+// by the same margin, what every list it could still enter already holds: no
+// later pair of that direction could enter one.
+//
+// With --plot, an even sample of every accepted divider is drawn, not only
+// the listed ones.  A pair (u, l) is in the sample at stride S, a power of
+// two, when (l + Spread(u)) % S == 0: the sampled lower legs of an upper one
+// are found without visiting the others, and the positions kept at 2S are a
+// subset of those kept at S.  Each thread doubles its stride whenever it holds
+// more than the capacity; the merge takes the largest stride and doubles on
+// while the union is too big.  A thread's stride never passes the least one at
+// which all accepted pairs fit, so the merge ends at exactly that stride, and
+// the sample is the same for any number of threads.
 //
 // Ranking compares voltages on a grid of 10^-12 of the target (RankKeys), so
 // dividers equal in exact arithmetic tie however their last bits round, and
@@ -26,6 +38,7 @@
 
 #include "design.h"
 #include "legs.h"
+#include "plot.h"
 #include "ranking.h"
 
 inline constexpr int kMinDividerParts = 2;
@@ -34,6 +47,7 @@ inline constexpr int kMaxDividerParts = 4;
 struct Listing {
   size_t top = 5;  // per part count; 0 for every divider
   SortKey by = SortKey::kError;
+  size_t plotPoints = 0;  // at most this many accepted dividers sampled; 0 for none
 };
 
 struct Found {
@@ -41,6 +55,9 @@ struct Found {
   // rank order.
   std::vector<Ranked> rows;
   uint64_t evaluated = 0;  // pairs tested against the limits
+  // The accepted dividers at every sampleStride-th position, in pair order.
+  std::vector<PlotPoint> sample;
+  uint64_t sampleStride = 1;
 };
 
 // threads >= 1; the result does not depend on it.

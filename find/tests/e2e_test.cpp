@@ -70,6 +70,27 @@ TEST(FindEndToEnd, JsonParsesAndTheSvgIsWellFormed) {
   EXPECT_NE(svg[0].find("listed 3 labelled 1,2,3"), std::string::npos) << svg[0];
 }
 
+// The plot's points are every accepted divider, not only the listed ones:
+// as many as the longest list holds.
+TEST(FindEndToEnd, PlotDrawsEveryAcceptedDivider) {
+  TempDir dir;
+  Result all = Find(With(kAdcInput, {"--format", "csv", "--top", "100000"}), dir);
+  ASSERT_EQ(all.code, 0) << all.err;
+  std::vector<std::vector<std::string>> records;
+  ASSERT_TRUE(ranktest::ReadCsvStrict(all.out, records));
+  ASSERT_GT(records.size(), 20u);
+  Result r = Find(With(kAdcInput, {"--plot", dir.File("plot.svg")}), dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<std::string> svg = ranktest::Lines(RunChecker("check_svg.py", dir.File("plot.svg"), dir));
+  ASSERT_FALSE(svg.empty());
+  EXPECT_EQ(svg[0].substr(0, svg[0].find(" listed")), "points " + std::to_string(records.size() - 1)) << svg[0];
+  std::string svgText = ranktest::ReadFile(dir.File("plot.svg"));
+  EXPECT_NE(svgText.find(std::to_string(records.size() - 1) +
+                         " points: all the accepted dividers of at most 2 parts (within ±1% of 3 V loaded"),
+            std::string::npos);
+  EXPECT_NE(svgText.find("class=\"window\""), std::string::npos);
+}
+
 TEST(FindEndToEnd, FeedbackAndStockRuns) {
   TempDir dir;
   ranktest::WriteFile(dir.File("parts.txt"), "# drawer\n10k\n22k\n47k\n100k\n220k\n470k\n1M\n2M2\n4M7\n10M\n1M\n");

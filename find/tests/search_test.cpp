@@ -83,6 +83,13 @@ std::vector<OptionSet> OptionSets() {
   worst.tempMin = -40;
   worst.tempMax = 85;
   add("all rows, worst case", worst, {0, SortKey::kWorst});
+  // By worst, the walks end by the far corner's bound: each uncertainty alone.
+  add("worst, plain", Divider(12, 3.3, 0.05), {5, SortKey::kWorst});
+  Design loadSpread = loaded;
+  loadSpread.loadTolerance = 0.05;
+  add("worst, load tolerance", loadSpread, {4, SortKey::kWorst});
+  add("worst, feedback", feedback, {4, SortKey::kWorst});
+  add("worst, drift", worst, {3, SortKey::kWorst});
   Design none = Divider(10, 3.3, 0.05);
   none.ri = {1e9, std::nullopt};
   add("nothing", none);
@@ -111,6 +118,40 @@ TEST(FindDividers, SameRowsAsThePairByPairReference) {
           EXPECT_EQ(std::memcmp(&f.figures, &r.figures, sizeof f.figures), 0) << "row " << i;
         }
         EXPECT_LE(fast.evaluated, reference.evaluated);
+      }
+    }
+  }
+}
+
+// The plot's sample: the same points as the reference's for any number of
+// threads, every accepted divider when they fit, a thinned even share when not.
+TEST(FindDividers, PlotSampleAsThePairByPairReference) {
+  for (const CandidateSet& set : CandidateSets()) {
+    LegsBuilt built = BuildLegClasses(set.values, 2);
+    for (const OptionSet& o : OptionSets()) {
+      Listing every{0, SortKey::kError};
+      size_t accepted = FindDividersPairByPair(o.design, built.classes, every).rows.size();
+      for (size_t capacity : {size_t{5}, size_t{64}, kMaxPlotPoints}) {
+        SCOPED_TRACE(std::string(set.name) + ", " + o.name + ", capacity " + std::to_string(capacity));
+        Listing listing = o.listing;
+        listing.plotPoints = capacity;
+        Found reference = FindDividersPairByPair(o.design, built.classes, listing);
+        EXPECT_LE(reference.sample.size(), capacity);
+        if (accepted <= capacity) {
+          EXPECT_EQ(reference.sample.size(), accepted);
+        } else {
+          EXPECT_GT(reference.sampleStride, 1u);
+        }
+        for (int threads : {1, 3}) {
+          Found fast = FindDividers(o.design, built.classes, listing, threads);
+          EXPECT_EQ(fast.sampleStride, reference.sampleStride) << threads;
+          ASSERT_EQ(fast.sample.size(), reference.sample.size()) << threads;
+          for (size_t i = 0; i < fast.sample.size(); ++i) {
+            EXPECT_EQ(fast.sample[i].riOhms, reference.sample[i].riOhms) << threads << " point " << i;
+            EXPECT_EQ(fast.sample[i].errorPct, reference.sample[i].errorPct) << threads << " point " << i;
+            EXPECT_LE(std::fabs(fast.sample[i].errorPct), 100 * o.design.accuracy + 1e-9);
+          }
+        }
       }
     }
   }

@@ -277,7 +277,9 @@ std::string PlotSvg(const PlotSample& sample, const ListedRows& listed, const Pl
   }
   s += "</g>\n";
   std::string drawn = std::to_string(sample.points().size()) + " points: ";
-  if (sample.stride() == 1)
+  if (!settings.drawn.empty())
+    drawn = settings.drawn;
+  else if (sample.stride() == 1)
     drawn += "all " + settings.points + " among the " + std::to_string(sample.seen()) + " dividers read";
   else
     drawn += "the " + settings.points + " on every " + std::to_string(sample.stride()) + "th of the " +

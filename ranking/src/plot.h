@@ -51,6 +51,10 @@ struct PlotSettings {
   std::string points;          // what the points are: "dividers of at most 4 parts"
   double windowPct = 0;        // the accuracy window, +-windowPct % of the target,
   bool window = false;         // shaded when known
+  // The whole legend line of the points, for a caller whose points are not
+  // lines of a report read; empty for "N points: all <points> among the M
+  // dividers read" or the sample's stride.
+  std::string drawn;
 };
 
 // A self-contained SVG document, 1100 x 580.  Sample points are

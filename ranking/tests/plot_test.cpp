@@ -57,7 +57,7 @@ TEST(RankPlot, LabelsStayClearOfEachOtherAndOfTheMarks) {
   sample.Add({100, -2});
   sample.Add({1000, 2});
   for (bool window : {false, true}) {
-    PlotSettings settings{"t", "dividers", 2, window};
+    PlotSettings settings{"t", "dividers", 2, window, ""};
     std::string svg = PlotSvg(sample, ListedRows(rows), settings);
     EXPECT_EQ(svg.find("class=\"window\"") != std::string::npos, window);
     std::vector<Box> marks;
