@@ -189,6 +189,23 @@ Parsed<double> ParseOhms(std::string_view text) {
   return result;
 }
 
+namespace {
+
+// The scanned number as a double, refused when it is beyond the double range.
+Parsed<double> FiniteValue(const Number& number) {
+  Parsed<double> result;
+  std::optional<Decimal> d = ToDecimal(number);
+  double value = d ? d->ToDouble() : HUGE_VAL;
+  if (!std::isfinite(value)) {
+    result.reason = "out of range";
+    return result;
+  }
+  result.value = value;
+  return result;
+}
+
+}  // namespace
+
 Parsed<double> ParseQuantity(std::string_view text, char unit, bool allowSign) {
   Parsed<double> result;
   Scanner s{text};
@@ -210,14 +227,7 @@ Parsed<double> ParseQuantity(std::string_view text, char unit, bool allowSign) {
     result.reason = Unexpected(s);
     return result;
   }
-  std::optional<Decimal> d = ToDecimal(m.number);
-  double value = d ? d->ToDouble() : HUGE_VAL;
-  if (!std::isfinite(value)) {
-    result.reason = "out of range";
-    return result;
-  }
-  result.value = value;
-  return result;
+  return FiniteValue(m.number);
 }
 
 namespace {
@@ -245,14 +255,7 @@ Parsed<double> WithSuffix(std::string_view text, std::initializer_list<std::stri
     return result;
   }
   m.number.exponent += scale;
-  std::optional<Decimal> d = ToDecimal(m.number);
-  double value = d ? d->ToDouble() : HUGE_VAL;
-  if (!std::isfinite(value)) {
-    result.reason = "out of range";
-    return result;
-  }
-  result.value = value;
-  return result;
+  return FiniteValue(m.number);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "output.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -315,4 +316,13 @@ void WriteList(const ListedRows& rows, Format format, TextSink& out) {
     case Format::kCsv: return WriteCsv(rows, out);
     case Format::kJson: return WriteJson(rows, out);
   }
+}
+
+void StdoutSink::Write(std::string_view text) {
+  if (error_ == 0 && std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) error_ = errno;
+}
+
+int StdoutSink::Finish() {
+  if (error_ == 0 && std::fflush(stdout) != 0) error_ = errno;
+  return error_;
 }

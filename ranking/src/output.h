@@ -46,6 +46,18 @@ class StringSink : public TextSink {
   std::string& text_;
 };
 
+// Standard output as a program's sink: the first failed write is kept and
+// the rest are dropped, so that a full disk or a closed pipe is reported once.
+class StdoutSink : public TextSink {
+ public:
+  void Write(std::string_view text) override;
+  // Flushes; 0, or the errno of the first write that failed.
+  int Finish();
+
+ private:
+  int error_ = 0;
+};
+
 // The list in the format, written in pieces of some tens of kilobytes; the
 // table walks the rows twice, once for the column widths.
 void WriteList(const ListedRows& rows, Format format, TextSink& out);
