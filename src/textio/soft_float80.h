@@ -242,10 +242,10 @@ constexpr uint64_t RoundsUp(uint64_t sig, uint64_t rest) {
 
 // Rounds in the fast paths: true with the result in *out when the result is
 // normal and finite; false sends the operation to its general path.
-// The round-up decision is data, not a branch: it goes either way at random.
-constexpr bool RoundNormal(uint16_t sign, int32_t exponent, uint64_t sig, uint64_t rest, SoftFloat80* out) {
+// roundUp is 0 or 1: data, not a branch, as it goes either way at random.
+constexpr bool RoundNormalBy(uint16_t sign, int32_t exponent, uint64_t sig, uint64_t roundUp, SoftFloat80* out) {
   if (exponent < 1) return false;
-  sig += RoundsUp(sig, rest);
+  sig += roundUp;
   if (sig == 0) [[unlikely]] {
     sig = kIntegerBit;
     ++exponent;
@@ -253,6 +253,11 @@ constexpr bool RoundNormal(uint16_t sign, int32_t exponent, uint64_t sig, uint64
   if (exponent >= static_cast<int32_t>(kMaxExponent)) return false;
   *out = SoftFloat80::FromBits(static_cast<uint16_t>(sign | exponent), sig);
   return true;
+}
+
+// The same, rounding sig + rest / 2^64.
+constexpr bool RoundNormal(uint16_t sign, int32_t exponent, uint64_t sig, uint64_t rest, SoftFloat80* out) {
+  return RoundNormalBy(sign, exponent, sig, RoundsUp(sig, rest), out);
 }
 
 // The NaN result of an operation with at least one NaN operand.
@@ -379,19 +384,33 @@ constexpr uint64_t Divide128(uint64_t hi, uint64_t lo, uint64_t d, uint64_t* rem
   return static_cast<uint64_t>(n / d);
 }
 
+// siga / sigb of significands with their top bits set: the 64-bit quotient
+// with its top bit set in *q and the remainder in *r.  Returns the exponent
+// adjustment: 0 when siga >= sigb, -1 otherwise.
+constexpr int32_t QuotientOfSignificands(uint64_t siga, uint64_t sigb, uint64_t* q, uint64_t* r) {
+  uint64_t smaller = siga < sigb;  // then the dividend is siga * 2^64, else siga * 2^63
+  *q = Divide128(siga >> (smaller ^ 1), siga << 63 & (smaller - 1), sigb, r);
+  return -static_cast<int32_t>(smaller);
+}
+
 // siga / sigb of significands with their top bits set: a 64-bit quotient
 // with its top bit set in *q, and the rest below it, exact enough to round
 // at any position (zero, below, at or above half).  Returns the exponent
 // adjustment: 0 when siga >= sigb, -1 otherwise.
 constexpr int32_t DivideSignificands(uint64_t siga, uint64_t sigb, uint64_t* q, uint64_t* rest) {
   uint64_t r = 0;
-  uint64_t smaller = siga < sigb;  // then the dividend is siga * 2^64, else siga * 2^63
-  *q = Divide128(siga >> (smaller ^ 1), siga << 63 & (smaller - 1), sigb, &r);
+  int32_t adjustment = QuotientOfSignificands(siga, sigb, q, &r);
   uint64_t other = sigb - r;  // 2r compared with sigb without overflow
   // kHalf | 1 above half, kHalf at half, 1 below, 0 for none.
   *rest = (static_cast<uint64_t>(r >= other) << 63) |
           (static_cast<uint64_t>(r != 0) & static_cast<uint64_t>(r != other));
-  return -static_cast<int32_t>(smaller);
+  return adjustment;
+}
+
+// Whether quotient q with remainder r of a division by divisor rounds up to
+// nearest, ties to even: 2r > divisor, or 2r == divisor with q odd.
+constexpr uint64_t QuotientRoundsUp(uint64_t q, uint64_t r, uint64_t divisor) {
+  return static_cast<uint64_t>(r + (q & 1) > divisor - r);
 }
 
 constexpr Flagged DivCore(SoftFloat80 a, SoftFloat80 b) {
@@ -655,11 +674,12 @@ constexpr SoftFloat80::SoftFloat80(long double v) {
   uint32_t eb = ExponentOf(b);
   if (ea - 1 < kMaxExponent - 1 && eb - 1 < kMaxExponent - 1) [[likely]] {
     uint64_t q = 0;
-    uint64_t rest = 0;
+    uint64_t remainder = 0;
     int32_t exponent = static_cast<int32_t>(ea) - static_cast<int32_t>(eb) + kBias +
-                       DivideSignificands(a.significand, b.significand, &q, &rest);
+                       QuotientOfSignificands(a.significand, b.significand, &q, &remainder);
     SoftFloat80 r;
-    if (RoundNormal(SignOf(a) ^ SignOf(b), exponent, q, rest, &r)) return r;
+    if (RoundNormalBy(SignOf(a) ^ SignOf(b), exponent, q, QuotientRoundsUp(q, remainder, b.significand), &r))
+      return r;
   }
   return DivSlow(a, b);
 }
