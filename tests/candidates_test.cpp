@@ -10,7 +10,7 @@
 
 #include "candidate_fixture.h"
 #include "textio/channel.h"
-#include "textio/run_errors.h"
+#include "process/run_errors.h"
 
 namespace {
 

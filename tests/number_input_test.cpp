@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "textio/powers.h"
-#include "textio/run_errors.h"
+#include "process/run_errors.h"
 
 namespace {
 

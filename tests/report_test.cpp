@@ -8,7 +8,7 @@
 #include "calc/candidates.h"
 #include "calc/run.h"
 #include "run_binary.h"
-#include "textio/run_errors.h"
+#include "process/run_errors.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "calc/fast_search.h"
 #include "calc/run.h"
 #include "calc/search.h"
-#include "textio/extended.h"
+#include "arith/extended.h"
 
 namespace testing_support {
 

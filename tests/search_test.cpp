@@ -8,7 +8,7 @@
 #include "calc/candidates.h"
 #include "calc/run.h"
 #include "search_differential.h"
-#include "textio/extended.h"
+#include "arith/extended.h"
 
 namespace {
 

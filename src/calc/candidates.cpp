@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "textio/channel.h"
-#include "textio/extended.h"
-#include "textio/run_errors.h"
+#include "arith/extended.h"
+#include "process/run_errors.h"
 
 Txset* baseSet = nullptr;
 Txset* parallelSet = nullptr;

@@ -19,7 +19,7 @@
 
 #include "calc/report.h"
 #include "calc/run.h"
-#include "textio/extended.h"
+#include "arith/extended.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include "calc/candidates.h"
 #include "calc/run.h"
-#include "textio/extended.h"
+#include "arith/extended.h"
 #include "textio/real_format.h"
-#include "textio/run_errors.h"
+#include "process/run_errors.h"
 
 TextChannel reportFile;
 int64_t dividersWritten = 0;

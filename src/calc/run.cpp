@@ -6,9 +6,9 @@
 #include "calc/report.h"
 #include "calc/search.h"
 #include "textio/channel.h"
-#include "textio/extended.h"
+#include "arith/extended.h"
 #include "textio/number_input.h"
-#include "textio/run_errors.h"
+#include "process/run_errors.h"
 
 float Vin, Vout, accuracy, RloadK, Pmax, RiMax, RiMin;
 

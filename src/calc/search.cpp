@@ -3,8 +3,8 @@
 #include "calc/report.h"
 #include "calc/run.h"
 #include "textio/channel.h"
-#include "textio/extended.h"
-#include "textio/run_errors.h"
+#include "arith/extended.h"
+#include "process/run_errors.h"
 
 PairQuantities currentPair;
 
