@@ -95,28 +95,38 @@ bool EvaluatePair(const Parameters& p, const Tcell& upper, const Tcell& lower, P
   return true;
 }
 
-int32_t NextAcceptedLower(const Parameters& p, const Tcell& upper, const Txset& set, int32_t from,
-                          PairQuantities& q) {
+// Out of line even here: inlined where q is a local, the evaluation keeps
+// its extended intermediates in 80-bit stack slots, and the pair loop took
+// about a fifth more time.
+[[gnu::noinline]] int32_t NextAcceptedLower(const Parameters& p, const Tcell& upper, const Txset& set,
+                                            int32_t from, PairQuantities& q) {
   for (int32_t l = from; l < set.count; ++l)
     if (EvaluatePair(p, upper, set.cells[l], q)) return l;
   return set.count;
 }
 
-void SearchFrom(const Parameters& p, const Txset& set, Report& report, int32_t u, int32_t l) {
-  const int32_t n = set.count;
+namespace {
+
+// Row u's accepted pairs from lower index `from` on, written to the report.
+void SearchRow(const Parameters& p, const Txset& set, Report& report, int32_t u, int32_t from) {
+  const Tcell& upper = set.cells[u];
   PairQuantities q;
-  for (int32_t row = u; row < n; ++row, l = 0) {
-    if (row > u) WriteProgressLine(row, n);
-    const Tcell& upper = set.cells[row];
-    for (; l < n; ++l) {
-      if (!EvaluatePair(p, upper, set.cells[l], q)) continue;
-      WriteResultLine(report, row, l, q.Vo, q.Voload, q.Id, q.Ri);
-    }
+  for (int32_t l = NextAcceptedLower(p, upper, set, from, q); l < set.count;
+       l = NextAcceptedLower(p, upper, set, l + 1, q))
+    WriteResultLine(report, u, l, q.Vo, q.Voload, q.Id, q.Ri);
+}
+
+}  // namespace
+
+void SearchFrom(const Parameters& p, const Txset& set, Report& report, int32_t u, int32_t l) {
+  for (int32_t row = u; row < set.count; ++row) {
+    if (row > u) WriteProgressLine(row, set.count);
+    SearchRow(p, set, report, row, row == u ? l : 0);
   }
 }
 
 void SearchDividersReference(const Parameters& p, const Txset& set, Report& report) {
-  if (set.count == 0) return;
+  if (set.count == 0) return;  // no row, no progress line
   WriteProgressLine(0, set.count);
   SearchFrom(p, set, report, 0, 0);
 }
