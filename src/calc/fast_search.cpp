@@ -390,6 +390,8 @@ struct RowPipeline {
   int32_t blockCount = 0;
   int32_t window = 0;
   std::unique_ptr<Slot[]> slots;
+  // Room for a row's accepted pairs: the writer's first, then each worker's.
+  std::unique_ptr<AcceptedPair[]> scratch;
   std::mutex mutex;
   std::condition_variable workAvailable;
   int32_t firstUnwritten = 0;           // the block the writer writes
@@ -669,9 +671,8 @@ unsigned WantedWorkers() {
 }
 
 // Every buffer of the search, taken now: an exhausted heap ends the run
-// here, from this one thread, before any worker exists.  scratch gets room
-// for a row's accepted pairs for the writer and for each of the workers.
-void PreparePipeline(RowPipeline& pipe, unsigned workers, std::unique_ptr<AcceptedPair[]>& scratch) {
+// here, from this one thread, before any worker exists.
+void PreparePipeline(RowPipeline& pipe, unsigned workers) {
   const Txset& set = *pipe.set;
   if (InPrunedDomain(*pipe.parameters, set)) {
     pipe.pruned = PreparePrunedSearch(*pipe.parameters, set);
@@ -685,19 +686,19 @@ void PreparePipeline(RowPipeline& pipe, unsigned workers, std::unique_ptr<Accept
     slot.ring = std::make_unique_for_overwrite<uint8_t[]>(kRingBytes);
     AssignBlock(pipe, slot, k);
   }
-  scratch = std::make_unique_for_overwrite<AcceptedPair[]>(static_cast<size_t>(set.count) * (workers + 1));
+  pipe.scratch = std::make_unique_for_overwrite<AcceptedPair[]>(static_cast<size_t>(set.count) * (workers + 1));
 }
 
-// Starts up to `workers` workers, each with its share of scratch after the
-// writer's, as far as the system allows: a thread that cannot be started (no
-// address space for its stack, a process limit) leaves its share to the
-// others and the writer.  starts must outlive the workers.
-void StartWorkers(RowPipeline& pipe, unsigned workers, AcceptedPair* scratch, std::vector<WorkerStart>& starts,
+// Starts up to `workers` workers, each with its share of the scratch room,
+// as far as the system allows: a thread that cannot be started (no address
+// space for its stack, a process limit) leaves its share to the others and
+// the writer.  starts must outlive the workers.
+void StartWorkers(RowPipeline& pipe, unsigned workers, std::vector<WorkerStart>& starts,
                   std::vector<pthread_t>& threads) {
   const size_t rowRoom = static_cast<size_t>(pipe.set->count);
   starts.reserve(workers);
   threads.reserve(workers);
-  for (unsigned w = 0; w < workers; ++w) starts.push_back({&pipe, scratch + rowRoom * (w + 1)});
+  for (unsigned w = 0; w < workers; ++w) starts.push_back({&pipe, pipe.scratch.get() + rowRoom * (w + 1)});
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return;
   pthread_attr_setstacksize(&attributes, kWorkerStackBytes);
@@ -722,11 +723,10 @@ void SearchDividers(const Parameters& p, const Txset& set, Report& report) {
   pipe.set = &set;
   pipe.report = &report;
   const unsigned workers = WantedWorkers();
-  std::unique_ptr<AcceptedPair[]> scratch;
-  PreparePipeline(pipe, workers, scratch);
+  PreparePipeline(pipe, workers);
   std::vector<WorkerStart> starts;
   std::vector<pthread_t> threads;
-  StartWorkers(pipe, workers, scratch.get(), starts, threads);
-  WriteBlocks(pipe, scratch.get());
+  StartWorkers(pipe, workers, starts, threads);
+  WriteBlocks(pipe, pipe.scratch.get());
   ShutDown(pipe, threads);
 }
