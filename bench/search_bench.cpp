@@ -1,27 +1,25 @@
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include "calc/candidates.h"
 #include "calc/fast_search.h"
-#include "calc/run.h"
+#include "calc/parameters.h"
 #include "calc/search.h"
-#include "textio/extended.h"
+#include "arith/extended.h"
 
 namespace {
 
 // Building the candidate set: the derivation the run does once before its search.
 void BM_DeriveCandidates(benchmark::State& state) {
-  Txset* base = NewSet();
-  Txset* scratch = NewSet();
-  baseSet = base;
+  const std::unique_ptr<Txset> base = NewSet();
+  const std::unique_ptr<Txset> scratch = NewSet();
   for (auto _ : state) {
-    BuildBaseline();
+    BuildBaseline(*base);
     CombinePairs(*base, kSeriesMode, *scratch);
     AppendSet(*base, *scratch);
     benchmark::DoNotOptimize(base->count);
   }
-  ReleaseSet(scratch);
-  ReleaseSet(base);
-  baseSet = nullptr;
 }
 BENCHMARK(BM_DeriveCandidates);
 
@@ -29,40 +27,39 @@ BENCHMARK(BM_DeriveCandidates);
 class MergedSet : public benchmark::Fixture {
  public:
   void SetUp(benchmark::State&) override {
-    baseSet = NewSet();
-    BuildBaseline();
-    parallelSet = NewSet();
-    seriesSet = NewSet();
-    DerivePairs();
+    merged = NewSet();
+    BuildBaseline(*merged);
+    DerivePairs(*merged, NewPairScratch());
   }
-  void TearDown(benchmark::State&) override { ReleaseSet(baseSet); }
+  void TearDown(benchmark::State&) override { merged.reset(); }
+  std::unique_ptr<Txset> merged;
 };
 
 BENCHMARK_F(MergedSet, SortByValue)(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(SortByValue(*baseSet));
+  for (auto _ : state) benchmark::DoNotOptimize(SortByValue(*merged));
 }
 
 // Every row of the run with no results (24, 5, 0.001, 10, 0.5, 2000, 1): the
 // edge searches alone.
 BENCHMARK_F(MergedSet, PrunedRowsWithoutResults)(benchmark::State& state) {
-  Vin = 24, Vout = 5, accuracy = 0.001f, RloadK = 10, Pmax = 0.5f, RiMax = 2000, RiMin = 1;
-  const PrunedSearch pruned = PreparePrunedSearch(*baseSet);
+  const Parameters p = {24, 5, 0.001f, 10, 0.5f, 2000, 1};
+  const PrunedSearch pruned = PreparePrunedSearch(p, *merged);
   LoadMaskedFloatEnvironment();
   RowOutcome row;
   for (auto _ : state) {
-    for (int32_t u = 0; u < baseSet->count; ++u) PrunedRow(*baseSet, pruned, u, row);
+    for (int32_t u = 0; u < merged->count; ++u) PrunedRow(p, *merged, pruned, u, row);
     benchmark::DoNotOptimize(row.accepted.data());
   }
   LoadTrappingFloatEnvironment();
-  state.SetItemsProcessed(state.iterations() * baseSet->count);
+  state.SetItemsProcessed(state.iterations() * merged->count);
 }
 
 // Every progress line's number of a run.
 BENCHMARK_F(MergedSet, ProgressNumbers)(benchmark::State& state) {
   for (auto _ : state) {
-    for (int32_t u = 0; u < baseSet->count; ++u) benchmark::DoNotOptimize(ProgressNumber(u, baseSet->count));
+    for (int32_t u = 0; u < merged->count; ++u) benchmark::DoNotOptimize(ProgressNumber(u, merged->count));
   }
-  state.SetItemsProcessed(state.iterations() * baseSet->count);
+  state.SetItemsProcessed(state.iterations() * merged->count);
 }
 
 }  // namespace

@@ -17,12 +17,8 @@
 #include <string_view>
 
 #include "textio/channel.h"
+#include "textio/io_result.h"
 #include "textio/number_input.h"
-#include "textio/run_errors.h"
-
-// The pending I/O error, normally defined with the run's end handling, which
-// this build leaves out (its operator new would hide heap errors from ASan).
-int32_t ioResult = 0;
 
 namespace {
 

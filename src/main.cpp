@@ -1,4 +1,4 @@
+#include "calc/fast_search.h"
 #include "calc/run.h"
-#include "calc/search.h"
 
 int main() { RunResdiv(SearchDividers); }

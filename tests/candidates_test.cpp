@@ -4,13 +4,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <numeric>
 
 #include <unistd.h>
 
 #include "candidate_fixture.h"
 #include "textio/channel.h"
-#include "textio/run_errors.h"
+#include "process/run_errors.h"
 
 namespace {
 
@@ -20,12 +21,7 @@ void ConsoleToStderr() {
   consoleOutput = ConsoleChannel(STDOUT_FILENO);
 }
 
-// The run's merged set, built the way the run builds it.
-class CandidateSet : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { testing_support::BuildMergedBaseSet(); }
-  static void TearDownTestSuite() { ReleaseSet(baseSet); }
-};
+class CandidateSet : public testing_support::MergedSetTest {};
 
 TEST_F(CandidateSet, CellsAtTheBlockBoundaries) {
   struct Case {
@@ -50,9 +46,9 @@ TEST_F(CandidateSet, CellsAtTheBlockBoundaries) {
       {7500, 50, 100, 0, "(100||100)"},
       {14639, 455000, 910000, 0, "(910000||910000)"},
   };
-  ASSERT_EQ(baseSet->count, kCandidateCount);
+  ASSERT_EQ(merged->count, kCandidateCount);
   for (const Case& c : cases) {
-    const Tcell& cell = baseSet->cells[c.index];
+    const Tcell& cell = merged->cells[c.index];
     EXPECT_EQ(cell.value, c.value) << c.index;
     EXPECT_EQ(cell.stressR, c.stressR) << c.index;
     EXPECT_EQ(cell.isSeries, c.isSeries) << c.index;
@@ -67,14 +63,14 @@ TEST_F(CandidateSet, CellsAtTheBlockBoundaries) {
 TEST_F(CandidateSet, PairsAreTheExactResistancesRounded) {
   for (int32_t i = 0; i < kBaselineCount; ++i) {
     for (int32_t j = i; j < kBaselineCount; ++j) {
-      const double a = baseSet->cells[j].value;
-      const double b = baseSet->cells[i].value;
+      const double a = merged->cells[j].value;
+      const double b = merged->cells[i].value;
       const int32_t at = PairPosition(i, j);
-      const Tcell& series = baseSet->cells[kBaselineCount + at];
-      const Tcell& parallel = baseSet->cells[kBaselineCount + kPairCount + at];
+      const Tcell& series = merged->cells[kBaselineCount + at];
+      const Tcell& parallel = merged->cells[kBaselineCount + kPairCount + at];
       ASSERT_EQ(series.value, static_cast<float>(a + b)) << series.name;
       ASSERT_EQ(parallel.value, static_cast<float>(a * b / (a + b))) << parallel.name;
-      ASSERT_EQ(series.name, "(" + baseSet->cells[j].name + "-" + baseSet->cells[i].name + ")");
+      ASSERT_EQ(series.name, "(" + merged->cells[j].name + "-" + merged->cells[i].name + ")");
       ASSERT_EQ(parallel.stressR, static_cast<float>(std::min(a, b)));
       ASSERT_EQ(series.stressR, static_cast<float>(std::max(a, b)));
     }
@@ -91,14 +87,6 @@ TEST(PairPosition, CountsPairsBeforeOuterIndex) {
 
 class ScratchSets : public ::testing::Test {
  protected:
-  void SetUp() override {
-    source = NewSet();
-    dest = NewSet();
-  }
-  void TearDown() override {
-    ReleaseSet(source);
-    ReleaseSet(dest);
-  }
   void FillSource(int32_t k) {
     source->count = 0;
     for (int32_t x = 0; x < k; ++x) {
@@ -107,8 +95,8 @@ class ScratchSets : public ::testing::Test {
       ++source->count;
     }
   }
-  Txset* source = nullptr;
-  Txset* dest = nullptr;
+  const std::unique_ptr<Txset> source = NewSet();
+  const std::unique_ptr<Txset> dest = NewSet();
 };
 
 TEST_F(ScratchSets, CombineCountsAndClearing) {

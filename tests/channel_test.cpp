@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "textio/real_format.h"
-#include "textio/run_errors.h"
+#include "process/run_errors.h"
 
 namespace {
 

@@ -11,34 +11,28 @@
 
 namespace {
 
-using testing_support::ApplyParameters;
-
-class FastSearch : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { testing_support::BuildMergedBaseSet(); }
-  static void TearDownTestSuite() { ReleaseSet(baseSet); }
-};
+class FastSearch : public testing_support::MergedSetTest {};
 
 TEST_F(FastSearch, RowsMatchTheReferenceOnDrawnParameters) {
-  testing_support::CompareRows(20261222, 50, 50);
+  testing_support::CompareRows(*merged, 20261222, 50, 50);
 }
 
 // Equal values under different names ("110" and "(100-10)") keep index order.
 TEST_F(FastSearch, ValueOrderIsStableByValue) {
-  std::vector<int32_t> expected(static_cast<size_t>(baseSet->count));
+  std::vector<int32_t> expected(static_cast<size_t>(merged->count));
   std::iota(expected.begin(), expected.end(), 0);
   std::stable_sort(expected.begin(), expected.end(),
-                   [](int32_t a, int32_t b) { return baseSet->cells[a].value < baseSet->cells[b].value; });
-  const ValueOrder byValue = SortByValue(*baseSet);
+                   [](int32_t a, int32_t b) { return merged->cells[a].value < merged->cells[b].value; });
+  const ValueOrder byValue = SortByValue(*merged);
   EXPECT_EQ(byValue.cells, expected);
   for (size_t p = 0; p < expected.size(); ++p)
-    ASSERT_EQ(byValue.values[p], baseSet->cells[expected[p]].value) << p;
+    ASSERT_EQ(byValue.values[p], merged->cells[expected[p]].value) << p;
 }
 
 TEST_F(FastSearch, PrunedDomain) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   struct Case {
-    testing_support::SearchParameters p;
+    Parameters p;
     bool pruned;
   };
   const Case cases[] = {
@@ -54,18 +48,17 @@ TEST_F(FastSearch, PrunedDomain) {
       {{10, 5, kInf, 35, kInf, kInf, -kInf}, true},        // comparisons only
   };
   for (const Case& c : cases) {
-    ApplyParameters(c.p);
-    EXPECT_EQ(InPrunedDomain(*baseSet), c.pruned) << testing_support::Hex(c.p);
+    EXPECT_EQ(InPrunedDomain(c.p, *merged), c.pruned) << testing_support::Hex(c.p);
   }
 }
 
 TEST_F(FastSearch, FirstFlaggedPairEndsTheRow) {
   // RloadK 0 divides by zero at the first pair that passes test A.
-  ApplyParameters({10, 5, 0.02f, 0, 0.125f, 1000, 100});
+  const Parameters p = {10, 5, 0.02f, 0, 0.125f, 1000, 100};
   LoadMaskedFloatEnvironment();
   RowOutcome row;
-  ExhaustiveRow(*baseSet, 0, row);
-  const RowOutcome expected = testing_support::ReferenceRow(*baseSet, 0);
+  ExhaustiveRow(p, *merged, 0, row);
+  const RowOutcome expected = testing_support::ReferenceRow(p, *merged, 0);
   ASSERT_GE(expected.trapLower, 0);
   EXPECT_EQ(row.trapLower, expected.trapLower);
   EXPECT_EQ(row.trapFlags, kFloatDivideByZero);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
@@ -13,8 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "process/run_errors.h"
+#include "textio/channel.h"
 #include "textio/powers.h"
-#include "textio/run_errors.h"
 
 namespace {
 
@@ -448,6 +450,63 @@ TEST_F(NumberInputTest, FailedReadStoresErrnoAndReplaces106) {
   SkipLine(ch);
   EXPECT_EQ(ioResult, EISDIR);
   close(fd);
+}
+
+// Reads through the channel's read seam, scripted: each step is a failure
+// (-errno) or the most bytes that read call hands over; after the steps every
+// call hands over what is left.
+struct ScriptedInput {
+  std::string text;
+  std::vector<long> steps;
+  size_t at = 0;
+  size_t step = 0;
+};
+ScriptedInput script;
+
+long ScriptedRead(int, void* bytes, unsigned long count) {
+  size_t most = count;
+  if (script.step < script.steps.size()) {
+    const long s = script.steps[script.step++];
+    if (s < 0) {
+      errno = static_cast<int>(-s);
+      return -1;
+    }
+    most = std::min(most, static_cast<size_t>(s));
+  }
+  const size_t n = std::min(most, script.text.size() - script.at);
+  std::memcpy(bytes, script.text.data() + script.at, n);
+  script.at += n;
+  return static_cast<long>(n);
+}
+
+TEST_F(NumberInputTest, ReadCallsInterruptedShortOrFailing) {
+  struct Case {
+    const char* name;
+    ScriptedInput input;
+    std::vector<int> values;  // each ReadNumber then SkipLine
+    int32_t io;               // ioResult after the last
+  };
+  const Case cases[] = {
+      {"interrupted calls are repeated", {"12\n34\n", {-EINTR, -EINTR}}, {12, 34, 0}, 0},
+      {"a byte per call", {"12 34\n56\n", std::vector<long>(20, 1)}, {12, 56, 0}, 0},
+      {"a broken pipe is the end of input", {"7\n8\n", {-EPIPE}}, {0, 0}, 0},
+      {"a failure ends the word and stays pending", {"78\n9\n", {1, -EIO}}, {7, 9}, EIO},
+  };
+  const ReadCallFn savedRead = channelReadCall;
+  channelReadCall = ScriptedRead;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    script = c.input;
+    TextChannel ch = ConsoleChannel(STDIN_FILENO);
+    ioResult = 0;
+    for (size_t i = 0; i < c.values.size(); ++i) {
+      const Extended v = ReadNumber(ch);
+      SkipLine(ch);
+      EXPECT_EQ(Hex(BitsOf(v)), Hex(BitsOf(Extended(c.values[i])))) << "read " << i;
+    }
+    EXPECT_EQ(ioResult, c.io);
+  }
+  channelReadCall = savedRead;
 }
 
 TEST_F(NumberInputTest, OutputChannelIsNotTakenOverForInput) {

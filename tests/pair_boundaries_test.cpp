@@ -10,13 +10,10 @@
 #include <limits>
 #include <string>
 
+#include "calc/parameters.h"
 #include "calc/search.h"
-#include "search_differential.h"
 
 namespace {
-
-using testing_support::ApplyParameters;
-using testing_support::SearchParameters;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
@@ -59,10 +56,10 @@ TEST(PairQuantitiesToTheBit, StoredQuantitiesFeedTheNextStep) {
        {0x1.0aa0d6p+1f, 0x1.5ba43ep+11f, 0x1.e5451cp-1f, 0x1.5fd88p+12f, 0x1.40a49p-12f, 0x1.4d5dd8p-11f,
         0x1.9fd21p-10f}},
   };
-  ApplyParameters({12, 5, 1, 4.7f, 1e9f, 1e9f, 0});
+  const Parameters p = {12, 5, 1, 4.7f, 1e9f, 1e9f, 0};
   for (const Case& c : cases) {
     PairQuantities q{};
-    ASSERT_TRUE(EvaluatePair(c.upper, c.lower, q)) << c.upper.name << " over " << c.lower.name;
+    ASSERT_TRUE(EvaluatePair(p, c.upper, c.lower, q)) << c.upper.name << " over " << c.lower.name;
     const struct {
       const char* name;
       float got, expected;
@@ -79,17 +76,17 @@ TEST(PairQuantitiesToTheBit, StoredQuantitiesFeedTheNextStep) {
 // to the stored quantity and one step of single on either side.  Accuracy 10
 // keeps tests A and B clear, Pmax 1 lies far above every power here, and
 // (0, 1e9) holds every Ri.
-constexpr SearchParameters kClear = {12, 5, 10, 4.7f, 1, 1e9f, 0};
+constexpr Parameters kClear = {12, 5, 10, 4.7f, 1, 1e9f, 0};
 
 TEST(PairBoundaries, EachTestDecidesAlone) {
-  auto with = [](void (*set)(SearchParameters&, float), float bound) {
-    SearchParameters p = kClear;
+  auto with = [](void (*set)(Parameters&, float), float bound) {
+    Parameters p = kClear;
     set(p, bound);
     return p;
   };
-  auto pmax = [](SearchParameters& p, float bound) { p.Pmax = bound; };
-  auto riMin = [](SearchParameters& p, float bound) { p.RiMin = bound; };
-  auto riMax = [](SearchParameters& p, float bound) { p.RiMax = bound; };
+  auto pmax = [](Parameters& p, float bound) { p.Pmax = bound; };
+  auto riMin = [](Parameters& p, float bound) { p.RiMin = bound; };
+  auto riMax = [](Parameters& p, float bound) { p.RiMax = bound; };
   auto below = [](float x) { return std::nextafter(x, -kInf); };
   auto above = [](float x) { return std::nextafter(x, kInf); };
   // The series pair's larger power, Id^2 * 240000, as Plower or as Pupper.
@@ -104,20 +101,20 @@ TEST(PairBoundaries, EachTestDecidesAlone) {
   // (36000-1100) passes with this Vout; the unrounded Vo would fail it.
   const Tcell series15020 = {0x1.d56p+13f, 0x1.d4cp+13f, 1, "(20-15000)"};
   const Tcell series37100 = {0x1.21d8p+15f, 0x1.194p+15f, 1, "(36000-1100)"};
-  constexpr SearchParameters kTestA = {12, 0x1.0bfa98p+3f, 0x1.47adc8p-6f, 1000, 1, 1e9f, 0};
+  constexpr Parameters kTestA = {12, 0x1.0bfa98p+3f, 0x1.47adc8p-6f, 1000, 1, 1e9f, 0};
   // Test B: the least accuracy that the stored Voload of (680-130000) over
   // (120-1000) passes; the unrounded Voload would fail it.
   const Tcell series130680 = {0x1.fe78p+16f, 0x1.fbdp+16f, 1, "(680-130000)"};
   const Tcell series1120 = {0x1.18p+10f, 0x1.f4p+9f, 1, "(120-1000)"};
-  constexpr SearchParameters kTestB = {12, 0x1.a98fa6p-4f, 0x1.414134p-6f, 1000, 1, 1e9f, 0};
-  auto accuracyBelow = [&](SearchParameters p) {
+  constexpr Parameters kTestB = {12, 0x1.a98fa6p-4f, 0x1.414134p-6f, 1000, 1, 1e9f, 0};
+  auto accuracyBelow = [&](Parameters p) {
     p.accuracy = below(p.accuracy);
     return p;
   };
 
   struct Case {
     const char* what;
-    SearchParameters p;
+    Parameters p;
     const Tcell& upper;
     const Tcell& lower;
     bool accepted;
@@ -141,9 +138,8 @@ TEST(PairBoundaries, EachTestDecidesAlone) {
       {"B: one step below it", accuracyBelow(kTestB), series130680, series1120, false},
   };
   for (const Case& c : cases) {
-    ApplyParameters(c.p);
     PairQuantities q{};
-    EXPECT_EQ(EvaluatePair(c.upper, c.lower, q), c.accepted) << c.what;
+    EXPECT_EQ(EvaluatePair(c.p, c.upper, c.lower, q), c.accepted) << c.what;
   }
 }
 

@@ -9,27 +9,25 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "calc/fast_search.h"
-#include "calc/run.h"
+#include "calc/parameters.h"
 #include "calc/search.h"
 #include "candidate_fixture.h"
 #include "search_differential.h"
 
 namespace {
 
-using testing_support::ApplyParameters;
-using testing_support::SearchParameters;
-
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // Every test passes everywhere: voltages 10 -> 5 with accuracy 100, no power
 // or Ri limit.  The load of 1e6 kOhm keeps Voload within 0.2 % of Vo, so a
 // placement of test A leaves B passing comfortably, and the other way round.
-constexpr SearchParameters kOpen = {10, 5, 100, 1e6f, kInf, kInf, 0};
+constexpr Parameters kOpen = {10, 5, 100, 1e6f, kInf, kInf, 0};
 // The output voltage sits this much off the tuned pair's, so that the
 // accuracy that places one voltage test leaves the other clear.
 constexpr float kOffset = 1.02f;
@@ -44,30 +42,30 @@ const char* Name(Deciding t) {
 // candidates in value order, B and E a suffix.
 bool KeepsPrefix(Deciding t) { return t == Deciding::A || t == Deciding::F; }
 
-bool Passes(Deciding t, float Ru, float Rl) {
+bool Passes(const Parameters& p, Deciding t, float Ru, float Rl) {
   switch (t) {
     case Deciding::A:
-      return PassesTestA(UnloadedOutput(Ru, Rl));
+      return PassesTestA(p, UnloadedOutput(p, Ru, Rl));
     case Deciding::B:
-      return PassesTestB(LoadedOutput(Ru, LoadedLower(Rl)));
+      return PassesTestB(p, LoadedOutput(p, Ru, LoadedLower(p, Rl)));
     case Deciding::E:
-      return InternalResistance(Ru, Rl) > RiMin;
+      return InternalResistance(Ru, Rl) > p.RiMin;
     case Deciding::F:
-      return InternalResistance(Ru, Rl) < RiMax;
+      return InternalResistance(Ru, Rl) < p.RiMax;
   }
   return false;
 }
 
-// The least accuracy for which `passes` holds, stepped to from a guess a few
-// steps off.
+// The least accuracy for which passes(p) holds, p otherwise as given,
+// stepped to from a guess a few steps off.
 template <class Predicate>
-float LeastAccuracy(float guess, Predicate passes) {
-  accuracy = guess;
-  while (!passes()) accuracy = std::nextafter(accuracy, kInf);
+float LeastAccuracy(Parameters p, float guess, Predicate passes) {
+  p.accuracy = guess;
+  while (!passes(p)) p.accuracy = std::nextafter(p.accuracy, kInf);
   for (;;) {
-    const float above = accuracy;
-    accuracy = std::nextafter(accuracy, -kInf);
-    if (!passes()) return above;
+    const float above = p.accuracy;
+    p.accuracy = std::nextafter(p.accuracy, -kInf);
+    if (!passes(p)) return above;
   }
 }
 
@@ -77,28 +75,27 @@ float LeastAccuracy(float guess, Predicate passes) {
 // inside the edge, the Ri bounds on the one just outside; a missing
 // position is replaced by its neighbour and the bound moved by one step.
 // Ties of the stored quantities could move the edge: PlacedExactly tells.
-SearchParameters Place(Deciding t, float Ru, const std::vector<float>& values, int32_t edge) {
+Parameters Place(Deciding t, float Ru, const std::vector<float>& values, int32_t edge) {
   const int32_t n = static_cast<int32_t>(values.size());
   const int32_t inside = KeepsPrefix(t) ? edge - 1 : edge;
   const int32_t outside = KeepsPrefix(t) ? edge : edge - 1;
   auto valueAt = [&](int32_t position) { return values[static_cast<size_t>(std::clamp(position, 0, n - 1))]; };
   auto missing = [n](int32_t position) { return position < 0 || position >= n; };
-  SearchParameters p = kOpen;
-  ApplyParameters(p);
+  Parameters p = kOpen;
   switch (t) {
     case Deciding::A: {
-      const float Vo = UnloadedOutput(Ru, valueAt(inside));
-      p.Vout = Vout = Vo / kOffset;
-      p.accuracy = LeastAccuracy(static_cast<float>((double{Vo} - double{Vout}) / double{Vout}),
-                                 [Vo] { return PassesTestA(Vo); });
+      const float Vo = UnloadedOutput(p, Ru, valueAt(inside));
+      p.Vout = Vo / kOffset;
+      p.accuracy = LeastAccuracy(p, static_cast<float>((double{Vo} - double{p.Vout}) / double{p.Vout}),
+                                 [Vo](const Parameters& trial) { return PassesTestA(trial, Vo); });
       if (missing(inside)) p.accuracy = std::nextafter(p.accuracy, -kInf);
       break;
     }
     case Deciding::B: {
-      const float Voload = LoadedOutput(Ru, LoadedLower(valueAt(inside)));
-      p.Vout = Vout = Voload * kOffset;
-      p.accuracy = LeastAccuracy(static_cast<float>((double{Vout} - double{Voload}) / double{Vout}),
-                                 [Voload] { return PassesTestB(Voload); });
+      const float Voload = LoadedOutput(p, Ru, LoadedLower(p, valueAt(inside)));
+      p.Vout = Voload * kOffset;
+      p.accuracy = LeastAccuracy(p, static_cast<float>((double{p.Vout} - double{Voload}) / double{p.Vout}),
+                                 [Voload](const Parameters& trial) { return PassesTestB(trial, Voload); });
       if (missing(inside)) p.accuracy = std::nextafter(p.accuracy, -kInf);
       break;
     }
@@ -113,15 +110,14 @@ SearchParameters Place(Deciding t, float Ru, const std::vector<float>& values, i
       break;
     }
   }
-  ApplyParameters(p);
   return p;
 }
 
-// Whether test t, under the applied parameters, passes just inside the edge
-// and fails just outside it.
-bool PlacedExactly(Deciding t, float Ru, const std::vector<float>& values, int32_t edge) {
+// Whether test t, under parameters p, passes just inside the edge and fails
+// just outside it.
+bool PlacedExactly(const Parameters& p, Deciding t, float Ru, const std::vector<float>& values, int32_t edge) {
   const int32_t n = static_cast<int32_t>(values.size());
-  auto passesAt = [&](int32_t position) { return Passes(t, Ru, values[static_cast<size_t>(position)]); };
+  auto passesAt = [&](int32_t position) { return Passes(p, t, Ru, values[static_cast<size_t>(position)]); };
   const int32_t firstPassing = KeepsPrefix(t) ? 0 : edge;
   const int32_t endPassing = KeepsPrefix(t) ? edge : n;
   const bool inside = firstPassing >= endPassing || (passesAt(firstPassing) && passesAt(endPassing - 1));
@@ -157,41 +153,36 @@ void CompareRowsAtEdges(const Txset& set, const std::vector<int32_t>& uppers,
       edges.insert(edges.end(), interior.begin(), interior.end());
       for (size_t k = 0; k < edges.size(); ++k) {
         const int32_t edge = edges[k];
-        const SearchParameters p = Place(t, Ru, values, edge);
+        const Parameters p = Place(t, Ru, values, edge);
         const std::string where = std::string("test ") + Name(t) + " edge " + std::to_string(edge) + " upper " +
                                   std::to_string(u) + " " + testing_support::Hex(p);
-        const bool exact = PlacedExactly(t, Ru, values, edge);
+        const bool exact = PlacedExactly(p, t, Ru, values, edge);
         ASSERT_TRUE(exact || k >= ends) << where;
         if (const int32_t inside = KeepsPrefix(t) ? edge - 1 : edge; exact && inside >= 0 && inside < n) {
           PairQuantities q;
-          ASSERT_TRUE(EvaluatePair(set.cells[u], set.cells[order.cells[static_cast<size_t>(inside)]], q)) << where;
+          ASSERT_TRUE(EvaluatePair(p, set.cells[u], set.cells[order.cells[static_cast<size_t>(inside)]], q)) << where;
         }
-        ASSERT_TRUE(InPrunedDomain(set)) << where;
-        const PrunedSearch search = PreparePrunedSearch(set);
+        ASSERT_TRUE(InPrunedDomain(p, set)) << where;
+        const PrunedSearch search = PreparePrunedSearch(p, set);
         RowOutcome got;
-        PrunedRow(set, search, u, got);
-        ASSERT_TRUE(testing_support::SameRow(got, testing_support::ReferenceRow(set, u))) << where;
+        PrunedRow(p, set, search, u, got);
+        ASSERT_TRUE(testing_support::SameRow(got, testing_support::ReferenceRow(p, set, u))) << where;
       }
     }
   }
 }
 
-class PrunedEdges : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { testing_support::BuildMergedBaseSet(); }
-  static void TearDownTestSuite() { ReleaseSet(baseSet); }
-};
+class PrunedEdges : public testing_support::MergedSetTest {};
 
 // The 120 single resistors: distinct values, so every edge lies exactly at
 // positions 0, 1, n-1 and n.  Every upper candidate.
 TEST_F(PrunedEdges, EveryUpperOfTheBaseline) {
-  Txset* baseline = NewSet();
+  const std::unique_ptr<Txset> baseline = NewSet();
   baseline->count = kBaselineCount;
-  std::copy(baseSet->cells, baseSet->cells + kBaselineCount, baseline->cells);
+  std::copy(merged->cells, merged->cells + kBaselineCount, baseline->cells);
   std::vector<int32_t> uppers(kBaselineCount);
   for (int32_t u = 0; u < kBaselineCount; ++u) uppers[static_cast<size_t>(u)] = u;
   CompareRowsAtEdges(*baseline, uppers);
-  ReleaseSet(baseline);
 }
 
 // The merged set: the smallest and largest uppers, the ends of their value
@@ -199,8 +190,8 @@ TEST_F(PrunedEdges, EveryUpperOfTheBaseline) {
 // starts of value groups inside, where the dense values put the first guess
 // of an edge a few positions off and the edge search bisects.
 TEST_F(PrunedEdges, DrawnUppersOfTheMergedSet) {
-  const ValueOrder order = SortByValue(*baseSet);
-  const int32_t n = baseSet->count;
+  const ValueOrder order = SortByValue(*merged);
+  const int32_t n = merged->count;
   std::vector<int32_t> uppers;
   for (const int32_t edge : Edges(order.values)) uppers.push_back(order.cells[static_cast<size_t>(std::min(edge, n - 1))]);
   std::mt19937 random(4321);
@@ -212,7 +203,7 @@ TEST_F(PrunedEdges, DrawnUppersOfTheMergedSet) {
     interior.push_back(static_cast<int32_t>(std::lower_bound(order.values.begin(), order.values.end(), value) -
                                             order.values.begin()));
   }
-  CompareRowsAtEdges(*baseSet, uppers, interior);
+  CompareRowsAtEdges(*merged, uppers, interior);
 }
 
 }  // namespace

@@ -3,75 +3,71 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
 #include "calc/candidates.h"
-#include "calc/run.h"
+#include "calc/parameters.h"
 #include "run_binary.h"
-#include "textio/run_errors.h"
+#include "process/run_errors.h"
 
 namespace {
 
+// Only the voltages reach the report's header.
+Parameters WithVoltages(float Vin, float Vout) { return {Vin, Vout, 0.02f, 35, 0.125f, 1000, 100}; }
+
 // Each case writes rcon.txt in a directory of its own.
-class Report : public ::testing::Test {
+class ReportFile : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-    baseSet = NewSet();
-    BuildBaseline();
+    BuildBaseline(*names_);
     ioResult = 0;
   }
-  void TearDown() override {
-    ReleaseSet(baseSet);
-    ASSERT_EQ(chdir("/"), 0);
-  }
+  void TearDown() override { ASSERT_EQ(chdir("/"), 0); }
   std::string Written() {
-    CloseTextFile(reportFile);
+    CloseTextFile(report_.channel);
     return e2e::ReadFile(dir_ / "rcon.txt");
   }
   e2e::TempDir dir_;
+  const std::unique_ptr<Txset> names_ = NewSet();
+  Report report_{*names_};
 };
 
 constexpr int32_t kCell1000 = 2;  // "10", "100", "1000", ...
 
-TEST_F(Report, HeaderAndTheWorkedResultLine) {
-  Vin = 10;
-  Vout = 5;
-  OpenReport();
+TEST_F(ReportFile, HeaderAndTheWorkedResultLine) {
+  OpenReport(report_, WithVoltages(10, 5));
   EXPECT_EQ(ioResult, 0);
-  WriteResultLine(kCell1000, kCell1000, 5.0f, 4.9295774f, 0.0049999999f, 500.0f);
+  WriteResultLine(report_, kCell1000, kCell1000, 5.0f, 4.9295774f, 0.0049999999f, 500.0f);
   EXPECT_EQ(Written(),
             "input voltage:10.00 output voltage:5.00\r\n"
             "baseline set: R(-E12 <100,8k2>\r\n"
             "UpperR1000 LowerR1000 Vo=5.000V  Voload=4.930V  Id=5.000000 Ri:500.000\r\n");
 }
 
-TEST_F(Report, HugeVoltagesTakeTheExponentForm) {
-  Vin = 3e38f;
-  Vout = -1.5f;
-  OpenReport();
+TEST_F(ReportFile, HugeVoltagesTakeTheExponentForm) {
+  OpenReport(report_, WithVoltages(3e38f, -1.5f));
   EXPECT_EQ(Written(), "input voltage: 3.0E+0038 output voltage:-1.50\r\nbaseline set: R(-E12 <100,8k2>\r\n");
 }
 
-TEST_F(Report, LineFromNumbersRenderedAhead) {
-  Vin = 10;
-  Vout = 5;
-  OpenReport();
+TEST_F(ReportFile, LineFromNumbersRenderedAhead) {
+  OpenReport(report_, WithVoltages(10, 5));
   const ResultNumbers rendered = FormatResultNumbers(5.0f, 4.9295774f, 0.0049999999f, 500.0f);
   const std::string_view numbers[4] = {rendered.text[0].view(), rendered.text[1].view(),
                                        rendered.text[2].view(), rendered.text[3].view()};
-  WriteFormattedResultLine(kCell1000, 0, numbers);
+  WriteFormattedResultLine(report_, kCell1000, 0, numbers);
   EXPECT_NE(Written().find("UpperR1000 LowerR10 Vo=5.000V  Voload=4.930V  Id=5.000000 Ri:500.000\r\n"),
             std::string::npos);
 }
 
-TEST_F(Report, UncreatableReportStopsTheRun) {
+TEST_F(ReportFile, UncreatableReportStopsTheRun) {
   e2e::fs::create_directory("rcon.txt");
   EXPECT_EXIT(
       {
         dup2(STDERR_FILENO, STDOUT_FILENO);
         consoleOutput = ConsoleChannel(STDOUT_FILENO);
-        OpenReport();
+        OpenReport(report_, WithVoltages(10, 5));
       },
       ::testing::ExitedWithCode(kExitStop), "^can't create ouput file\r\n$");
 }

@@ -1,4 +1,4 @@
-#include "textio/run_errors.h"
+#include "process/run_errors.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -14,7 +14,7 @@
 
 #include "calc/candidates.h"
 #include "textio/channel.h"
-#include "textio/extended.h"
+#include "arith/extended.h"
 
 namespace {
 

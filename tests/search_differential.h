@@ -16,27 +16,13 @@
 #include <vector>
 
 #include "calc/fast_search.h"
-#include "calc/run.h"
+#include "calc/parameters.h"
 #include "calc/search.h"
-#include "textio/extended.h"
+#include "arith/extended.h"
 
 namespace testing_support {
 
-struct SearchParameters {
-  float Vin, Vout, accuracy, RloadK, Pmax, RiMax, RiMin;
-};
-
-inline void ApplyParameters(const SearchParameters& p) {
-  Vin = p.Vin;
-  Vout = p.Vout;
-  accuracy = p.accuracy;
-  RloadK = p.RloadK;
-  Pmax = p.Pmax;
-  RiMax = p.RiMax;
-  RiMin = p.RiMin;
-}
-
-inline std::string Hex(const SearchParameters& p) {
+inline std::string Hex(const Parameters& p) {
   char text[400];
   snprintf(text, sizeof text, "Vin %a Vout %a accuracy %a RloadK %a Pmax %a RiMax %a RiMin %a",
            double{p.Vin}, double{p.Vout}, double{p.accuracy}, double{p.RloadK}, double{p.Pmax},
@@ -44,12 +30,12 @@ inline std::string Hex(const SearchParameters& p) {
   return text;
 }
 
-inline RowOutcome ReferenceRow(const Txset& set, int32_t u) {
+inline RowOutcome ReferenceRow(const Parameters& p, const Txset& set, int32_t u) {
   RowOutcome out;
   PairQuantities q;
   TakeFloatFlags();
   for (int32_t l = 0; l < set.count; ++l) {
-    const bool accepted = EvaluatePair(set.cells[u], set.cells[l], q);
+    const bool accepted = EvaluatePair(p, set.cells[u], set.cells[l], q);
     if (const unsigned flags = TakeFloatFlags(); flags != 0) {
       out.trapLower = l;
       out.trapFlags = flags;
@@ -89,8 +75,8 @@ class ParameterDraw {
   explicit ParameterDraw(uint32_t seed) : random_(seed) {}
 
   // A coherent, realistic set; half of them get one or two awkward values.
-  SearchParameters Next() {
-    SearchParameters p;
+  Parameters Next() {
+    Parameters p;
     p.Vin = Uniform(1, 30) * (Chance(20) ? -1.0f : 1.0f);
     p.Vout = p.Vin * Uniform(0.05f, 0.95f);
     p.accuracy = Uniform(0.001f, 0.1f);
@@ -138,25 +124,24 @@ class ParameterDraw {
 };
 
 // Compares sampled rows of each drawn parameter set; prints the failing set in hex.
-inline void CompareRows(uint32_t seed, int sets, int uppersPerSet) {
+inline void CompareRows(const Txset& set, uint32_t seed, int sets, int uppersPerSet) {
   ParameterDraw draw(seed);
   std::mt19937 pick(seed + 1);
-  std::uniform_int_distribution<int32_t> upperIndex(0, baseSet->count - 1);
+  std::uniform_int_distribution<int32_t> upperIndex(0, set.count - 1);
   LoadMaskedFloatEnvironment();
   for (int s = 0; s < sets; ++s) {
-    const SearchParameters p = draw.Next();
-    ApplyParameters(p);
-    const bool pruned = InPrunedDomain(*baseSet);
-    // Prepared from this set's parameters, as the search prepares it.
-    const PrunedSearch search = pruned ? PreparePrunedSearch(*baseSet) : PrunedSearch{};
+    const Parameters p = draw.Next();
+    const bool pruned = InPrunedDomain(p, set);
+    // Prepared from these parameters, as the search prepares it.
+    const PrunedSearch search = pruned ? PreparePrunedSearch(p, set) : PrunedSearch{};
     for (int k = 0; k < uppersPerSet; ++k) {
       const int32_t u = upperIndex(pick);
-      const RowOutcome expected = ReferenceRow(*baseSet, u);
+      const RowOutcome expected = ReferenceRow(p, set, u);
       RowOutcome got;
       if (pruned) {
-        PrunedRow(*baseSet, search, u, got);
+        PrunedRow(p, set, search, u, got);
       } else {
-        ExhaustiveRow(*baseSet, u, got);
+        ExhaustiveRow(p, set, u, got);
       }
       ASSERT_TRUE(SameRow(got, expected)) << Hex(p) << " upper " << u;
     }

@@ -6,24 +6,20 @@
 #include <limits>
 
 #include "calc/candidates.h"
-#include "calc/run.h"
-#include "search_differential.h"
-#include "textio/extended.h"
+#include "calc/parameters.h"
+#include "arith/extended.h"
 
 namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-using Parameters = testing_support::SearchParameters;
-using testing_support::ApplyParameters;
 constexpr Parameters kTypical = {10, 5, 0.02f, 35, 0.125f, 1000, 100};
 
 const Tcell kCell1000 = {1000, 1000, 1, "1000"};
 
 TEST(EvaluatePair, WorkedExampleStoresEveryQuantity) {
-  ApplyParameters(kTypical);
   PairQuantities q{};
-  ASSERT_TRUE(EvaluatePair(kCell1000, kCell1000, q));
+  ASSERT_TRUE(EvaluatePair(kTypical, kCell1000, kCell1000, q));
   EXPECT_EQ(q.Vo, 5.0f);
   EXPECT_EQ(q.Rlow, 972.22223f);
   EXPECT_EQ(q.Voload, 4.9295774f);
@@ -53,23 +49,22 @@ TEST(EvaluatePair, TestBoundaries) {
       {"negative voltages keep the quotient tests", {-10, -5, 0.02f, 35, 0.125f, 1000, 100}, true},
   };
   for (const Case& c : cases) {
-    ApplyParameters(c.p);
     PairQuantities q{};
-    EXPECT_EQ(EvaluatePair(kCell1000, kCell1000, q), c.accepted) << c.what;
+    EXPECT_EQ(EvaluatePair(c.p, kCell1000, kCell1000, q), c.accepted) << c.what;
   }
 }
 
 // The power rule follows the cell's kind: current squared times the larger
 // member for series cells, voltage squared over the smaller for parallel ones.
 TEST(EvaluatePair, PowerFollowsTheCellKind) {
-  ApplyParameters({10, 5, 1, kInf, 1, 1e9f, 0});
+  const Parameters p = {10, 5, 1, kInf, 1, 1e9f, 0};
   const Tcell series = {1000, 500, 1, "(500-500)"};
   const Tcell parallel = {1000, 2000, 0, "(2000||2000)"};
   PairQuantities q{};
-  ASSERT_TRUE(EvaluatePair(series, parallel, q));
+  ASSERT_TRUE(EvaluatePair(p, series, parallel, q));
   EXPECT_EQ(q.Plower, 5.0f * 5.0f / 2000.0f);  // (Vo * Vo) / stressR
   EXPECT_EQ(q.Pupper, StoreSingle(Extended(q.Id) * Extended(q.Id) * Extended(500)));
-  ASSERT_TRUE(EvaluatePair(parallel, series, q));
+  ASSERT_TRUE(EvaluatePair(p, parallel, series, q));
   EXPECT_EQ(q.Pupper, 5.0f * 5.0f / 2000.0f);  // (Vin - Vo)^2 / stressR
 }
 

@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "textio/soft_float80.h"
+#include "arith/soft_float80.h"
 
 namespace soft_float80_differential {
 

@@ -5,12 +5,8 @@
 #include <string_view>
 
 #include "textio/channel.h"
-#include "textio/extended.h"
-#include "textio/run_errors.h"
-
-Txset* baseSet = nullptr;
-Txset* parallelSet = nullptr;
-Txset* seriesSet = nullptr;
+#include "arith/extended.h"
+#include "process/run_errors.h"
 
 namespace {
 
@@ -67,28 +63,25 @@ void* Txset::operator new(std::size_t size) {
 
 void Txset::operator delete(void* block, std::size_t size) noexcept { munmap(block, size); }
 
-Txset* NewSet() { return new Txset; }
+// Default-initialised: every value is written before it is read, and zeroing
+// 740 KB would cost time for nothing.
+std::unique_ptr<Txset> NewSet() { return std::unique_ptr<Txset>(new Txset); }
 
-void ReleaseSet(Txset*& set) {
-  delete set;
-  set = nullptr;
-}
-
-void AddBaseCell(int32_t v) {
-  Tcell& cell = baseSet->cells[baseSet->count];
+void AddBaseCell(Txset& set, int32_t v) {
+  Tcell& cell = set.cells[set.count];
   cell.value = StoreSingle(Extended(v));  // exact: every value is below 2^24
   cell.stressR = cell.value;
   cell.isSeries = 1;
   cell.name = std::to_string(v);
-  ++baseSet->count;
+  ++set.count;
 }
 
-void BuildBaseline() {
-  baseSet->count = 0;
+void BuildBaseline(Txset& set) {
+  set.count = 0;
   for (const int32_t mantissa : baseValues) {
     uint16_t decade = 1;
     for (int d = 0; d < kDecades; ++d) {
-      AddBaseCell(mantissa * decade);
+      AddBaseCell(set, mantissa * decade);
       decade = static_cast<uint16_t>(decade * 10);  // wraps after the last use; harmless
     }
   }
@@ -128,14 +121,19 @@ void AppendSet(Txset& dest, const Txset& source) {
   }
 }
 
-void DerivePairs() {
-  CombinePairs(*baseSet, kParallelMode, *parallelSet);
-  CombinePairs(*baseSet, kSeriesMode, *seriesSet);
+PairScratch NewPairScratch() {
+  PairScratch scratch;
+  scratch.parallel = NewSet();
+  scratch.series = NewSet();
+  return scratch;
+}
+
+void DerivePairs(Txset& base, PairScratch scratch) {
+  CombinePairs(base, kParallelMode, *scratch.parallel);
+  CombinePairs(base, kSeriesMode, *scratch.series);
   // Parallel pairs are computed first but stored last.
-  AppendSet(*baseSet, *seriesSet);
-  AppendSet(*baseSet, *parallelSet);
-  ReleaseSet(parallelSet);
-  ReleaseSet(seriesSet);
+  AppendSet(base, *scratch.series);
+  AppendSet(base, *scratch.parallel);
 }
 
 int32_t PairPosition(int32_t i, int32_t j, int32_t n) { return i * n - i * (i - 1) / 2 + (j - i); }

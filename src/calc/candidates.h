@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 inline constexpr int32_t kSetCapacity = 15425;   // cells in a set's block
@@ -42,26 +43,29 @@ struct Txset {
 inline constexpr int32_t baseValues[24] = {10, 11, 12, 13, 15, 16, 18, 20, 22, 24, 27, 30,
                                            33, 36, 39, 43, 47, 51, 56, 62, 68, 75, 82, 91};
 
-extern Txset* baseSet;
-extern Txset* parallelSet;
-extern Txset* seriesSet;
-
 // One block from the heap, every name empty; count is not set.
-Txset* NewSet();
-void ReleaseSet(Txset*& set);
+std::unique_ptr<Txset> NewSet();
 
-// baseSet->count := 0, then the 120 baseline cells.
-void BuildBaseline();
-// Appends the single resistor v to baseSet; no capacity test.
-void AddBaseCell(int32_t v);
+// set.count := 0, then the 120 baseline cells.
+void BuildBaseline(Txset& set);
+// Appends the single resistor v to set; no capacity test.
+void AddBaseCell(Txset& set, int32_t v);
 // Clears all of dest, then stores every pair (i <= j) of source's cells in
 // parallel (mode 0) or series (mode 1); any other mode leaves dest empty.
 // A cell beyond kMaxSetCount stops the run: "too much elements/cells", exit 1.
 void CombinePairs(const Txset& source, uint8_t mode, Txset& dest);
 // Appends copies of source's cells; beyond kMaxSetCount: "too much elemnts/cells", exit 1.
 void AppendSet(Txset& dest, const Txset& source);
-// The pairs of baseSet's cells, built in parallelSet and seriesSet, appended
-// to baseSet (series first), the scratch sets released: 14,640 cells.
-void DerivePairs();
+
+// The two sets the pairs are built in.  The run takes them before it writes
+// "DERIVING...", so that an exhausted heap ends it before that line.
+struct PairScratch {
+  std::unique_ptr<Txset> parallel;
+  std::unique_ptr<Txset> series;
+};
+PairScratch NewPairScratch();
+// The pairs of base's cells, built in the scratch sets, appended to base
+// (series first), the scratch sets released: 14,640 cells.
+void DerivePairs(Txset& base, PairScratch scratch);
 // Position of pair (i, j), 0 <= i <= j < n, from its block's start.
 int32_t PairPosition(int32_t i, int32_t j, int32_t n = kBaselineCount);

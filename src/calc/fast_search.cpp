@@ -19,7 +19,7 @@
 
 #include "calc/report.h"
 #include "calc/run.h"
-#include "textio/extended.h"
+#include "arith/extended.h"
 
 namespace {
 
@@ -164,18 +164,18 @@ ValueOrder SortByValue(const Txset& set) {
   return byValue;
 }
 
-PrunedSearch PreparePrunedSearch(const Txset& set) {
-  return {SortByValue(set), LowerPerUpper(double{Vout} * (1 + double{accuracy}) / double{Vin}),
-          LowerPerUpper(double{Vout} * (1 - double{accuracy}) / double{Vin}), double{RloadK} * 1000};
+PrunedSearch PreparePrunedSearch(const Parameters& p, const Txset& set) {
+  return {SortByValue(set), LowerPerUpper(double{p.Vout} * (1 + double{p.accuracy}) / double{p.Vin}),
+          LowerPerUpper(double{p.Vout} * (1 - double{p.accuracy}) / double{p.Vin}), double{p.RloadK} * 1000};
 }
 
-bool InPrunedDomain(const Txset& set) {
-  const float parameters[] = {Vin, Vout, accuracy, RloadK, Pmax, RiMax, RiMin};
-  for (const float p : parameters)
-    if (std::isnan(p)) return false;
-  if (!std::isfinite(Vin) || std::fabs(Vin) > kMaxPrunedVin) return false;
-  if (!std::isfinite(Vout) || Vout == 0) return false;
-  if (!(RloadK > 0)) return false;  // +infinity is an absent load: 1/(inf*1000) is 0, quietly
+bool InPrunedDomain(const Parameters& p, const Txset& set) {
+  const float values[] = {p.Vin, p.Vout, p.accuracy, p.RloadK, p.Pmax, p.RiMax, p.RiMin};
+  for (const float value : values)
+    if (std::isnan(value)) return false;
+  if (!std::isfinite(p.Vin) || std::fabs(p.Vin) > kMaxPrunedVin) return false;
+  if (!std::isfinite(p.Vout) || p.Vout == 0) return false;
+  if (!(p.RloadK > 0)) return false;  // +infinity is an absent load: 1/(inf*1000) is 0, quietly
   for (int32_t i = 0; i < set.count; ++i) {
     const Tcell& cell = set.cells[i];
     if (!(cell.value >= kMinPrunedCell && cell.value <= kMaxPrunedCell)) return false;
@@ -195,10 +195,10 @@ struct RowStop {
 
 // The first pair of upper with a lower index in [from, to) that raises a
 // flag, or end.
-RowStop FirstFlaggedPair(const Txset& set, const Tcell& upper, int32_t from, int32_t to) {
+RowStop FirstFlaggedPair(const Parameters& p, const Txset& set, const Tcell& upper, int32_t from, int32_t to) {
   PairQuantities q;
   for (int32_t l = from; l < to; ++l) {
-    EvaluatePair(upper, set.cells[l], q);
+    EvaluatePair(p, upper, set.cells[l], q);
     if (const unsigned flags = TakeFloatFlags(); flags != 0) return {RowStop::trap, l, flags};
   }
   return {};
@@ -209,15 +209,15 @@ RowStop FirstFlaggedPair(const Txset& set, const Tcell& upper, int32_t from, int
 // pair that raises a flag.  The flags are taken at every accepted pair, so a
 // pair is passed on only when every pair before it is known to be quiet.
 template <class Emit>
-RowStop StreamExhaustiveRow(const Txset& set, int32_t u, int32_t from, Emit&& emit) {
+RowStop StreamExhaustiveRow(const Parameters& p, const Txset& set, int32_t u, int32_t from, Emit&& emit) {
   const Tcell& upper = set.cells[u];
   PairQuantities q;
   TakeFloatFlags();
   int32_t quietBefore = from;
-  for (int32_t l = NextAcceptedLower(upper, set, from, q);; l = NextAcceptedLower(upper, set, l + 1, q)) {
+  for (int32_t l = NextAcceptedLower(p, upper, set, from, q);; l = NextAcceptedLower(p, upper, set, l + 1, q)) {
     if (TakeFloatFlags() != 0) {
       // Rare: find the pair that raised it.
-      const RowStop trap = FirstFlaggedPair(set, upper, quietBefore, std::min(l + 1, set.count));
+      const RowStop trap = FirstFlaggedPair(p, set, upper, quietBefore, std::min(l + 1, set.count));
       if (trap.how == RowStop::trap) return trap;
     }
     if (l >= set.count) return {};
@@ -228,9 +228,9 @@ RowStop StreamExhaustiveRow(const Txset& set, int32_t u, int32_t from, Emit&& em
 
 }  // namespace
 
-void ExhaustiveRow(const Txset& set, int32_t u, RowOutcome& out) {
+void ExhaustiveRow(const Parameters& p, const Txset& set, int32_t u, RowOutcome& out) {
   out.accepted.clear();
-  const RowStop stop = StreamExhaustiveRow(set, u, 0, [&out](int32_t l, const PairQuantities& q) {
+  const RowStop stop = StreamExhaustiveRow(p, set, u, 0, [&out](int32_t l, const PairQuantities& q) {
     out.accepted.push_back({l, q});
     return true;
   });
@@ -270,7 +270,8 @@ namespace {
 // The pruned row's accepted pairs, in value order, each passed to add; returns
 // the flags their evaluation raised.
 template <class Add>
-unsigned EvaluatePrunedRow(const Txset& set, const PrunedSearch& search, int32_t u, Add&& add) {
+unsigned EvaluatePrunedRow(const Parameters& p, const Txset& set, const PrunedSearch& search, int32_t u,
+                           Add&& add) {
   const ValueOrder& byValue = search.byValue;
   const Tcell& upper = set.cells[u];
   const int32_t n = static_cast<int32_t>(byValue.cells.size());
@@ -281,29 +282,29 @@ unsigned EvaluatePrunedRow(const Txset& set, const PrunedSearch& search, int32_t
   auto hintFor = [&](double r) { return PositionOf(byValue, r); };
 
   // Each later test is searched only while the range is not empty.
-  const bool aKeepsPrefix = (Vin > 0) == (Vout > 0);
+  const bool aKeepsPrefix = (p.Vin > 0) == (p.Vout > 0);
   Range range = PassingRange(
-      n, aKeepsPrefix, [&](int32_t p) { return PassesTestA(UnloadedOutput(Ru, valueAt(p))); },
+      n, aKeepsPrefix, [&](int32_t at) { return PassesTestA(p, UnloadedOutput(p, Ru, valueAt(at))); },
       hintFor(double{Ru} * search.lowerPerUpperA));
   if (range.begin < range.end)
     range = Intersect(range, PassingRange(
                                  n, !aKeepsPrefix,
-                                 [&](int32_t p) { return PassesTestB(LoadedOutput(Ru, LoadedLower(valueAt(p)))); },
+                                 [&](int32_t at) { return PassesTestB(p, LoadedOutput(p, Ru, LoadedLower(p, valueAt(at)))); },
                                  hintFor(ParallelPartner(double{Ru} * search.lowerPerUpperB, search.load))));
   if (range.begin < range.end)
     range = Intersect(range, PassingRange(
-                                 n, false, [&](int32_t p) { return InternalResistance(Ru, valueAt(p)) > RiMin; },
-                                 hintFor(ParallelPartner(double{RiMin}, double{Ru}))));
+                                 n, false, [&](int32_t at) { return InternalResistance(Ru, valueAt(at)) > p.RiMin; },
+                                 hintFor(ParallelPartner(double{p.RiMin}, double{Ru}))));
   if (range.begin < range.end)
     range = Intersect(range, PassingRange(
-                                 n, true, [&](int32_t p) { return InternalResistance(Ru, valueAt(p)) < RiMax; },
-                                 hintFor(ParallelPartner(double{RiMax}, double{Ru}))));
+                                 n, true, [&](int32_t at) { return InternalResistance(Ru, valueAt(at)) < p.RiMax; },
+                                 hintFor(ParallelPartner(double{p.RiMax}, double{Ru}))));
   if (range.begin >= range.end) return 0;
 
   PairQuantities q;
   TakeFloatFlags();
-  for (int32_t p = range.begin; p < range.end; ++p)
-    if (EvaluatePair(upper, lowerAt(p), q)) add(AcceptedPair{cellAt(p), q});
+  for (int32_t at = range.begin; at < range.end; ++at)
+    if (EvaluatePair(p, upper, lowerAt(at), q)) add(AcceptedPair{cellAt(at), q});
   return TakeFloatFlags();
 }
 
@@ -313,15 +314,15 @@ void SortByLower(AcceptedPair* begin, AcceptedPair* end) {
 
 }  // namespace
 
-void PrunedRow(const Txset& set, const PrunedSearch& search, int32_t u, RowOutcome& out) {
+void PrunedRow(const Parameters& p, const Txset& set, const PrunedSearch& search, int32_t u, RowOutcome& out) {
   out.accepted.clear();
   out.trapLower = -1;
   out.trapFlags = 0;
   const unsigned flags =
-      EvaluatePrunedRow(set, search, u, [&out](const AcceptedPair& a) { out.accepted.push_back(a); });
+      EvaluatePrunedRow(p, set, search, u, [&out](const AcceptedPair& a) { out.accepted.push_back(a); });
   SortByLower(out.accepted.data(), out.accepted.data() + out.accepted.size());
   // Outside what the domain promises; let the exhaustive row decide.
-  if (flags != 0) ExhaustiveRow(set, u, out);
+  if (flags != 0) ExhaustiveRow(p, set, u, out);
 }
 
 namespace {
@@ -381,12 +382,16 @@ struct Slot {
 };
 
 struct RowPipeline {
+  const Parameters* parameters = nullptr;
   const Txset* set = nullptr;
+  Report* report = nullptr;
   PrunedSearch pruned;  // an empty value order: exhaustive rows
   int32_t rowsPerBlock = kExhaustiveRowsPerBlock;
   int32_t blockCount = 0;
   int32_t window = 0;
   std::unique_ptr<Slot[]> slots;
+  // Room for a row's accepted pairs: the writer's first, then each worker's.
+  std::unique_ptr<AcceptedPair[]> scratch;
   std::mutex mutex;
   std::condition_variable workAvailable;
   int32_t firstUnwritten = 0;           // the block the writer writes
@@ -481,13 +486,14 @@ bool PutPair(Producer& p, int32_t lower, const PairQuantities& q) {
 
 // Row u's pairs from lower index `from` on.
 RowStop EmitRow(Producer& p, int32_t u, int32_t from) {
+  const Parameters& parameters = *p.pipe.parameters;
   const Txset& set = *p.pipe.set;
   auto emit = [&p](int32_t l, const PairQuantities& q) { return PutPair(p, l, q); };
-  if (p.pipe.pruned.byValue.cells.empty()) return StreamExhaustiveRow(set, u, from, emit);
+  if (p.pipe.pruned.byValue.cells.empty()) return StreamExhaustiveRow(parameters, set, u, from, emit);
   size_t count = 0;
-  const unsigned flags =
-      EvaluatePrunedRow(set, p.pipe.pruned, u, [&p, &count](const AcceptedPair& a) { p.scratch[count++] = a; });
-  if (flags != 0) return StreamExhaustiveRow(set, u, from, emit);
+  const unsigned flags = EvaluatePrunedRow(parameters, set, p.pipe.pruned, u,
+                                           [&p, &count](const AcceptedPair& a) { p.scratch[count++] = a; });
+  if (flags != 0) return StreamExhaustiveRow(parameters, set, u, from, emit);
   SortByLower(p.scratch, p.scratch + count);
   for (size_t i = 0; i < count; ++i) {
     const AcceptedPair& a = p.scratch[i];
@@ -571,19 +577,6 @@ void Release(Slot& slot, uint64_t at) {
   slot.roomSignal.notify_one();
 }
 
-// The first flagged pair of row u, again with traps live: the run ends there.
-// Should it not trap after all, the reference finishes the search from it.
-void ReplayTrappingPair(int32_t u, int32_t l) {
-  const int32_t n = baseSet->count;
-  for (int32_t upper = u; upper < n; ++upper) {
-    if (upper > u) WriteProgressLine(upper, n);
-    for (int32_t lower = upper == u ? l : 0; lower < n; ++lower) {
-      if (!EvaluatePair(baseSet->cells[upper], baseSet->cells[lower], currentPair)) continue;
-      WriteResultLine(upper, lower, currentPair.Vo, currentPair.Voload, currentPair.Id, currentPair.Ri);
-    }
-  }
-}
-
 enum class Written : uint8_t { more, blockDone, searchDone };
 
 // Writes the slot's records from `at` up to `upTo`; u is the row being written.
@@ -610,12 +603,14 @@ Written WriteRecords(RowPipeline& pipe, Slot& slot, uint64_t& at, int32_t& u, ui
           numbers[k] = {text, h.lengths[k]};
           text += h.lengths[k];
         }
-        WriteFormattedResultLine(u, h.index, numbers);
+        WriteFormattedResultLine(*pipe.report, u, h.index, numbers);
         break;
       }
       case RecordKind::trap:
+        // The flagged pair again, with traps live: the run ends there.
+        // Should it not trap after all, the reference finishes the search.
         StopWorkers(pipe);
-        ReplayTrappingPair(u, h.index);
+        SearchFrom(*pipe.parameters, *pipe.set, *pipe.report, u, h.index);
         return Written::searchDone;
       case RecordKind::blockEnd:
         Release(slot, at);
@@ -675,12 +670,37 @@ unsigned WantedWorkers() {
   return std::clamp(static_cast<unsigned>(std::max(usable - 1, 1)), 1u, kMaxWorkers);
 }
 
-// Starts one worker per entry of starts, as far as the system allows: a
-// thread that cannot be started (no address space for its stack, a process
-// limit) leaves its share to the others and the writer.  Returns how many run.
-size_t StartWorkers(std::vector<WorkerStart>& starts, std::vector<pthread_t>& threads) {
+// Every buffer of the search, taken now: an exhausted heap ends the run
+// here, from this one thread, before any worker exists.
+void PreparePipeline(RowPipeline& pipe, unsigned workers) {
+  const Txset& set = *pipe.set;
+  if (InPrunedDomain(*pipe.parameters, set)) {
+    pipe.pruned = PreparePrunedSearch(*pipe.parameters, set);
+    pipe.rowsPerBlock = kPrunedRowsPerBlock;
+  }
+  pipe.blockCount = (set.count + pipe.rowsPerBlock - 1) / pipe.rowsPerBlock;
+  pipe.window = static_cast<int32_t>(workers + 1) * kBlocksAheadPerThread;
+  pipe.slots = std::make_unique<Slot[]>(static_cast<size_t>(pipe.window));
+  for (int32_t k = 0; k < pipe.window; ++k) {
+    Slot& slot = pipe.slots[static_cast<size_t>(k)];
+    slot.ring = std::make_unique_for_overwrite<uint8_t[]>(kRingBytes);
+    AssignBlock(pipe, slot, k);
+  }
+  pipe.scratch = std::make_unique_for_overwrite<AcceptedPair[]>(static_cast<size_t>(set.count) * (workers + 1));
+}
+
+// Starts up to `workers` workers, each with its share of the scratch room,
+// as far as the system allows: a thread that cannot be started (no address
+// space for its stack, a process limit) leaves its share to the others and
+// the writer.  starts must outlive the workers.
+void StartWorkers(RowPipeline& pipe, unsigned workers, std::vector<WorkerStart>& starts,
+                  std::vector<pthread_t>& threads) {
+  const size_t rowRoom = static_cast<size_t>(pipe.set->count);
+  starts.reserve(workers);
+  threads.reserve(workers);
+  for (unsigned w = 0; w < workers; ++w) starts.push_back({&pipe, pipe.scratch.get() + rowRoom * (w + 1)});
   pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) return 0;
+  if (pthread_attr_init(&attributes) != 0) return;
   pthread_attr_setstacksize(&attributes, kWorkerStackBytes);
   for (WorkerStart& start : starts) {
     pthread_t thread;
@@ -688,39 +708,25 @@ size_t StartWorkers(std::vector<WorkerStart>& starts, std::vector<pthread_t>& th
     threads.push_back(thread);
   }
   pthread_attr_destroy(&attributes);
-  return threads.size();
+}
+
+void ShutDown(RowPipeline& pipe, const std::vector<pthread_t>& threads) {
+  StopWorkers(pipe);
+  for (const pthread_t thread : threads) pthread_join(thread, nullptr);
 }
 
 }  // namespace
 
-void SearchDividers() {
+void SearchDividers(const Parameters& p, const Txset& set, Report& report) {
   RowPipeline pipe;
-  pipe.set = baseSet;
-  if (InPrunedDomain(*baseSet)) {
-    pipe.pruned = PreparePrunedSearch(*baseSet);
-    pipe.rowsPerBlock = kPrunedRowsPerBlock;
-  }
-  const int32_t n = baseSet->count;
-  pipe.blockCount = (n + pipe.rowsPerBlock - 1) / pipe.rowsPerBlock;
+  pipe.parameters = &p;
+  pipe.set = &set;
+  pipe.report = &report;
   const unsigned workers = WantedWorkers();
-  pipe.window = static_cast<int32_t>(workers + 1) * kBlocksAheadPerThread;
-  // Every buffer of the search, taken now: an exhausted heap ends the run
-  // here, from this one thread, before any worker exists.
-  pipe.slots = std::make_unique<Slot[]>(static_cast<size_t>(pipe.window));
-  for (int32_t k = 0; k < pipe.window; ++k) {
-    Slot& slot = pipe.slots[static_cast<size_t>(k)];
-    slot.ring = std::make_unique_for_overwrite<uint8_t[]>(kRingBytes);
-    AssignBlock(pipe, slot, k);
-  }
-  const size_t rowRoom = static_cast<size_t>(n);
-  const auto scratch = std::make_unique_for_overwrite<AcceptedPair[]>(rowRoom * (workers + 1));
+  PreparePipeline(pipe, workers);
   std::vector<WorkerStart> starts;
-  for (unsigned w = 0; w < workers; ++w) starts.push_back({&pipe, scratch.get() + rowRoom * (w + 1)});
   std::vector<pthread_t> threads;
-  threads.reserve(workers);
-
-  StartWorkers(starts, threads);
-  WriteBlocks(pipe, scratch.get());
-  StopWorkers(pipe);
-  for (const pthread_t thread : threads) pthread_join(thread, nullptr);
+  StartWorkers(pipe, workers, starts, threads);
+  WriteBlocks(pipe, pipe.scratch.get());
+  ShutDown(pipe, threads);
 }

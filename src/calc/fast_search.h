@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "calc/candidates.h"
+#include "calc/parameters.h"
+#include "calc/report.h"
 #include "calc/search.h"
 
 struct AcceptedPair {
@@ -47,7 +49,7 @@ struct ValueOrder {
 };
 ValueOrder SortByValue(const Txset& set);
 
-// What every pruned row shares, prepared once per search from the run's
+// What every pruned row shares, prepared once per search from the
 // parameters: the value order and the constants of the double-precision
 // estimates where each test's range ends.
 struct PrunedSearch {
@@ -56,15 +58,18 @@ struct PrunedSearch {
   double lowerPerUpperB = 0;  // Rlow/Ru where the loaded output meets test B's bound
   double load = 0;            // RloadK in ohms
 };
-PrunedSearch PreparePrunedSearch(const Txset& set);
+PrunedSearch PreparePrunedSearch(const Parameters& p, const Txset& set);
 
-// Whether the run's parameters and the set lie where pruning is proven exact
+// Whether the parameters and the set lie where pruning is proven exact
 // and no pair can trap: Vin finite with |Vin| <= 2^40, Vout finite and not 0,
 // RloadK > 0 (+infinity included), no parameter NaN, every cell value in [1, 2^21].
-bool InPrunedDomain(const Txset& set);
+bool InPrunedDomain(const Parameters& p, const Txset& set);
 
 // One row, evaluated pair by pair; needs the masked environment.
-void ExhaustiveRow(const Txset& set, int32_t u, RowOutcome& out);
+void ExhaustiveRow(const Parameters& p, const Txset& set, int32_t u, RowOutcome& out);
 // One row, only the lower candidates in the ranges of tests A, B, E and F;
-// needs the masked environment and InPrunedDomain(set).
-void PrunedRow(const Txset& set, const PrunedSearch& search, int32_t u, RowOutcome& out);
+// needs the masked environment and InPrunedDomain(p, set).
+void PrunedRow(const Parameters& p, const Txset& set, const PrunedSearch& search, int32_t u, RowOutcome& out);
+
+// The search the tool runs: the bytes of SearchDividersReference.
+void SearchDividers(const Parameters& p, const Txset& set, Report& report);

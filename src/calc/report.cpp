@@ -1,13 +1,8 @@
 #include "calc/report.h"
 
-#include "calc/candidates.h"
-#include "calc/run.h"
-#include "textio/extended.h"
+#include "arith/extended.h"
 #include "textio/real_format.h"
-#include "textio/run_errors.h"
-
-TextChannel reportFile;
-int64_t dividersWritten = 0;
+#include "process/run_errors.h"
 
 namespace {
 constexpr char kCreateFailedMessage[] = "can't create ouput file";
@@ -15,7 +10,8 @@ constexpr char kHeaderLine2[] = "baseline set: R(-E12 <100,8k2>";
 const Extended kMilliampsPerAmp(1000);
 }  // namespace
 
-void OpenReport() {
+void OpenReport(Report& report, const Parameters& parameters) {
+  TextChannel& reportFile = report.channel;
   CreateTextFile(reportFile, kReportName);
   if (TakeIoResult() != 0) {
     WriteText(consoleOutput, kCreateFailedMessage);
@@ -24,12 +20,17 @@ void OpenReport() {
   }
   // Unchecked: an error here is caught by the check after "DERIVING...".
   WriteText(reportFile, "input voltage:");
-  WriteReal(reportFile, Extended(Vin), 3, 2);
+  WriteReal(reportFile, Extended(parameters.Vin), 3, 2);
   WriteText(reportFile, " output voltage:");
-  WriteReal(reportFile, Extended(Vout), 3, 2);
+  WriteReal(reportFile, Extended(parameters.Vout), 3, 2);
   WriteLine(reportFile);
   WriteText(reportFile, kHeaderLine2);
   WriteLine(reportFile);
+}
+
+void CloseReport(Report& report) {
+  CloseTextFile(report.channel);
+  CheckIo();
 }
 
 ResultNumbers FormatResultNumbers(float Vo, float Voload, float Id, float Ri) {
@@ -37,11 +38,12 @@ ResultNumbers FormatResultNumbers(float Vo, float Voload, float Id, float Ri) {
            RealToText(Extended(Id) * kMilliampsPerAmp, 4, 6), RealToText(Extended(Ri), 2, 3)}};
 }
 
-void WriteFormattedResultLine(int32_t u, int32_t l, const std::string_view (&numbers)[4]) {
+void WriteFormattedResultLine(Report& report, int32_t u, int32_t l, const std::string_view (&numbers)[4]) {
+  TextChannel& reportFile = report.channel;
   WriteText(reportFile, "UpperR");
-  WriteText(reportFile, baseSet->cells[u].name);
+  WriteText(reportFile, report.names.cells[u].name);
   WriteText(reportFile, " LowerR");
-  WriteText(reportFile, baseSet->cells[l].name);
+  WriteText(reportFile, report.names.cells[l].name);
   WriteText(reportFile, " Vo=");
   WriteText(reportFile, numbers[0]);
   WriteText(reportFile, "V  Voload=");
@@ -52,14 +54,14 @@ void WriteFormattedResultLine(int32_t u, int32_t l, const std::string_view (&num
   WriteText(reportFile, numbers[3]);
   WriteLine(reportFile);
   CheckIo();
-  ++dividersWritten;
+  ++report.linesWritten;
 }
 
 // The widths in use (2 to 4) never reach the 255 at which WriteReal adds
 // blanks of its own, so a rendered number is written as it is.
-void WriteResultLine(int32_t u, int32_t l, float Vo, float Voload, float Id, float Ri) {
+void WriteResultLine(Report& report, int32_t u, int32_t l, float Vo, float Voload, float Id, float Ri) {
   const ResultNumbers rendered = FormatResultNumbers(Vo, Voload, Id, Ri);
   const std::string_view numbers[4] = {rendered.text[0].view(), rendered.text[1].view(),
                                        rendered.text[2].view(), rendered.text[3].view()};
-  WriteFormattedResultLine(u, l, numbers);
+  WriteFormattedResultLine(report, u, l, numbers);
 }

@@ -11,20 +11,34 @@
 
 #include <string_view>
 
+#include "calc/candidates.h"
+#include "calc/parameters.h"
 #include "textio/channel.h"
 #include "textio/real_format.h"
 
 inline constexpr char kReportName[] = "rcon.txt";
 
-extern TextChannel reportFile;
-// Result lines written so far (the run's closing line reports it).
-extern int64_t dividersWritten;
+// The report being written: its channel, the set whose cells its lines name,
+// and how many result lines it holds.  It stays where it is built: the
+// channel is registered, by address, to be written out should the run end early.
+struct Report {
+  explicit Report(const Txset& set) : names(set) {}
+  Report(const Report&) = delete;
+  Report& operator=(const Report&) = delete;
 
-// Creates the report and writes its header, or ends the run with
-// "can't create ouput file" and exit code 1.  The header writes are not checked.
-void OpenReport();
-// One result line for cells u and l of baseSet, then CheckIo.
-void WriteResultLine(int32_t u, int32_t l, float Vo, float Voload, float Id, float Ri);
+  TextChannel channel;
+  const Txset& names;
+  int64_t linesWritten = 0;  // the run's closing line reports it
+};
+
+// Creates the report and writes its header from the parameters, or ends the
+// run with "can't create ouput file" and exit code 1.  The header writes are
+// not checked.
+void OpenReport(Report& report, const Parameters& parameters);
+// Writes out and closes the report's file, then CheckIo.
+void CloseReport(Report& report);
+// One result line for cells u and l of the report's set, then CheckIo.
+void WriteResultLine(Report& report, int32_t u, int32_t l, float Vo, float Voload, float Id, float Ri);
 
 // The four numbers of a result line, rendered: Vo, Voload, the current in mA, Ri.
 struct ResultNumbers {
@@ -32,4 +46,4 @@ struct ResultNumbers {
 };
 ResultNumbers FormatResultNumbers(float Vo, float Voload, float Id, float Ri);
 // The same line from numbers rendered ahead, with the same writes.
-void WriteFormattedResultLine(int32_t u, int32_t l, const std::string_view (&numbers)[4]);
+void WriteFormattedResultLine(Report& report, int32_t u, int32_t l, const std::string_view (&numbers)[4]);

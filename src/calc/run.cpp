@@ -1,16 +1,13 @@
 #include "calc/run.h"
 
+#include <memory>
 #include <string>
+#include <utility>
 
-#include "calc/candidates.h"
-#include "calc/report.h"
-#include "calc/search.h"
 #include "textio/channel.h"
-#include "textio/extended.h"
+#include "arith/extended.h"
 #include "textio/number_input.h"
-#include "textio/run_errors.h"
-
-float Vin, Vout, accuracy, RloadK, Pmax, RiMax, RiMin;
+#include "process/run_errors.h"
 
 namespace {
 
@@ -29,35 +26,35 @@ void AskParameter(const char* prompt, float& parameter) {
   CheckIo();
 }
 
-void AskParameters() {
-  AskParameter("enter input voltage[V]", Vin);
-  AskParameter("enter output voltage[V]", Vout);
-  AskParameter("enter accuracy[-] 1=100%", accuracy);
-  AskParameter("enter Rload, default=35kOhms [kOhms]", RloadK);
-  AskParameter("enter max. power disipation default=0.125W [W]", Pmax);
-  AskParameter("enter internal MAXimum resistance [Ohms]", RiMax);
-  AskParameter("enter internal MINimum resistance [Ohms]", RiMin);
+Parameters AskParameters() {
+  Parameters p;
+  AskParameter("enter input voltage[V]", p.Vin);
+  AskParameter("enter output voltage[V]", p.Vout);
+  AskParameter("enter accuracy[-] 1=100%", p.accuracy);
+  AskParameter("enter Rload, default=35kOhms [kOhms]", p.RloadK);
+  AskParameter("enter max. power disipation default=0.125W [W]", p.Pmax);
+  AskParameter("enter internal MAXimum resistance [Ohms]", p.RiMax);
+  AskParameter("enter internal MINimum resistance [Ohms]", p.RiMin);
+  return p;
 }
 
 }  // namespace
 
 void RunResdiv(SearchFn search) {
   StartRun();
-  AskParameters();
+  const Parameters parameters = AskParameters();
 
-  baseSet = NewSet();
-  BuildBaseline();
-  OpenReport();
-  parallelSet = NewSet();
-  seriesSet = NewSet();
+  const std::unique_ptr<Txset> candidates = NewSet();
+  BuildBaseline(*candidates);
+  Report report(*candidates);
+  OpenReport(report, parameters);
+  PairScratch scratch = NewPairScratch();
   WriteConsoleLine("DERIVING...");
-  DerivePairs();
+  DerivePairs(*candidates, std::move(scratch));
 
-  search();
+  search(parameters, *candidates, report);
 
-  CloseTextFile(reportFile);
-  CheckIo();
-  ReleaseSet(baseSet);
-  WriteConsoleLine("FINISHED: " + std::to_string(dividersWritten) + " dividers in " + kReportName);
+  CloseReport(report);
+  WriteConsoleLine("FINISHED: " + std::to_string(report.linesWritten) + " dividers in " + kReportName);
   EndRun();
 }

@@ -11,10 +11,12 @@
 // Values are taken as typed, rounded to single: no defaults, no range checks.
 #pragma once
 
-// The run's parameters, written once each by the dialogue.
-extern float Vin, Vout, accuracy, RloadK, Pmax, RiMax, RiMin;
+#include "calc/candidates.h"
+#include "calc/parameters.h"
+#include "calc/report.h"
 
-using SearchFn = void (*)();
+// A search over every pair of set, its lines written to report.
+using SearchFn = void (*)(const Parameters& p, const Txset& set, Report& report);
 // The whole run with the given search; never returns (exit code 0 after
 // "FINISHED: <N> dividers in rcon.txt").
 [[noreturn]] void RunResdiv(SearchFn search);

@@ -3,10 +3,8 @@
 #include "calc/report.h"
 #include "calc/run.h"
 #include "textio/channel.h"
-#include "textio/extended.h"
-#include "textio/run_errors.h"
-
-PairQuantities currentPair;
+#include "arith/extended.h"
+#include "process/run_errors.h"
 
 namespace {
 
@@ -26,9 +24,9 @@ float ParallelPower(const Tcell& cell, Extended voltage) {
 
 // The upper cell's voltage Vin - Vo is formed only for a parallel cell: with
 // Vin infinite it is an invalid operation, which a series cell never meets.
-float UpperPower(const Tcell& upper, float Vo, float Id) {
+float UpperPower(const Parameters& p, const Tcell& upper, float Vo, float Id) {
   if (upper.isSeries != 0) return SeriesPower(upper, Id);
-  const Extended t = Extended(Vin) - Extended(Vo);
+  const Extended t = Extended(p.Vin) - Extended(Vo);
   return ParallelPower(upper, t);
 }
 
@@ -52,26 +50,26 @@ void WriteFormattedProgressLine(std::string_view number) {
 // the rendered number is written as it is.
 void WriteProgressLine(int32_t u, int32_t n) { WriteFormattedProgressLine(ProgressNumber(u, n).view()); }
 
-float UnloadedOutput(float Ru, float Rl) {
-  return StoreSingle(Extended(Vin) * Extended(Rl) / (Extended(Rl) + Extended(Ru)));
+float UnloadedOutput(const Parameters& p, float Ru, float Rl) {
+  return StoreSingle(Extended(p.Vin) * Extended(Rl) / (Extended(Rl) + Extended(Ru)));
 }
 
-bool PassesTestA(float Vo) {
-  const Extended d1 = (Extended(Vo) - Extended(Vout)) / Extended(Vout);
-  return !(d1 > Extended(accuracy));
+bool PassesTestA(const Parameters& p, float Vo) {
+  const Extended d1 = (Extended(Vo) - Extended(p.Vout)) / Extended(p.Vout);
+  return !(d1 > Extended(p.accuracy));
 }
 
-float LoadedLower(float Rl) {
-  return StoreSingle(kOne / (kOne / Extended(Rl) + kOne / (Extended(RloadK) * kOhmsPerKilohm)));
+float LoadedLower(const Parameters& p, float Rl) {
+  return StoreSingle(kOne / (kOne / Extended(Rl) + kOne / (Extended(p.RloadK) * kOhmsPerKilohm)));
 }
 
-float LoadedOutput(float Ru, float Rlow) {
-  return StoreSingle(Extended(Vin) * Extended(Rlow) / (Extended(Rlow) + Extended(Ru)));
+float LoadedOutput(const Parameters& p, float Ru, float Rlow) {
+  return StoreSingle(Extended(p.Vin) * Extended(Rlow) / (Extended(Rlow) + Extended(Ru)));
 }
 
-bool PassesTestB(float Voload) {
-  const Extended d2 = (Extended(Voload) - Extended(Vout)) / Extended(Vout);
-  const Extended e = kMinusOne * Extended(accuracy);
+bool PassesTestB(const Parameters& p, float Voload) {
+  const Extended d2 = (Extended(Voload) - Extended(p.Vout)) / Extended(p.Vout);
+  const Extended e = kMinusOne * Extended(p.accuracy);
   return !(e > d2);
 }
 
@@ -79,39 +77,56 @@ float InternalResistance(float Ru, float Rl) {
   return StoreSingle(kOne / (kOne / Extended(Rl) + kOne / Extended(Ru)));
 }
 
-bool EvaluatePair(const Tcell& upper, const Tcell& lower, PairQuantities& q) {
-  q.Vo = UnloadedOutput(upper.value, lower.value);
-  if (!PassesTestA(q.Vo)) return false;
-  q.Rlow = LoadedLower(lower.value);
-  q.Voload = LoadedOutput(upper.value, q.Rlow);
-  if (!PassesTestB(q.Voload)) return false;
+bool EvaluatePair(const Parameters& p, const Tcell& upper, const Tcell& lower, PairQuantities& q) {
+  q.Vo = UnloadedOutput(p, upper.value, lower.value);
+  if (!PassesTestA(p, q.Vo)) return false;
+  q.Rlow = LoadedLower(p, lower.value);
+  q.Voload = LoadedOutput(p, upper.value, q.Rlow);
+  if (!PassesTestB(p, q.Voload)) return false;
   q.Ri = InternalResistance(upper.value, lower.value);
-  q.Id = StoreSingle(Extended(Vin) / (Extended(lower.value) + Extended(upper.value)));
+  q.Id = StoreSingle(Extended(p.Vin) / (Extended(lower.value) + Extended(upper.value)));
   q.Plower = LowerPower(lower, q.Vo, q.Id);
-  q.Pupper = UpperPower(upper, q.Vo, q.Id);
+  q.Pupper = UpperPower(p, upper, q.Vo, q.Id);
 
-  if (q.Plower >= Pmax) return false;  // test C
-  if (q.Pupper >= Pmax) return false;  // test D
-  if (q.Ri <= RiMin) return false;     // test E
-  if (q.Ri >= RiMax) return false;     // test F
+  if (q.Plower >= p.Pmax) return false;  // test C
+  if (q.Pupper >= p.Pmax) return false;  // test D
+  if (q.Ri <= p.RiMin) return false;     // test E
+  if (q.Ri >= p.RiMax) return false;     // test F
   return true;
 }
 
-int32_t NextAcceptedLower(const Tcell& upper, const Txset& set, int32_t from, PairQuantities& q) {
+// Out of line even here: inlined where q is a local, the evaluation keeps
+// its extended intermediates in 80-bit stack slots, and the pair loop took
+// about a fifth more time.
+[[gnu::noinline]] int32_t NextAcceptedLower(const Parameters& p, const Tcell& upper, const Txset& set,
+                                            int32_t from, PairQuantities& q) {
   for (int32_t l = from; l < set.count; ++l)
-    if (EvaluatePair(upper, set.cells[l], q)) return l;
+    if (EvaluatePair(p, upper, set.cells[l], q)) return l;
   return set.count;
 }
 
-void SearchDividersReference() {
-  const int32_t n = baseSet->count;
-  for (int32_t u = 0; u < n; ++u) {
-    WriteProgressLine(u, n);
-    const Tcell& upper = baseSet->cells[u];
-    for (int32_t l = 0; l < n; ++l) {
-      if (!EvaluatePair(upper, baseSet->cells[l], currentPair)) continue;
-      WriteResultLine(u, l, currentPair.Vo, currentPair.Voload, currentPair.Id, currentPair.Ri);
-    }
+namespace {
+
+// Row u's accepted pairs from lower index `from` on, written to the report.
+void SearchRow(const Parameters& p, const Txset& set, Report& report, int32_t u, int32_t from) {
+  const Tcell& upper = set.cells[u];
+  PairQuantities q;
+  for (int32_t l = NextAcceptedLower(p, upper, set, from, q); l < set.count;
+       l = NextAcceptedLower(p, upper, set, l + 1, q))
+    WriteResultLine(report, u, l, q.Vo, q.Voload, q.Id, q.Ri);
+}
+
+}  // namespace
+
+void SearchFrom(const Parameters& p, const Txset& set, Report& report, int32_t u, int32_t l) {
+  for (int32_t row = u; row < set.count; ++row) {
+    if (row > u) WriteProgressLine(row, set.count);
+    SearchRow(p, set, report, row, row == u ? l : 0);
   }
 }
 
+void SearchDividersReference(const Parameters& p, const Txset& set, Report& report) {
+  if (set.count == 0) return;  // no row, no progress line
+  WriteProgressLine(0, set.count);
+  SearchFrom(p, set, report, 0, 0);
+}

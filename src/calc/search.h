@@ -24,38 +24,39 @@
 #include <string_view>
 
 #include "calc/candidates.h"
+#include "calc/parameters.h"
+#include "calc/report.h"
 #include "textio/real_format.h"
 
 struct PairQuantities {
   float Vo, Rlow, Voload, Ri, Id, Plower, Pupper;
 };
 
-// The current pair's quantities of the reference search.
-extern PairQuantities currentPair;
-
 // The steps of a pair's evaluation, one definition each, shared by every
 // search path.  Each returns the stored (single) quantity or the test's verdict.
 // Ru and Rl are the upper and lower cells' values.
-float UnloadedOutput(float Ru, float Rl);      // Vo
-bool PassesTestA(float Vo);
-float LoadedLower(float Rl);                   // Rlow
-float LoadedOutput(float Ru, float Rlow);      // Voload
-bool PassesTestB(float Voload);
-float InternalResistance(float Ru, float Rl);  // Ri
+float UnloadedOutput(const Parameters& p, float Ru, float Rl);  // Vo
+bool PassesTestA(const Parameters& p, float Vo);
+float LoadedLower(const Parameters& p, float Rl);                // Rlow
+float LoadedOutput(const Parameters& p, float Ru, float Rlow);   // Voload
+bool PassesTestB(const Parameters& p, float Voload);
+float InternalResistance(float Ru, float Rl);                    // Ri
 
-// Evaluates one pair from the run's parameters; q receives every quantity
-// stored before the evaluation ended.  Returns whether all six tests passed.
-bool EvaluatePair(const Tcell& upper, const Tcell& lower, PairQuantities& q);
+// Evaluates one pair; q receives every quantity stored before the evaluation
+// ended.  Returns whether all six tests passed.
+bool EvaluatePair(const Parameters& p, const Tcell& upper, const Tcell& lower, PairQuantities& q);
 // The first lower index l >= from whose pair with upper is accepted, or
 // set.count; q receives that pair's quantities.  A row loop here, beside
 // EvaluatePair, runs as fast as the reference's own; calling EvaluatePair
 // pair by pair from another file took about 13 % more time.
-int32_t NextAcceptedLower(const Tcell& upper, const Txset& set, int32_t from, PairQuantities& q);
+int32_t NextAcceptedLower(const Parameters& p, const Tcell& upper, const Txset& set, int32_t from,
+                          PairQuantities& q);
 
-// The straightforward search over all pairs; the reference for every faster path.
-void SearchDividersReference();
-// The search the tool runs.
-void SearchDividers();
+// The straightforward search over all pairs of set; the reference for every
+// faster path.  report names the cells of set.
+void SearchDividersReference(const Parameters& p, const Txset& set, Report& report);
+// The same search from pair (u, l) on, row u's progress line written already.
+void SearchFrom(const Parameters& p, const Txset& set, Report& report, int32_t u, int32_t l);
 // The console's progress line for upper index u of n: "0.0DONE" .. "100.0DONE".
 void WriteProgressLine(int32_t u, int32_t n);
 // Its number, u * 100 / n rendered with width 3 and 1 decimal, and the line

@@ -1,5 +1,5 @@
-// Output side of the text channels: console output opened at its first write,
-// named text files, 128-byte buffering and the line-end flush.
+// The text channels: the console opened at its first read or write, named
+// text files, 128-byte buffering and the line-end flush.
 #include "textio/channel.h"
 
 #include <fcntl.h>
@@ -11,10 +11,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "textio/io_result.h"
 #include "textio/real_format.h"
-#include "textio/run_errors.h"
 
 namespace {
+
+long SystemRead(int fd, void* bytes, unsigned long count) { return ::read(fd, bytes, count); }
 
 long SystemWrite(int fd, const void* bytes, unsigned long count) {
   return ::write(fd, bytes, count);
@@ -112,10 +114,47 @@ bool PutBytes(TextChannel& ch, const char* bytes, size_t size) {
   return PutBytesThroughBlocks(ch, bytes, size);
 }
 
+constexpr uint8_t kEndMark = 26;  // Ctrl-Z: end of input while the CR LF flag is set
+
+bool OpenConsoleInput(TextChannel& ch) {
+  // Step 1: open, with an empty buffer.
+  ch.crlfLineEnds = true;
+  ch.state = ChannelState::input;
+  ch.position = 0;
+  ch.count = 0;
+  // Step 2: the descriptor must exist; console, file and pipe read alike.
+  ch.handle = ch.standardHandle;
+  if (fcntl(ch.handle, F_GETFD) == -1) {
+    ioResult = errno;
+    ch.state = ChannelState::closed;
+    ch.handle = -1;
+  }
+  // Step 3: the next GetInputChar tries again.
+  if (ch.state != ChannelState::input) {
+    ioResult = kErrInputNotOpen;
+    return false;
+  }
+  return true;
+}
+
+// One read of at most a buffer load; returns 0 or the failure's errno.
+int FillInputBuffer(TextChannel& ch) {
+  ch.position = 0;
+  ch.count = 0;
+  long got;
+  do {
+    got = channelReadCall(ch.handle, ch.buffer, kChannelBufferSize);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return errno == EPIPE ? 0 : errno;
+  ch.count = static_cast<int>(got);
+  return 0;
+}
+
 }  // namespace
 
 TextChannel consoleInput = ConsoleChannel(0);
 TextChannel consoleOutput = ConsoleChannel(1);
+ReadCallFn channelReadCall = SystemRead;
 WriteCallFn channelWriteCall = SystemWrite;
 
 TextChannel ConsoleChannel(int fd) {
@@ -148,6 +187,37 @@ int WriteBlock(TextChannel& ch) {
   }
   return 0;
 }
+
+int GetInputChar(TextChannel& ch) {
+  if (ch.state != ChannelState::input) {
+    // An output channel is not taken over: its waiting text would be lost.
+    if (ch.state != ChannelState::closed || ch.kind != ChannelKind::console) {
+      ioResult = kErrInputNotOpen;
+      return kEndOfInput;
+    }
+    if (!OpenConsoleInput(ch)) return kEndOfInput;
+  }
+  if (ch.position >= ch.count) {
+    if (const int err = FillInputBuffer(ch); err != 0) {
+      ioResult = err;
+      return kEndOfInput;
+    }
+    if (ch.count == 0) {
+      // The mark makes the end permanent without another read.
+      if (ch.crlfLineEnds) {
+        ch.buffer[0] = kEndMark;
+        ch.count = 1;
+      }
+      return kEndOfInput;
+    }
+  }
+  const uint8_t c = ch.buffer[ch.position];
+  if (ch.crlfLineEnds && c == kEndMark) return kEndOfInput;
+  ++ch.position;
+  return c;
+}
+
+void PushBack(TextChannel& ch) { --ch.position; }
 
 void WriteText(TextChannel& ch, std::string_view s) { PutBytes(ch, s.data(), s.size()); }
 

@@ -5,7 +5,7 @@
 // device (a terminal, /dev/null) writes its buffer out at each line end; a
 // file or a pipe leaves in 128-byte blocks and the rest when it is closed.
 // Failures never end the run here: they store their number in ioResult
-// (textio/run_errors.h) for the next CheckIo.
+// (textio/io_result.h) for the next CheckIo.
 //
 //   WriteText(consoleOutput, "DERIVING..."); WriteLine(consoleOutput);
 //     -> "DERIVING...\r\n" waits in the buffer (pipe) or is written (terminal)
@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "textio/extended.h"
+#include "arith/extended.h"
 
 inline constexpr int kChannelBufferSize = 128;
 inline constexpr int kMaxChannelName = 259;
@@ -51,10 +51,22 @@ extern TextChannel consoleOutput;
 // A console-kind channel that opens on descriptor fd at its first use.
 TextChannel ConsoleChannel(int fd);
 
-// The one place where a channel issues a write call; tests replace it to make
-// writes fail, come up short or be counted.  Same contract as write(2).
+// The one place where a channel issues a read call, and the one where it
+// issues a write call; tests replace them to make calls fail, come up short
+// or be counted.  Same contracts as read(2) and write(2).
+using ReadCallFn = long (*)(int fd, void* bytes, unsigned long count);
 using WriteCallFn = long (*)(int fd, const void* bytes, unsigned long count);
+extern ReadCallFn channelReadCall;
 extern WriteCallFn channelWriteCall;
+
+inline constexpr int kEndOfInput = -1;
+// The next byte of an input channel, or kEndOfInput: at the end of input (a
+// read of 0 bytes, a broken pipe, a Ctrl-Z byte while the CR LF flag is set;
+// permanent) or on a failure, whose number goes to ioResult.  A closed
+// console channel opens for input at its first read.
+int GetInputChar(TextChannel& ch);
+// Delivers the byte GetInputChar returned last once more.
+void PushBack(TextChannel& ch);
 
 void WriteText(TextChannel& ch, std::string_view s);
 // Renders x with RealToText; widths above 255 get width - 255 extra blanks in front.

@@ -1,86 +1,14 @@
-// Input side of the console text channel and the number conversion.
+// Number words from a text channel, and their conversion.
 #include "textio/number_input.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <limits>
 
+#include "textio/io_result.h"
 #include "textio/powers.h"
-#include "textio/run_errors.h"
 
 namespace {
 
-constexpr int kEndOfInput = -1;
-constexpr uint8_t kEndMark = 26;  // Ctrl-Z: end of input while the CR LF flag is set
 constexpr int kLastBlank = 32;    // codes 0 to 32 separate number words
-
-bool OpenConsoleInput(TextChannel& ch) {
-  // Step 1: open, with an empty buffer.
-  ch.crlfLineEnds = true;
-  ch.state = ChannelState::input;
-  ch.position = 0;
-  ch.count = 0;
-  // Step 2: the descriptor must exist; console, file and pipe read alike.
-  ch.handle = ch.standardHandle;
-  if (fcntl(ch.handle, F_GETFD) == -1) {
-    ioResult = errno;
-    ch.state = ChannelState::closed;
-    ch.handle = -1;
-  }
-  // Step 3: the next GetInputChar tries again.
-  if (ch.state != ChannelState::input) {
-    ioResult = kErrInputNotOpen;
-    return false;
-  }
-  return true;
-}
-
-// One read of at most a buffer load; returns 0 or the failure's errno.
-int FillInputBuffer(TextChannel& ch) {
-  ch.position = 0;
-  ch.count = 0;
-  ssize_t got;
-  do {
-    got = read(ch.handle, ch.buffer, kChannelBufferSize);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) return errno == EPIPE ? 0 : errno;
-  ch.count = static_cast<int>(got);
-  return 0;
-}
-
-// The next byte, or kEndOfInput.  After a byte, PushBack may deliver it again.
-int GetInputChar(TextChannel& ch) {
-  if (ch.state != ChannelState::input) {
-    // An output channel is not taken over: its waiting text would be lost.
-    if (ch.state != ChannelState::closed || ch.kind != ChannelKind::console) {
-      ioResult = kErrInputNotOpen;
-      return kEndOfInput;
-    }
-    if (!OpenConsoleInput(ch)) return kEndOfInput;
-  }
-  if (ch.position >= ch.count) {
-    if (const int err = FillInputBuffer(ch); err != 0) {
-      ioResult = err;
-      return kEndOfInput;
-    }
-    if (ch.count == 0) {
-      // The mark makes the end permanent without another read.
-      if (ch.crlfLineEnds) {
-        ch.buffer[0] = kEndMark;
-        ch.count = 1;
-      }
-      return kEndOfInput;
-    }
-  }
-  const uint8_t c = ch.buffer[ch.position];
-  if (ch.crlfLineEnds && c == kEndMark) return kEndOfInput;
-  ++ch.position;
-  return c;
-}
-
-void PushBack(TextChannel& ch) { --ch.position; }
 
 // Passes over blanks and line ends; true at end of input.
 bool SkipBlanks(TextChannel& ch) {

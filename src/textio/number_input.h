@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "textio/channel.h"
-#include "textio/extended.h"
+#include "arith/extended.h"
 
 inline constexpr int kMaxNumberWord = 64;
 

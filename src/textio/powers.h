@@ -9,7 +9,7 @@
 //   10^1000 -> smallPowers[8] * middlePowers[15] * largePowers[1]
 #pragma once
 
-#include "textio/extended.h"
+#include "arith/extended.h"
 
 inline constexpr int kSmallPowerCount = 32;   // 10^0 .. 10^31
 inline constexpr int kMiddlePowerCount = 16;  // 10^0, 10^32 .. 10^480

@@ -16,7 +16,7 @@
 
 #include <string_view>
 
-#include "textio/extended.h"
+#include "arith/extended.h"
 
 inline constexpr int kMaxRealText = 255;
 

@@ -6,7 +6,5 @@
 #include "../search_differential.h"
 
 TEST(FastSearchLong, RowsMatchTheReferenceOnDrawnParameters) {
-  testing_support::BuildMergedBaseSet();
-  testing_support::CompareRows(1729, 200, 300);
-  ReleaseSet(baseSet);
+  testing_support::CompareRows(*testing_support::BuildMergedSet(), 1729, 200, 300);
 }

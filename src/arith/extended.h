@@ -10,7 +10,7 @@
 //
 // Two backends with one behaviour, chosen at build time: the x87 long double
 // on x86, and elsewhere SoftFloat80, the same format in software, bit for
-// bit (textio/soft_float80.h).  -DRESDIV_SOFT_EXTENDED=ON forces the software
+// bit (arith/soft_float80.h).  -DRESDIV_SOFT_EXTENDED=ON forces the software
 // backend on x86 too, so that both can be built and compared on one machine.
 #pragma once
 
@@ -78,7 +78,7 @@ inline void SetFloatTrapHandler(FloatTrapHandler) {}
 
 // The same contract in software: StoreSingle, SignBit, IsNaN, IsInf,
 // BinaryExponent and RoundToInt64 of SoftFloat80 are those of soft_float80.h.
-#include "textio/soft_float80.h"
+#include "arith/soft_float80.h"
 
 using Extended = SoftFloat80;
 

@@ -1,4 +1,4 @@
-#include "textio/soft_float80.h"
+#include "arith/soft_float80.h"
 
 #include <cstdlib>
 

@@ -7,33 +7,13 @@
 // The location is a code address as an offset from the executable's load
 // address, so `addr2line -e build/resdiv 0xA1B4` names the place.
 //
-// ioResult is the pending I/O error: input and output operations store their
-// failure number in it (a later one replaces an earlier one), CheckIo ends the
-// run when it is not 0, TakeIoResult returns and clears it.
+// CheckIo ends the run on the pending I/O result (textio/io_result.h).
 #pragma once
 
 #include <cstdint>
 
-// Error numbers and exit codes, in one place.
-inline constexpr int32_t kExitNormal = 0;
-inline constexpr int32_t kExitStop = 1;
-inline constexpr int32_t kErrFileNotOpen = 103;      // closing or flushing a closed file channel
-inline constexpr int32_t kErrInputNotOpen = 104;     // standard input cannot be opened
-inline constexpr int32_t kErrOutputNotOpen = 105;    // writing where no channel is open for output
-inline constexpr int32_t kErrMalformedNumber = 106;
-inline constexpr int32_t kErrDivisionByZero = 200;
-inline constexpr int32_t kErrRangeCheck = 201;
-inline constexpr int32_t kErrStackOverflow = 202;
-inline constexpr int32_t kErrHeapExhausted = 203;
-inline constexpr int32_t kErrFloatOverflow = 205;
-inline constexpr int32_t kErrFloatUnderflow = 206;
-inline constexpr int32_t kErrInvalidOperation = 207;
-inline constexpr int32_t kErrIntegerOverflow = 215;
-inline constexpr int32_t kErrAccessViolation = 216;
-inline constexpr int32_t kErrPrivilegedInstruction = 218;
-inline constexpr int32_t kErrUnknownTrap = 255;
-
-extern int32_t ioResult;
+#include "process/error_numbers.h"
+#include "textio/io_result.h"
 
 // Start-up, before anything else: traps routed to TrapToRunError, SIGPIPE and
 // SIGXFSZ ignored (a failed write only stores its error), the run's
@@ -43,7 +23,6 @@ void StartRun();
 // Ends the run with RunErrorExit(ioResult & 0xFF, return address) when an I/O
 // error is pending; otherwise does nothing.
 void CheckIo();
-int32_t TakeIoResult();
 
 [[noreturn]] void StopRun(int32_t code);
 [[noreturn]] void RunErrorExit(int32_t number, uint32_t location);

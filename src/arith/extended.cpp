@@ -1,4 +1,4 @@
-#include "textio/extended.h"
+#include "arith/extended.h"
 
 #if defined(RESDIV_NATIVE_EXTENDED)
 

@@ -1,4 +1,4 @@
-#include "textio/run_errors.h"
+#include "process/run_errors.h"
 
 #include <signal.h>
 #include <ucontext.h>
@@ -8,9 +8,7 @@
 #include <new>
 
 #include "textio/channel.h"
-#include "textio/extended.h"
-
-int32_t ioResult = 0;
+#include "arith/extended.h"
 
 namespace {
 
@@ -153,12 +151,6 @@ void StartRun() {
 
 [[gnu::noinline]] void CheckIo() {
   if (ioResult != 0) RunErrorExit(ioResult & 0xFF, CodeLocation(__builtin_return_address(0)));
-}
-
-int32_t TakeIoResult() {
-  const int32_t pending = ioResult;
-  ioResult = 0;
-  return pending;
 }
 
 void StopRun(int32_t code) {
