@@ -65,4 +65,22 @@ TEST_F(FastSearch, FirstFlaggedPairEndsTheRow) {
   EXPECT_TRUE(row.accepted.empty());
 }
 
+// A load of -1 kOhm cancels 1/Rl exactly at the 1000-ohm cell (index 2):
+// Rlow divides by zero there, and its NaN Voload passes test B, so the
+// flagged pair is itself accepted.  Every test else is open, so the pairs
+// just before it (indices 0 and 1, 10 and 100 ohms) are accepted too: the
+// cut must fall exactly at index 2, neither keeping it nor losing index 1.
+TEST_F(FastSearch, FlaggedPairRightAfterAcceptedOnesEndsTheRowThere) {
+  const Parameters p = {10, 5, 1, -1, 1e30f, 1e30f, 0};
+  LoadMaskedFloatEnvironment();
+  for (const int32_t u : {0, 1, 120, kBaselineCount + kPairCount}) {
+    const RowOutcome expected = testing_support::ReferenceRow(p, *merged, u);
+    ASSERT_EQ(expected.trapLower, 2) << "upper " << u;
+    ASSERT_EQ(expected.accepted.size(), 2u) << "upper " << u;
+    RowOutcome row;
+    ExhaustiveRow(p, *merged, u, row);
+    EXPECT_TRUE(testing_support::SameRow(row, expected)) << "upper " << u;
+  }
+}
+
 }  // namespace
