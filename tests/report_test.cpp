@@ -61,6 +61,12 @@ TEST_F(ReportFile, LineFromNumbersRenderedAhead) {
             std::string::npos);
 }
 
+// The current in mA is Id * 1000 in extended, not rounded to single first:
+// stored, 987.654328 mA would read 987.654358.
+TEST(ResultNumbers, CurrentInMilliampsKeepsTheExtendedProduct) {
+  EXPECT_EQ(FormatResultNumbers(5.0f, 5.0f, 0.98765432f, 500.0f).text[2].view(), "987.654328");
+}
+
 TEST_F(ReportFile, UncreatableReportStopsTheRun) {
   e2e::fs::create_directory("rcon.txt");
   EXPECT_EXIT(
