@@ -180,6 +180,9 @@ TEST_P(HostileEnvironment, OneClearEndNothingCorrupted) {
   }
 }
 
+// Named, not dumped as bytes, in test listings and failures.
+void PrintTo(const Environment& environment, std::ostream* out) { *out << environment.what; }
+
 std::string CaseName(const ::testing::TestParamInfo<Environment>& info) {
   std::string name;
   for (const char c : info.param.what) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
