@@ -77,12 +77,16 @@ FIND_BENCH_CPUS ?= 0,1
 RANK_BENCH_REPORT ?=
 .PHONY: bench
 SOFT_BUILD ?= build-soft
+# A build of an earlier commit, timed beside this one on the same runs, e.g.
+#   git worktree add ../before 42d8a09 && make -C ../before
+#   make bench BENCH_BEFORE=../before/build
+BENCH_BEFORE ?=
 bench: all
 	cmake --build $(BUILD) -j $(JOBS) --target minimal_writer whole_run resdiv_bench find_bench
 	cmake -S . -B $(SOFT_BUILD) -DCMAKE_BUILD_TYPE=Release -DRESDIV_SOFT_EXTENDED=ON -DRESDIV_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(SOFT_BUILD) -j $(JOBS) --target resdiv
 	./$(BUILD)/resdiv_bench --benchmark_min_time=0.2
-	./$(BUILD)/whole_run $(BUILD) $(BENCH_REPS) $(SOFT_BUILD)
+	./$(BUILD)/whole_run $(BUILD) $(BENCH_REPS) $(SOFT_BUILD) $(BENCH_BEFORE)
 	sh rank/bench/rank_vs_awk.sh $(BUILD)/resdiv $(BUILD)/rank/resdiv-rank $(RANK_BENCH_REPORT)
 	$(if $(shell command -v taskset),taskset -c $(FIND_BENCH_CPUS)) ./$(BUILD)/find/find_bench $(BENCH_REPS)
 

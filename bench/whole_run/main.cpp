@@ -2,10 +2,11 @@
 // writer of the same bytes, alternating, REPS times each.  Prints median wall
 // times, their ratios and the tool's peak resident memory.  Every run is
 // pinned to two cores (the first two this process may use), the size the
-// targets are set for.  With a second build directory (one built with the
-// software arithmetic backend) its tool is timed beside the first on the
-// typical run and on a pair-by-pair run.
-//   whole_run BUILD_DIR [REPS [SOFT_BUILD_DIR]]
+// targets are set for.  Each further build directory's resdiv (one built with
+// the software arithmetic backend, or a build of an earlier commit) is timed
+// beside the first build's on the typical run, the run without results and a
+// pair-by-pair run, after a check that it writes the same bytes.
+//   whole_run BUILD_DIR [REPS [OTHER_BUILD_DIR ...]]
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
@@ -54,11 +55,13 @@ std::string WorkPattern() {
   return "/tmp/resdiv-bench-XXXXXX";
 }
 
-// The software backend beside the native tool: the typical run, and a run
-// whose negative load sends every row pair by pair through the full evaluation.
-const Scenario kSoftScenarios[] = {
-    {"typical, software backend", kScenarios[0].answers},
-    {"pair by pair, software backend", "5\n2.5\n1\n-1e-45\n1\n1000\n999\n"},
+// The runs on which another build's tool is timed beside this one: the typical
+// run, a run of fixed costs, and one whose negative load sends every row pair
+// by pair through the full evaluation.
+const Scenario kSideScenarios[] = {
+    kScenarios[0],
+    kScenarios[1],
+    {"pair by pair (load -1e-45 kOhm)", "5\n2.5\n1\n-1e-45\n1\n1000\n999\n"},
 };
 
 struct Timing {
@@ -131,7 +134,7 @@ std::string PinToTwoCores() {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: whole_run BUILD_DIR [REPS [SOFT_BUILD_DIR]]\n");
+    fprintf(stderr, "usage: whole_run BUILD_DIR [REPS [OTHER_BUILD_DIR ...]]\n");
     return 2;
   }
   const fs::path build = fs::absolute(argv[1]);
@@ -171,27 +174,28 @@ int main(int argc, char** argv) {
     printf("%-38s %9.1f %9.1f %9.1f %8.1fx %7.2fx %8.1f\n", s.name, t * 1e3, r * 1e3, w * 1e3, r / t,
            t / w, Median(memory) / 1024);
   }
-  if (argc > 3) {
-    const std::string soft = (fs::absolute(argv[3]) / "resdiv").string();
-    for (const Scenario& s : kSoftScenarios) {
+  for (int other = 3; other < argc; ++other) {
+    const char* label = argv[other];
+    const std::string otherTool = (fs::absolute(label) / "resdiv").string();
+    for (const Scenario& s : kSideScenarios) {
       const fs::path answers = work / "answers";
       std::ofstream(answers) << s.answers;
       Run(work / "expected", answers, {tool});
-      Run(work / "soft", answers, {soft});
+      Run(work / "other", answers, {otherTool});
       for (const char* file : {"console.txt", "rcon.txt"}) {
-        if (!SameFile(work / "expected" / file, work / "soft" / file)) {
-          printf("%s, software backend: %s differs\n", s.name, file);
+        if (!SameFile(work / "expected" / file, work / "other" / file)) {
+          printf("%s, %s: %s differs\n", s.name, label, file);
           same = false;
         }
       }
-      std::vector<double> nativeTimes, softTimes;
+      std::vector<double> toolTimes, otherTimes;
       for (int i = 0; i < reps; ++i) {
-        nativeTimes.push_back(Run(work / "tool", answers, {tool}).seconds);
-        softTimes.push_back(Run(work / "soft", answers, {soft}).seconds);
+        toolTimes.push_back(Run(work / "tool", answers, {tool}).seconds);
+        otherTimes.push_back(Run(work / "other", answers, {otherTool}).seconds);
       }
-      const double t = Median(nativeTimes), w = Median(softTimes);
-      printf("%-38s %9.1f %9s %9s %9s %8s  software %.1f ms, %.2fx native\n", s.name, t * 1e3, "", "", "", "",
-             w * 1e3, w / t);
+      const double t = Median(toolTimes), o = Median(otherTimes);
+      printf("%-38s %9.1f %9s %9s %9s %8s  %s %.1f ms, %.2fx this build\n", s.name, t * 1e3, "", "", "", "",
+             label, o * 1e3, o / t);
     }
   }
   printf("cpus %s; medians of %d runs each, alternating; files in %s\n", cpus.c_str(), reps,
