@@ -2,11 +2,11 @@
 
 #include <memory>
 
+#include "arith/extended.h"
 #include "calc/candidates.h"
 #include "calc/fast_search.h"
 #include "calc/parameters.h"
 #include "calc/search.h"
-#include "arith/extended.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "candidate_fixture.h"
-#include "textio/channel.h"
 #include "process/run_errors.h"
+#include "textio/channel.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "textio/real_format.h"
 #include "process/run_errors.h"
+#include "textio/real_format.h"
 
 namespace {
 

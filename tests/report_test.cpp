@@ -8,8 +8,8 @@
 
 #include "calc/candidates.h"
 #include "calc/parameters.h"
-#include "run_binary.h"
 #include "process/run_errors.h"
+#include "run_binary.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "arith/extended.h"
 #include "calc/candidates.h"
 #include "textio/channel.h"
-#include "arith/extended.h"
 
 namespace {
 

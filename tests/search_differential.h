@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "arith/extended.h"
 #include "calc/fast_search.h"
 #include "calc/parameters.h"
 #include "calc/search.h"
-#include "arith/extended.h"
 
 namespace testing_support {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
+#include "arith/extended.h"
 #include "calc/candidates.h"
 #include "calc/parameters.h"
-#include "arith/extended.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-#include "textio/channel.h"
 #include "arith/extended.h"
 #include "process/run_errors.h"
+#include "textio/channel.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "arith/extended.h"
 #include "calc/report.h"
 #include "calc/run.h"
-#include "arith/extended.h"
 
 namespace {
 

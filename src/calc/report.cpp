@@ -1,8 +1,8 @@
 #include "calc/report.h"
 
 #include "arith/extended.h"
-#include "textio/real_format.h"
 #include "process/run_errors.h"
+#include "textio/real_format.h"
 
 namespace {
 constexpr char kCreateFailedMessage[] = "can't create ouput file";

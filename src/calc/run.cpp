@@ -4,10 +4,10 @@
 #include <string>
 #include <utility>
 
-#include "textio/channel.h"
 #include "arith/extended.h"
-#include "textio/number_input.h"
 #include "process/run_errors.h"
+#include "textio/channel.h"
+#include "textio/number_input.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "calc/search.h"
 
+#include "arith/extended.h"
 #include "calc/report.h"
 #include "calc/run.h"
-#include "textio/channel.h"
-#include "arith/extended.h"
 #include "process/run_errors.h"
+#include "textio/channel.h"
 
 namespace {
 

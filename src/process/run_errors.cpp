@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "textio/channel.h"
 #include "arith/extended.h"
+#include "textio/channel.h"
 
 namespace {
 

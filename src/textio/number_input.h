@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "textio/channel.h"
 #include "arith/extended.h"
+#include "textio/channel.h"
 
 inline constexpr int kMaxNumberWord = 64;
 
