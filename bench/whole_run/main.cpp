@@ -108,6 +108,22 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   return x.eof() && y.eof();
 }
 
+// Runs both programs on answers, the first into work/expected, the second into
+// work/tool, and says which of their console and report bytes differ.
+bool SameOutputs(const fs::path& work, const fs::path& answers, const std::string& expected,
+                 const std::string& program, const char* scenario, const char* expectedName) {
+  Run(work / "expected", answers, {expected});
+  Run(work / "tool", answers, {program});
+  bool same = true;
+  for (const char* file : {"console.txt", "rcon.txt"}) {
+    if (!SameFile(work / "expected" / file, work / "tool" / file)) {
+      printf("%s: %s differs from %s's\n", scenario, file, expectedName);
+      same = false;
+    }
+  }
+  return same;
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -152,14 +168,7 @@ int main(int argc, char** argv) {
   for (const Scenario& s : kScenarios) {
     const fs::path answers = work / "answers";
     std::ofstream(answers) << s.answers;
-    Run(work / "expected", answers, {reference});
-    Run(work / "tool", answers, {tool});
-    for (const char* file : {"console.txt", "rcon.txt"}) {
-      if (!SameFile(work / "expected" / file, work / "tool" / file)) {
-        printf("%s: %s differs from the reference's\n", s.name, file);
-        same = false;
-      }
-    }
+    same = SameOutputs(work, answers, reference, tool, s.name, "the reference") && same;
     const std::string expectedConsole = (work / "expected" / "console.txt").string();
     const std::string expectedReport = (work / "expected" / "rcon.txt").string();
     std::vector<double> toolTimes, referenceTimes, writerTimes, memory;
@@ -180,14 +189,7 @@ int main(int argc, char** argv) {
     for (const Scenario& s : kSideScenarios) {
       const fs::path answers = work / "answers";
       std::ofstream(answers) << s.answers;
-      Run(work / "expected", answers, {tool});
-      Run(work / "other", answers, {otherTool});
-      for (const char* file : {"console.txt", "rcon.txt"}) {
-        if (!SameFile(work / "expected" / file, work / "other" / file)) {
-          printf("%s, %s: %s differs\n", s.name, label, file);
-          same = false;
-        }
-      }
+      same = SameOutputs(work, answers, tool, otherTool, s.name, label) && same;
       std::vector<double> toolTimes, otherTimes;
       for (int i = 0; i < reps; ++i) {
         toolTimes.push_back(Run(work / "tool", answers, {tool}).seconds);
