@@ -57,7 +57,7 @@ TEST_F(FastSearch, FirstFlaggedPairEndsTheRow) {
   const Parameters p = {10, 5, 0.02f, 0, 0.125f, 1000, 100};
   LoadMaskedFloatEnvironment();
   RowOutcome row;
-  ExhaustiveRow(p, *merged, 0, row);
+  ExhaustiveRow(PreparePairFilter(p, *merged), p, *merged, 0, row);
   const RowOutcome expected = testing_support::ReferenceRow(p, *merged, 0);
   ASSERT_GE(expected.trapLower, 0);
   EXPECT_EQ(row.trapLower, expected.trapLower);
@@ -78,7 +78,7 @@ TEST_F(FastSearch, FlaggedPairRightAfterAcceptedOnesEndsTheRowThere) {
     ASSERT_EQ(expected.trapLower, 2) << "upper " << u;
     ASSERT_EQ(expected.accepted.size(), 2u) << "upper " << u;
     RowOutcome row;
-    ExhaustiveRow(p, *merged, u, row);
+    ExhaustiveRow(PreparePairFilter(p, *merged), p, *merged, u, row);
     EXPECT_TRUE(testing_support::SameRow(row, expected)) << "upper " << u;
   }
 }

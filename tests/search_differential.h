@@ -134,6 +134,7 @@ inline void CompareRows(const Txset& set, uint32_t seed, int sets, int uppersPer
     const bool pruned = InPrunedDomain(p, set);
     // Prepared from these parameters, as the search prepares it.
     const PrunedSearch search = pruned ? PreparePrunedSearch(p, set) : PrunedSearch{};
+    const PairFilter filter = pruned ? PairFilter{} : PreparePairFilter(p, set);
     for (int k = 0; k < uppersPerSet; ++k) {
       const int32_t u = upperIndex(pick);
       const RowOutcome expected = ReferenceRow(p, set, u);
@@ -141,7 +142,7 @@ inline void CompareRows(const Txset& set, uint32_t seed, int sets, int uppersPer
       if (pruned) {
         PrunedRow(p, set, search, u, got);
       } else {
-        ExhaustiveRow(p, set, u, got);
+        ExhaustiveRow(filter, p, set, u, got);
       }
       ASSERT_TRUE(SameRow(got, expected)) << Hex(p) << " upper " << u;
     }

@@ -24,8 +24,8 @@
 namespace {
 
 constexpr float kMaxPrunedVin = 0x1p40f;
-constexpr float kMinPrunedCell = 1.0f;
-constexpr float kMaxPrunedCell = 0x1p21f;
+// A pruned row that raises a flag falls back to every pair in extended precision.
+const PairFilter kNoFilter;
 
 // Positions [begin, end) of the sorted lower candidates.
 struct Range {
@@ -176,12 +176,7 @@ bool InPrunedDomain(const Parameters& p, const Txset& set) {
   if (!std::isfinite(p.Vin) || std::fabs(p.Vin) > kMaxPrunedVin) return false;
   if (!std::isfinite(p.Vout) || p.Vout == 0) return false;
   if (!(p.RloadK > 0)) return false;  // +infinity is an absent load: 1/(inf*1000) is 0, quietly
-  for (int32_t i = 0; i < set.count; ++i) {
-    const Tcell& cell = set.cells[i];
-    if (!(cell.value >= kMinPrunedCell && cell.value <= kMaxPrunedCell)) return false;
-    if (!(cell.stressR >= kMinPrunedCell && cell.stressR <= kMaxPrunedCell)) return false;
-  }
-  return true;
+  return CellsInExactRange(set);
 }
 
 namespace {
@@ -209,12 +204,14 @@ RowStop FirstFlaggedPair(const Parameters& p, const Txset& set, const Tcell& upp
 // pair that raises a flag.  The flags are taken at every accepted pair, so a
 // pair is passed on only when every pair before it is known to be quiet.
 template <class Emit>
-RowStop StreamExhaustiveRow(const Parameters& p, const Txset& set, int32_t u, int32_t from, Emit&& emit) {
+RowStop StreamExhaustiveRow(const PairFilter& filter, const Parameters& p, const Txset& set, int32_t u, int32_t from,
+                            Emit&& emit) {
   const Tcell& upper = set.cells[u];
   PairQuantities q;
   TakeFloatFlags();
   int32_t quietBefore = from;
-  for (int32_t l = NextAcceptedLower(p, upper, set, from, q);; l = NextAcceptedLower(p, upper, set, l + 1, q)) {
+  for (int32_t l = FilteredNextAcceptedLower(filter, p, set, u, from, q);;
+       l = FilteredNextAcceptedLower(filter, p, set, u, l + 1, q)) {
     if (TakeFloatFlags() != 0) {
       // Rare: find the pair that raised it.
       const RowStop trap = FirstFlaggedPair(p, set, upper, quietBefore, std::min(l + 1, set.count));
@@ -228,9 +225,9 @@ RowStop StreamExhaustiveRow(const Parameters& p, const Txset& set, int32_t u, in
 
 }  // namespace
 
-void ExhaustiveRow(const Parameters& p, const Txset& set, int32_t u, RowOutcome& out) {
+void ExhaustiveRow(const PairFilter& filter, const Parameters& p, const Txset& set, int32_t u, RowOutcome& out) {
   out.accepted.clear();
-  const RowStop stop = StreamExhaustiveRow(p, set, u, 0, [&out](int32_t l, const PairQuantities& q) {
+  const RowStop stop = StreamExhaustiveRow(filter, p, set, u, 0, [&out](int32_t l, const PairQuantities& q) {
     out.accepted.push_back({l, q});
     return true;
   });
@@ -322,7 +319,7 @@ void PrunedRow(const Parameters& p, const Txset& set, const PrunedSearch& search
       EvaluatePrunedRow(p, set, search, u, [&out](const AcceptedPair& a) { out.accepted.push_back(a); });
   SortByLower(out.accepted.data(), out.accepted.data() + out.accepted.size());
   // Outside what the domain promises; let the exhaustive row decide.
-  if (flags != 0) ExhaustiveRow(p, set, u, out);
+  if (flags != 0) ExhaustiveRow(kNoFilter, p, set, u, out);
 }
 
 namespace {
@@ -386,6 +383,7 @@ struct RowPipeline {
   const Txset* set = nullptr;
   Report* report = nullptr;
   PrunedSearch pruned;  // an empty value order: exhaustive rows
+  PairFilter filter;    // the exhaustive rows' first look
   int32_t rowsPerBlock = kExhaustiveRowsPerBlock;
   int32_t blockCount = 0;
   int32_t window = 0;
@@ -489,11 +487,11 @@ RowStop EmitRow(Producer& p, int32_t u, int32_t from) {
   const Parameters& parameters = *p.pipe.parameters;
   const Txset& set = *p.pipe.set;
   auto emit = [&p](int32_t l, const PairQuantities& q) { return PutPair(p, l, q); };
-  if (p.pipe.pruned.byValue.cells.empty()) return StreamExhaustiveRow(parameters, set, u, from, emit);
+  if (p.pipe.pruned.byValue.cells.empty()) return StreamExhaustiveRow(p.pipe.filter, parameters, set, u, from, emit);
   size_t count = 0;
   const unsigned flags = EvaluatePrunedRow(parameters, set, p.pipe.pruned, u,
                                            [&p, &count](const AcceptedPair& a) { p.scratch[count++] = a; });
-  if (flags != 0) return StreamExhaustiveRow(parameters, set, u, from, emit);
+  if (flags != 0) return StreamExhaustiveRow(kNoFilter, parameters, set, u, from, emit);
   SortByLower(p.scratch, p.scratch + count);
   for (size_t i = 0; i < count; ++i) {
     const AcceptedPair& a = p.scratch[i];
@@ -677,6 +675,10 @@ void PreparePipeline(RowPipeline& pipe, unsigned workers) {
   if (InPrunedDomain(*pipe.parameters, set)) {
     pipe.pruned = PreparePrunedSearch(*pipe.parameters, set);
     pipe.rowsPerBlock = kPrunedRowsPerBlock;
+  } else {
+    LoadMaskedFloatEnvironment();
+    pipe.filter = PreparePairFilter(*pipe.parameters, set);
+    LoadTrappingFloatEnvironment();
   }
   pipe.blockCount = (set.count + pipe.rowsPerBlock - 1) / pipe.rowsPerBlock;
   pipe.window = static_cast<int32_t>(workers + 1) * kBlocksAheadPerThread;

@@ -16,13 +16,16 @@
 // Inside the pruned domain (see InPrunedDomain) a row evaluates only the
 // lower candidates that can pass tests A, B, E and F: for a fixed upper
 // candidate each test keeps a contiguous range of lower candidates in value
-// order.  Elsewhere every pair is evaluated.
+// order.  Elsewhere every pair is evaluated, first in double precision with an
+// error bound (calc/pair_filter.h), in extended precision where that bound
+// leaves it undecided.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "calc/candidates.h"
+#include "calc/pair_filter.h"
 #include "calc/parameters.h"
 #include "calc/report.h"
 #include "calc/search.h"
@@ -65,8 +68,9 @@ PrunedSearch PreparePrunedSearch(const Parameters& p, const Txset& set);
 // RloadK > 0 (+infinity included), no parameter NaN, every cell value in [1, 2^21].
 bool InPrunedDomain(const Parameters& p, const Txset& set);
 
-// One row, evaluated pair by pair; needs the masked environment.
-void ExhaustiveRow(const Parameters& p, const Txset& set, int32_t u, RowOutcome& out);
+// One row, evaluated pair by pair, each pair through filter first (prepared
+// from p and set, or unusable); needs the masked environment.
+void ExhaustiveRow(const PairFilter& filter, const Parameters& p, const Txset& set, int32_t u, RowOutcome& out);
 // One row, only the lower candidates in the ranges of tests A, B, E and F;
 // needs the masked environment and InPrunedDomain(p, set).
 void PrunedRow(const Parameters& p, const Txset& set, const PrunedSearch& search, int32_t u, RowOutcome& out);
