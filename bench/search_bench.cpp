@@ -54,6 +54,28 @@ BENCHMARK_F(MergedSet, PrunedRowsWithoutResults)(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * merged->count);
 }
 
+// Rows evaluated pair by pair, of the input 5, 2.5, 1, -1e-45, 1, 1000, 999
+// (every pair evaluated in full): through the double-precision filter
+// (argument 1) or in extended precision alone (0), every 97th row.
+void PairByPairRows(benchmark::State& state, const Txset& set) {
+  const Parameters p = {5, 2.5f, 1, -1e-45f, 1, 1000, 999};
+  LoadMaskedFloatEnvironment();
+  const PairFilter filter = state.range(0) != 0 ? PreparePairFilter(p, set) : PairFilter{};
+  RowOutcome row;
+  int64_t pairs = 0;
+  for (auto _ : state) {
+    for (int32_t u = 0; u < set.count; u += 97) {
+      ExhaustiveRow(filter, p, set, u, row);
+      pairs += set.count;
+    }
+    benchmark::DoNotOptimize(row.accepted.data());
+  }
+  LoadTrappingFloatEnvironment();
+  state.SetItemsProcessed(pairs);
+}
+BENCHMARK_DEFINE_F(MergedSet, PairByPairRows)(benchmark::State& state) { PairByPairRows(state, *merged); }
+BENCHMARK_REGISTER_F(MergedSet, PairByPairRows)->Arg(0)->Arg(1);
+
 // Every progress line's number of a run.
 BENCHMARK_F(MergedSet, ProgressNumbers)(benchmark::State& state) {
   for (auto _ : state) {

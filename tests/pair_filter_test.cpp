@@ -21,25 +21,6 @@ class PairFilterOnMergedSet : public testing_support::MergedSetTest {
   void SetUp() override { LoadMaskedFloatEnvironment(); }
 };
 
-// Where the filter decided, whether it agrees with the extended evaluation.
-::testing::AssertionResult AgreesWhereDecided(const PairFilter& filter, const Parameters& p, const Txset& set,
-                                              int32_t u, int32_t l, bool& decided) {
-  PairQuantities filtered, evaluated;
-  const FilterVerdict verdict = FilterPair(filter, u, l, filtered);
-  decided = verdict != FilterVerdict::undecided;
-  TakeFloatFlags();
-  const bool accepted = EvaluatePair(p, set.cells[u], set.cells[l], evaluated);
-  const unsigned flags = TakeFloatFlags();
-  if (!decided) return ::testing::AssertionSuccess();
-  if (flags != 0) return ::testing::AssertionFailure() << "decided, but the evaluation raised " << flags;
-  if ((verdict == FilterVerdict::accepted) != accepted)
-    return ::testing::AssertionFailure() << "verdict " << (accepted ? "rejected" : "accepted") << ", expected "
-                                         << (accepted ? "accepted" : "rejected");
-  if (accepted && !testing_support::SameQuantities(filtered, evaluated))
-    return ::testing::AssertionFailure() << "quantities differ";
-  return ::testing::AssertionSuccess();
-}
-
 // Inputs evaluated pair by pair, the filter's reason to be: every pair of
 // the sampled rows agrees where decided, and nearly all are decided.
 TEST_F(PairFilterOnMergedSet, DecidesNearlyEveryPairOfPairByPairRows) {
@@ -62,7 +43,7 @@ TEST_F(PairFilterOnMergedSet, DecidesNearlyEveryPairOfPairByPairRows) {
     for (int32_t u = 0; u < merged->count; u += 733) {
       for (int32_t l = 0; l < merged->count; ++l) {
         bool decided = false;
-        ASSERT_TRUE(AgreesWhereDecided(filter, c.p, *merged, u, l, decided)) << c.name << ": " << u << ", " << l;
+        ASSERT_TRUE(testing_support::AgreesWhereDecided(filter, c.p, *merged, u, l, decided)) << c.name << ": " << u << ", " << l;
         ++pairs;
         decidedPairs += decided ? 1 : 0;
       }
@@ -115,7 +96,7 @@ TEST(PairFilterOnOneCell, TestBAtItsLimitWithANegligibleLoadedOutput) {
       const Parameters p = {1, 1, 1, sign * std::ldexp(1.0f, exponent) / 1000, 1, 1e6f, 0};
       const PairFilter filter = PreparePairFilter(p, *set);
       bool decided = false;
-      EXPECT_TRUE(AgreesWhereDecided(filter, p, *set, 0, 0, decided)) << testing_support::Hex(p);
+      EXPECT_TRUE(testing_support::AgreesWhereDecided(filter, p, *set, 0, 0, decided)) << testing_support::Hex(p);
     }
   }
 }

@@ -17,6 +17,7 @@
 
 #include "arith/extended.h"
 #include "calc/fast_search.h"
+#include "calc/pair_filter.h"
 #include "calc/parameters.h"
 #include "calc/search.h"
 
@@ -66,6 +67,25 @@ inline ::testing::AssertionResult SameRow(const RowOutcome& got, const RowOutcom
     if (!SameQuantities(got.accepted[i].q, expected.accepted[i].q))
       return ::testing::AssertionFailure() << "quantities differ at lower " << gotLower;
   }
+  return ::testing::AssertionSuccess();
+}
+
+// Where the filter decided, whether it agrees with the extended evaluation.
+inline ::testing::AssertionResult AgreesWhereDecided(const PairFilter& filter, const Parameters& p, const Txset& set,
+                                              int32_t u, int32_t l, bool& decided) {
+  PairQuantities filtered, evaluated;
+  const FilterVerdict verdict = FilterPair(filter, u, l, filtered);
+  decided = verdict != FilterVerdict::undecided;
+  TakeFloatFlags();
+  const bool accepted = EvaluatePair(p, set.cells[u], set.cells[l], evaluated);
+  const unsigned flags = TakeFloatFlags();
+  if (!decided) return ::testing::AssertionSuccess();
+  if (flags != 0) return ::testing::AssertionFailure() << "decided, but the evaluation raised " << flags;
+  if ((verdict == FilterVerdict::accepted) != accepted)
+    return ::testing::AssertionFailure() << "verdict " << (accepted ? "rejected" : "accepted") << ", expected "
+                                         << (accepted ? "accepted" : "rejected");
+  if (accepted && !SameQuantities(filtered, evaluated))
+    return ::testing::AssertionFailure() << "quantities differ";
   return ::testing::AssertionSuccess();
 }
 

@@ -29,8 +29,13 @@ double ErrorBound(double x, int roundings) {
 // reals that round to |f| lie between the midpoints to its neighbours, exact
 // in double; a tie and the overflow of the largest single stay out of reach.
 bool DecideSingleWithin(double x, double err, float& stored) {
+  if (!(std::fabs(x) < double{FLT_MAX})) {  // NaN, infinite, or where the store may overflow
+    if (!std::isinf(x)) return false;
+    stored = static_cast<float>(x);
+    return true;
+  }
   stored = static_cast<float>(x);
-  if (x == 0 || std::isinf(x)) return true;
+  if (x == 0) return true;
   const uint32_t bits = std::bit_cast<uint32_t>(std::fabs(stored));
   if (bits >= std::bit_cast<uint32_t>(FLT_MAX)) return false;
   const double magnitude = std::fabs(x);
@@ -93,7 +98,7 @@ double RelativeDeviation(const PairFilter& filter, float v, double& err) {
 
 // A member's power: the current through a series cell's members, the voltage
 // across a parallel cell's, with the roundings that voltage carries already
-// (the square doubles them; the product and the reciprocal add one each).
+// (the square doubles them; its two products and the reciprocal add one each).
 bool SeriesPower(const FilterCell& cell, float Id, float& power) {
   return DecideSingle(double{Id} * double{Id} * cell.stress, 1, power);  // Id*Id exact
 }
