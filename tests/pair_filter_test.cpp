@@ -52,6 +52,22 @@ TEST_F(PairFilterOnMergedSet, DecidesNearlyEveryPairOfPairByPairRows) {
   }
 }
 
+// The header's example: cells "1000" and "1000" (index 2).
+TEST_F(PairFilterOnMergedSet, DecidesTheTypicalPairAsTheExtendedEvaluation) {
+  const Parameters p = {10, 5, 0.02f, 35, 0.125f, 1000, 100};
+  PairQuantities q;
+  ASSERT_EQ(FilterPair(PreparePairFilter(p, *merged), 2, 2, q), FilterVerdict::accepted);
+  EXPECT_EQ(q.Vo, 5.0f);
+  EXPECT_EQ(q.Rlow, 972.22223f);
+  EXPECT_EQ(q.Voload, 4.9295774f);
+  EXPECT_EQ(q.Ri, 500.0f);
+  EXPECT_EQ(q.Id, 0.0049999999f);
+  EXPECT_EQ(q.Plower, 0.0249999985f);
+  EXPECT_EQ(q.Pupper, 0.0249999985f);
+  const Parameters lowerVout = {10, 10.0f / 3, 0.02f, 35, 0.125f, 1000, 100};
+  EXPECT_EQ(FilterPair(PreparePairFilter(lowerVout, *merged), 2, 2, q), FilterVerdict::rejected);
+}
+
 TEST_F(PairFilterOnMergedSet, UnusableWhereTheTestsMeetNaNOrAZeroOrInfiniteVout) {
   constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
   const Parameters unusable[] = {
