@@ -9,7 +9,7 @@
 // from an infinite Vin and is exact in both), so a step's double result lies
 // within n * 2^-53 of the exact value (n: the roundings on its way, each
 // counted with the factor by which later steps enlarge it) and the extended
-// result, of as few roundings of 2^-64 each, far closer; the filter allows
+// result, a few roundings of 2^-64 each away, far closer; the filter allows
 // twice the double's bound.  A stored
 // quantity is decided when every value within that bound rounds to the same
 // single (no overflow, no rounding tie reachable); a test, when the bound
