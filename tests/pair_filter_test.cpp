@@ -43,7 +43,8 @@ TEST_F(PairFilterOnMergedSet, DecidesNearlyEveryPairOfPairByPairRows) {
     for (int32_t u = 0; u < merged->count; u += 733) {
       for (int32_t l = 0; l < merged->count; ++l) {
         bool decided = false;
-        ASSERT_TRUE(testing_support::AgreesWhereDecided(filter, c.p, *merged, u, l, decided)) << c.name << ": " << u << ", " << l;
+        ASSERT_TRUE(testing_support::AgreesWhereDecided(filter, c.p, *merged, u, l, decided))
+            << c.name << ": " << u << ", " << l;
         ++pairs;
         decidedPairs += decided ? 1 : 0;
       }
@@ -52,18 +53,15 @@ TEST_F(PairFilterOnMergedSet, DecidesNearlyEveryPairOfPairByPairRows) {
   }
 }
 
-// The header's example: cells "1000" and "1000" (index 2).
+// The header's example: cells "1000" and "1000" (index 2), whose quantities
+// the worked example of EvaluatePair pins to the bit.
 TEST_F(PairFilterOnMergedSet, DecidesTheTypicalPairAsTheExtendedEvaluation) {
   const Parameters p = {10, 5, 0.02f, 35, 0.125f, 1000, 100};
-  PairQuantities q;
+  PairQuantities q, evaluated;
   ASSERT_EQ(FilterPair(PreparePairFilter(p, *merged), 2, 2, q), FilterVerdict::accepted);
+  ASSERT_TRUE(EvaluatePair(p, merged->cells[2], merged->cells[2], evaluated));
+  EXPECT_TRUE(testing_support::SameQuantities(q, evaluated));
   EXPECT_EQ(q.Vo, 5.0f);
-  EXPECT_EQ(q.Rlow, 972.22223f);
-  EXPECT_EQ(q.Voload, 4.9295774f);
-  EXPECT_EQ(q.Ri, 500.0f);
-  EXPECT_EQ(q.Id, 0.0049999999f);
-  EXPECT_EQ(q.Plower, 0.0249999985f);
-  EXPECT_EQ(q.Pupper, 0.0249999985f);
   const Parameters lowerVout = {10, 10.0f / 3, 0.02f, 35, 0.125f, 1000, 100};
   EXPECT_EQ(FilterPair(PreparePairFilter(lowerVout, *merged), 2, 2, q), FilterVerdict::rejected);
 }

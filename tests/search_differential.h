@@ -72,7 +72,7 @@ inline ::testing::AssertionResult SameRow(const RowOutcome& got, const RowOutcom
 
 // Where the filter decided, whether it agrees with the extended evaluation.
 inline ::testing::AssertionResult AgreesWhereDecided(const PairFilter& filter, const Parameters& p, const Txset& set,
-                                              int32_t u, int32_t l, bool& decided) {
+                                                     int32_t u, int32_t l, bool& decided) {
   PairQuantities filtered, evaluated;
   const FilterVerdict verdict = FilterPair(filter, u, l, filtered);
   decided = verdict != FilterVerdict::undecided;

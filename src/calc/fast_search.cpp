@@ -170,9 +170,7 @@ PrunedSearch PreparePrunedSearch(const Parameters& p, const Txset& set) {
 }
 
 bool InPrunedDomain(const Parameters& p, const Txset& set) {
-  const float values[] = {p.Vin, p.Vout, p.accuracy, p.RloadK, p.Pmax, p.RiMax, p.RiMin};
-  for (const float value : values)
-    if (std::isnan(value)) return false;
+  if (AnyParameterNaN(p)) return false;
   if (!std::isfinite(p.Vin) || std::fabs(p.Vin) > kMaxPrunedVin) return false;
   if (!std::isfinite(p.Vout) || p.Vout == 0) return false;
   if (!(p.RloadK > 0)) return false;  // +infinity is an absent load: 1/(inf*1000) is 0, quietly

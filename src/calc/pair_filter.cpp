@@ -29,13 +29,10 @@ double ErrorBound(double x, int roundings) {
 // reals that round to |f| lie between the midpoints to its neighbours, exact
 // in double; a tie and the overflow of the largest single stay out of reach.
 bool DecideSingleWithin(double x, double err, float& stored) {
-  if (!(std::fabs(x) < double{FLT_MAX})) {  // NaN, infinite, or where the store may overflow
-    if (!std::isinf(x)) return false;
-    stored = static_cast<float>(x);
-    return true;
-  }
+  // NaN, or beyond the largest single where the store may overflow.
+  if (!(std::fabs(x) < double{FLT_MAX}) && !std::isinf(x)) return false;
   stored = static_cast<float>(x);
-  if (x == 0) return true;
+  if (x == 0 || std::isinf(x)) return true;
   const uint32_t bits = std::bit_cast<uint32_t>(std::fabs(stored));
   if (bits >= std::bit_cast<uint32_t>(FLT_MAX)) return false;
   const double magnitude = std::fabs(x);
@@ -120,10 +117,7 @@ bool CellsInExactRange(const Txset& set) {
 
 PairFilter PreparePairFilter(const Parameters& p, const Txset& set) {
   PairFilter filter;
-  const float values[] = {p.Vin, p.Vout, p.accuracy, p.RloadK, p.Pmax, p.RiMax, p.RiMin};
-  for (const float value : values)
-    if (std::isnan(value)) return filter;
-  if (!std::isfinite(p.Vout) || p.Vout == 0 || !CellsInExactRange(set)) return filter;
+  if (AnyParameterNaN(p) || !std::isfinite(p.Vout) || p.Vout == 0 || !CellsInExactRange(set)) return filter;
   filter.usable = true;
   filter.Vin = p.Vin;
   filter.Vout = p.Vout;
