@@ -97,7 +97,7 @@ bench: all
 # exhaustive one (6 minutes emulated) compares two searches over one and the
 # same arithmetic; the native and software builds run it.
 AARCH64_BUILD ?= build-aarch64
-AARCH64_SKIP  ?= ^WholeRuns/FastVersusReference\.SameBytes/(no_results|vin_zero|no_load|negative_voltages|wider_window|empty_ri_window|huge_voltages_exhaustive)( |$$)
+AARCH64_SKIP  ?= ^WholeRuns/FastVersusReference\.SameBytes/(no_results|vin_zero|no_load|negative_voltages|wider_window|empty_ri_window|huge_voltages_exhaustive|no_power_allowed|power_decides_both_legs|lower_power_decides|infinite_vin_vout_zero|infinite_vin_traps_at_parallel_upper)( |$$)
 .PHONY: test-aarch64
 test-aarch64:
 	@tools/install-deps.sh googletest g++-aarch64-linux-gnu qemu-user
