@@ -17,7 +17,8 @@
 
 // Start-up, before anything else: traps routed to TrapToRunError, SIGPIPE and
 // SIGXFSZ ignored (a failed write only stores its error), the run's
-// floating-point environment loaded (traps live), new-handler installed.
+// floating-point environment loaded (traps live).  A failed allocation needs
+// nothing installed: the replaced operator new ends the run with 203 itself.
 void StartRun();
 
 // Ends the run with RunErrorExit(ioResult & 0xFF, return address) when an I/O
