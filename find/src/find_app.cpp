@@ -11,6 +11,7 @@
 #include <cstring>
 #include <thread>
 
+#include "budget.h"
 #include "find_options.h"
 #include "legs.h"
 #include "output_file.h"
@@ -56,6 +57,7 @@ std::string RangeText(const Range& r, const char* unit) {
 struct Candidates {
   LegClasses classes;
   std::string error;
+  uint64_t legs = 0;
 };
 
 Candidates MakeCandidates(const FindOptions& o, int maxParts) {
@@ -71,8 +73,20 @@ Candidates MakeCandidates(const FindOptions& o, int maxParts) {
     values = SeriesValues(o.series, low, high);
   }
   if (values.empty()) return {{}, "no part value from " + RangeText(o.range, "ohm")};
+  uint64_t legs = LegCount(values.size(), maxParts);
+  if (legs * kBytesPerLeg > kMemoryBudgetBytes) {
+    std::string from = o.stock ? "of " + *o.stock : std::string("of the series");
+    std::string text = "the " + std::to_string(values.size()) + " part values " + from + " from " +
+                       RangeText(o.range, "ohm") + " make " + std::to_string(legs) + " legs of up to " +
+                       (maxParts >= 3 ? "two parts" : "one part") + " (" + Bytes(legs * kBytesPerLeg) +
+                       " to build); at most " + std::to_string(kMemoryBudgetBytes / kBytesPerLeg) + " fit in " +
+                       Bytes(kMemoryBudgetBytes) + ": narrow --range";
+    if (o.stock) text += " or the file";
+    if (maxParts >= 3) text += ", or give --max-parts 2 for legs of one part";
+    return {{}, text, legs};
+  }
   LegsBuilt built = BuildLegClasses(values, maxParts >= 3 ? 2 : 1);
-  return {std::move(built.classes), built.error};
+  return {std::move(built.classes), built.error, legs};
 }
 
 // One limit taken away, to say what it excluded.
@@ -237,7 +251,26 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
   int threads = o.threads > 0 ? o.threads : AvailableProcessors();
   Listing listing = o.listing;
   if (o.plot) listing.plotPoints = kMaxPlotPoints;
+  // Each thread keeps lists of its own: as many threads as the budget holds.
+  int partCounts = std::min(kMaxDividerParts, std::max(kMinDividerParts, o.design.maxParts)) - kMinDividerParts + 1;
+  threads = ThreadsWithinBudget(threads, candidates.legs, listing.top, partCounts);
+  if (threads == 0) {
+    uint64_t rows = listing.top * static_cast<uint64_t>(partCounts);
+    err += std::string(kFindProgram) + ": --top " + std::to_string(listing.top) + " keeps up to " +
+           std::to_string(rows) + " dividers three times over (" + Bytes(3 * rows * kBytesPerKeptRow) +
+           "), more than the " + Bytes(kMemoryBudgetBytes) + " a search may take beside its " +
+           std::to_string(candidates.legs) + " legs: give a smaller --top\n";
+    return kFindNothing;
+  }
+  // Every row of --top 0 is held by a thread's list, the merge and the result.
+  if (listing.top == 0) listing.keptRowsLimit = KeptRowsBudget(candidates.legs) / 3;
   Found found = FindDividers(o.design, candidates.classes, listing, threads);
+  if (found.overBudget) {
+    err += std::string(kFindProgram) + ": more than " + std::to_string(listing.keptRowsLimit) +
+           " dividers meet the limits, more than --top 0 lists within " + Bytes(kMemoryBudgetBytes) +
+           ": give --top N, or narrow --accuracy, --range or --max-parts\n";
+    return kFindNothing;
+  }
   if (found.rows.empty()) {
     err += Explain(o, candidates.classes, threads);
     return kFindNothing;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "figures.h"
+#include "names.h"
 #include "options.h"
 #include "output_file.h"
 #include "output.h"
@@ -69,6 +70,25 @@ std::string RefusedVoltage(const Circuit& circuit) {
   if (!std::isfinite(circuit.vout)) return "output voltage " + shown(circuit.vout) + " cannot be a target; give --vout";
   if (circuit.vout == 0) return "output voltage 0 cannot be a target; give --vout";
   return "";
+}
+
+// Why the voltages in use would give some divider figures beyond double
+// precision; empty when every divider a report can name stays finite.  Parts
+// are whole ohms, at least 1, and a leg has at most kMaxLegParts of them, so
+// Ru + Rl is at least 2 / kMaxLegParts ohm: the current is at most
+// |Vin| * kMaxLegParts / 2 A, and |Vo - Vout| at most |Vin| + |Vout|, which
+// the error in % and the ranking's grid divide by |Vout|.
+std::string BeyondDouble(const Circuit& circuit) {
+  double vin = std::fabs(circuit.vin);
+  double vout = std::fabs(circuit.vout);
+  // Twice the bound, for the roundings on the way.
+  bool currentFinite = std::isfinite(vin * (kMaxLegParts / 2.0) * 1000 * 2);
+  bool errorFinite = std::isfinite((vin + vout) * (1e12 / vout) * 2);
+  if (currentFinite && errorFinite) return "";
+  char text[200];
+  std::snprintf(text, sizeof text, "input voltage %g V and target %g V give %s beyond double precision; give %s", circuit.vin,
+                circuit.vout, currentFinite ? "errors" : "currents", currentFinite ? "--vin and --vout closer in magnitude" : "a smaller --vin");
+  return text;
 }
 
 std::string NothingMatched(uint64_t dividers, int maxParts) {
@@ -158,7 +178,7 @@ int RunRank(const std::vector<std::string>& args, TextSink& out, std::string& er
   Circuit circuit;
   circuit.vin = options.vin.value_or(header.vin);
   circuit.vout = options.vout.value_or(header.vout);
-  if (std::string refused = RefusedVoltage(circuit); !refused.empty()) {
+  if (std::string refused = RefusedVoltage(circuit); !refused.empty() || !(refused = BeyondDouble(circuit)).empty()) {
     err += Prefixed(label + ":1: " + refused);
     return kExitBadData;
   }
