@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,16 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   return x.eof() && y.eof();
 }
 
+// The console's last line, should a run-time error end the run, names a code
+// address of the build: "Runtime error 207 at 0000F6CE".  Consoles are
+// compared without it; they are small (a line per row).
+std::string ConsoleWithoutLocation(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  static const std::regex location("(Runtime error [ 0-9]{3} at )[0-9A-F]{8}\r\n");
+  return std::regex_replace(text, location, "$1XXXXXXXX\r\n");
+}
+
 // Runs both programs on answers, the first into work/expected, the second into
 // work/tool, and says which of their console and report bytes differ.
 bool SameOutputs(const fs::path& work, const fs::path& answers, const std::string& expected,
@@ -128,11 +140,13 @@ bool SameOutputs(const fs::path& work, const fs::path& answers, const std::strin
   Run(work / "expected", answers, {expected});
   Run(work / "tool", answers, {program});
   bool same = true;
-  for (const char* file : {"console.txt", "rcon.txt"}) {
-    if (!SameFile(work / "expected" / file, work / "tool" / file)) {
-      printf("%s: %s differs from %s's\n", scenario, file, expectedName);
-      same = false;
-    }
+  if (ConsoleWithoutLocation(work / "expected" / "console.txt") != ConsoleWithoutLocation(work / "tool" / "console.txt")) {
+    printf("%s: console.txt differs from %s's\n", scenario, expectedName);
+    same = false;
+  }
+  if (!SameFile(work / "expected" / "rcon.txt", work / "tool" / "rcon.txt")) {
+    printf("%s: rcon.txt differs from %s's\n", scenario, expectedName);
+    same = false;
   }
   return same;
 }
