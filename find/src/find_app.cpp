@@ -128,11 +128,8 @@ std::vector<Relaxation> Relaxations(const Design& d) {
     all.push_back(r);
   }
   if (d.maxParts < kMaxDividerParts) {
-    // One part is no divider: the closest then are the two-part ones.
-    Relaxation r{d.maxParts == 1 ? std::string("no divider of 1 part: every divider has 2 or more")
-                                 : "no divider of at most " + std::to_string(d.maxParts) + " parts",
-                 d};
-    r.relaxed.maxParts = d.maxParts == 1 ? kMinDividerParts : kMaxDividerParts;
+    Relaxation r{"no divider of at most " + std::to_string(d.maxParts) + " parts", d};
+    r.relaxed.maxParts = kMaxDividerParts;
     r.morePartsNeeded = d.maxParts < 3;
     all.push_back(r);
   }
@@ -231,7 +228,7 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
   FindOptions o;
   std::string message;
   if (!ParseFindOptions(args, o, message)) {
-    err += std::string(kFindProgram) + ": " + message + "\nTry '" + kFindProgram + " --help' for more information.\n";
+    err += UsageError(kFindProgram, message);
     return kFindUsage;
   }
   if (o.help) {

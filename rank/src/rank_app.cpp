@@ -53,7 +53,7 @@ class InputFile {
 
 // Which voltages come from the header, as it writes them: two decimals, so
 // 4.999 stands there as 5.00.  Empty when the options give both.
-std::string HeaderNote(const Options& options, const Header& header) {
+std::string HeaderNote(const RankOptions& options, const Header& header) {
   std::string vin = "Vin " + std::string(header.vinText) + " V";
   std::string vout = "target " + std::string(header.voutText) + " V";
   if (!options.vin && !options.vout)
@@ -106,15 +106,14 @@ int RunRank(const std::vector<std::string>& args, std::string& out, std::string&
 }
 
 int RunRank(const std::vector<std::string>& args, TextSink& out, std::string& err) {
-  Options options;
+  RankOptions options;
   std::string message;
-  if (!ParseOptions(args, options, message)) {
-    err += Prefixed(message);
-    err += "Try 'resdiv-rank --help' for more information.\n";
+  if (!ParseRankOptions(args, options, message)) {
+    err += UsageError(kProgramName, message);
     return kExitUsage;
   }
   if (options.help) {
-    out.Write(HelpText());
+    out.Write(RankHelpText());
     return kExitOk;
   }
   if (options.version) {
@@ -183,9 +182,9 @@ int RunRank(const std::vector<std::string>& args, TextSink& out, std::string& er
     err += Prefixed(label + ":1: " + refused);
     return kExitBadData;
   }
-  circuit.loaded = options.loadKohm.has_value();
-  circuit.loadOhms = options.loadKohm.value_or(0) * 1000;
-  circuit.tolerance = options.tolerancePct / 100;
+  circuit.loaded = options.loadOhms.has_value();
+  circuit.loadOhms = options.loadOhms.value_or(0);
+  circuit.tolerance = options.tolerance;
 
   // Step 2: every result line, streamed: the list and the sample are bounded.
   ScanSettings settings;
@@ -213,8 +212,8 @@ int RunRank(const std::vector<std::string>& args, TextSink& out, std::string& er
     PlotSettings plot;
     plot.title = title;
     plot.points = "dividers of at most " + std::to_string(options.maxParts) + " parts";
-    plot.window = options.accuracyPct.has_value();
-    plot.windowPct = options.accuracyPct.value_or(0);
+    plot.window = options.accuracy.has_value();
+    plot.windowPct = options.accuracy.value_or(0) * 100;
     if (!ReplaceFile(*options.plot, PlotSvg(scanned.sample, listed, plot), message)) {
       err += Prefixed(message);
       return kExitBadData;
