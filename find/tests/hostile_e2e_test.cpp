@@ -154,7 +154,7 @@ struct Row {
 // resdiv-rank over the typical report (written by resdiv once per process).
 std::vector<std::string> PlainArgs(Program p) {
   if (p == Program::kFind) return {"--vin", "24", "--vout", "3", "--series", "E96", "--max-parts", "3", "--top", "3"};
-  return {"--load", "35", "--top", "5", "rcon.txt"};
+  return {"--load", "35k", "--top", "5", "rcon.txt"};
 }
 
 const std::string& TypicalReport() {
@@ -221,15 +221,19 @@ std::vector<Row> Rows() {
                       return "";
                     }});
     const std::string flag = p == Program::kFind ? "the stock file" : "the report";
-    auto withInput = [p](Launch& run, std::vector<std::string> more) {
-      run.args = p == Program::kFind ? std::vector<std::string>{"--vin", "24", "--vout", "3", "--stock", "parts.txt"}
+    // The input under another name, such as one a plot may have.
+    auto withInput = [p](Launch& run, std::vector<std::string> more, const std::string& as = "") {
+      const std::string file = as.empty() ? (p == Program::kFind ? "parts.txt" : "rcon.txt") : as;
+      run.args = p == Program::kFind ? std::vector<std::string>{"--vin", "24", "--vout", "3", "--stock", file}
                                      : PlainArgs(p);
+      if (p == Program::kRank) run.args.back() = file;
       run.args.insert(run.args.begin(), more.begin(), more.end());
     };
     rows.push_back({name + " with the plot named as the input", p, Expect::kRefused,
-                    name + ": " + input + ": --plot names " + flag + " being read; give another file\n",
-                    [withInput, input](const TempDir&, Launch& run) -> std::string {
-                      withInput(run, {"--plot", input});
+                    name + ": input.svg: --plot names " + flag + " being read; give another file\n",
+                    [withInput, input](const TempDir& dir, Launch& run) -> std::string {
+                      fs::rename(dir.path() / input, dir.path() / "input.svg");
+                      withInput(run, {"--plot", "input.svg"}, "input.svg");
                       return "";
                     }});
     rows.push_back({name + " with the plot a link to the input", p, Expect::kRefused,

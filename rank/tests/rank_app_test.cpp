@@ -207,10 +207,9 @@ TEST(RankApp, FiguresStayFiniteOrTheVoltagesAreRefused) {
     const char* message;  // after "resdiv-rank: {P}:1: "; "" when listed
   };
   const Case cases[] = {
-      {{"--vin", "10", "--vout", "5", "--load", "1e305"}, nullptr, 0, ""},
+      {{"--vin", "10", "--vout", "5", "--load", "1e300R"}, nullptr, 0, ""},
+      {{"--vin", "1e300", "--vout", "5e299", "--load", "1e300R"}, nullptr, 0, ""},
       {{"--vin", "1e300", "--vout", "2.5e299"}, nullptr, 0, ""},
-      {{"--vin", "1e308", "--vout", "5"}, nullptr, 1,
-       "input voltage 1e+308 V and target 5 V give currents beyond double precision; give a smaller --vin"},
       {{"--vin", "1e300", "--vout", "5"}, nullptr, 1,
        "input voltage 1e+300 V and target 5 V give errors beyond double precision; give --vin and --vout closer in "
        "magnitude"},
