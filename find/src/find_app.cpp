@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "find_json.h"
 #include "find_options.h"
 #include "legs.h"
 #include "plot.h"
@@ -195,6 +197,33 @@ bool WritePlot(const std::string& path, const Found& found, const ListedRows& li
   return ok;
 }
 
+// A line for each part count up to --max-parts with no divider listed, and
+// why: none of that count reaches the window, or none that does meets the
+// other limits.
+std::string EmptyGroups(const Design& d, const LegClasses& classes, const Found& found, int threads) {
+  std::vector<int> missing;
+  for (int parts = kMinDividerParts; parts <= d.maxParts; ++parts) {
+    bool listed = std::any_of(found.rows.begin(), found.rows.end(),
+                              [parts](const Ranked& r) { return r.figures.parts == parts; });
+    if (!listed) missing.push_back(parts);
+  }
+  if (missing.empty()) return "";
+  Design window = d;
+  window.ri = {};
+  window.current = {};
+  window.pmax.reset();
+  Found reach = FindDividers(window, classes, Listing{1, SortKey::kError}, threads);
+  std::string text;
+  for (int parts : missing) {
+    bool reaches = std::any_of(reach.rows.begin(), reach.rows.end(),
+                               [parts](const Ranked& r) { return r.figures.parts == parts; });
+    text += std::string(kFindProgram) + ": no " + std::to_string(parts) + "-part divider within " +
+            Percent(d.accuracy) + " of " + Number(d.vout) + " V" + (d.loadOhms ? " loaded" : "") +
+            (d.windowBoth ? " and unloaded" : "") + (reaches ? " meets the other limits" : "") + "\n";
+  }
+  return text;
+}
+
 }  // namespace
 
 int AvailableProcessors() {
@@ -231,8 +260,13 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
     err += Explain(o, candidates.classes, threads);
     return kFindNothing;
   }
-  ListedRows listed(std::move(found.rows));
-  WriteList(listed, o.format, out);
+  err += EmptyGroups(o.design, candidates.classes, found, threads);
+  if (o.format == Format::kJson) {
+    out.Write(FindJson(o, threads, found, candidates.classes));
+  }
+  ListedRows listed(std::vector<Ranked>(found.rows));
+  if (o.format != Format::kJson)
+    WriteList(listed, o.format, out, o.format == Format::kTable && !o.wide ? FindTableLayout() : FindLayout());
   if (o.plot && !WritePlot(*o.plot, found, listed, PlotText(o.design, found), err)) return kFindNothing;
   return kFindOk;
 }

@@ -12,6 +12,7 @@ enum Id : int {
   kHelp = 'h',
   kVin = 256, kVout, kVref, kAccuracy, kLoad, kWindow, kSeries, kStock, kRange, kMaxParts, kTop, kRi, kCurrent,
   kPmax, kTolerance, kTempco, kTemp, kLoadTolerance, kVrefTolerance, kBy, kFormat, kPlot, kThreads, kVersion,
+  kRtotal, kResolution, kWide,
 };
 
 constexpr option kLongOptions[] = {
@@ -34,8 +35,11 @@ constexpr option kLongOptions[] = {
     {"temp", required_argument, nullptr, kTemp},
     {"load-tolerance", required_argument, nullptr, kLoadTolerance},
     {"vref-tolerance", required_argument, nullptr, kVrefTolerance},
+    {"rtotal", required_argument, nullptr, kRtotal},
+    {"resolution", required_argument, nullptr, kResolution},
     {"by", required_argument, nullptr, kBy},
     {"format", required_argument, nullptr, kFormat},
+    {"wide", no_argument, nullptr, kWide},
     {"plot", required_argument, nullptr, kPlot},
     {"threads", required_argument, nullptr, kThreads},
     {"help", no_argument, nullptr, kHelp},
@@ -108,7 +112,7 @@ bool Choice(std::string_view text, std::initializer_list<std::string_view> names
 
 struct Seen {
   bool vin = false, vref = false, vout = false, tempco = false, temp = false, loadTolerance = false,
-       vrefTolerance = false, series = false;
+       vrefTolerance = false, series = false, resolution = false;
 };
 
 // Applies one option's value; false with the reason when it is not acceptable.
@@ -179,8 +183,10 @@ bool Apply(int id, std::string_view value, FindOptions& o, Seen& seen, std::stri
     }
     case kLoadTolerance: seen.loadTolerance = true; return Take(ParsePercent(value), d.loadTolerance, reason);
     case kVrefTolerance: seen.vrefTolerance = true; return Take(ParsePercent(value), d.vrefTolerance, reason);
+    case kRtotal: return Take(ParseOhms(value), o.listing.preferredOhms, reason);
+    case kResolution: seen.resolution = true; return Take(ParsePercent(value), o.listing.resolution, reason);
     case kBy:
-      if (!Choice(value, {"error", "worst", "parts", "current"}, index, reason)) return false;
+      if (!Choice(value, {"error", "worst", "parts", "current", "size"}, index, reason)) return false;
       o.listing.by = static_cast<SortKey>(index);
       return true;
     case kFormat:
@@ -212,6 +218,12 @@ bool Consistent(const FindOptions& o, const Seen& seen, std::string& message) {
   else if (seen.loadTolerance && !d.loadOhms) message = "option '--load-tolerance' needs '--load'";
   else if (seen.vrefTolerance && d.mode != Mode::kFeedback) message = "option '--vref-tolerance' needs '--vref'";
   return message.empty();
+}
+
+// Defaults that follow other options, once all are read: the resolution is
+// a tenth of the parts' tolerance.
+void FillDefaults(FindOptions& o, const Seen& seen) {
+  if (!seen.resolution) o.listing.resolution = o.design.tolerance / 10;
 }
 
 }  // namespace
@@ -251,6 +263,10 @@ bool ParseFindOptions(const std::vector<std::string>& args, FindOptions& options
       options.version = true;
       return true;
     }
+    if (id == kWide) {
+      options.wide = true;
+      continue;
+    }
     std::string value = optarg != nullptr ? optarg : "";
     std::string reason;
     if (!Apply(id, value, options, seen, reason)) {
@@ -263,7 +279,9 @@ bool ParseFindOptions(const std::vector<std::string>& args, FindOptions& options
     message = std::string("extra operand '") + argv[static_cast<size_t>(optind)] + "'";
     return false;
   }
-  return Consistent(options, seen, message);
+  if (!Consistent(options, seen, message)) return false;
+  FillDefaults(options, seen);
+  return true;
 }
 
 std::string FindHelpText() {
@@ -300,9 +318,16 @@ std::string FindHelpText() {
          "Output:\n"
          "  --top N              best N of each part count, 1 to 100000 (default 5)\n"
          "                                                              --top 10\n"
-         "  --by KEY             error (default), worst, parts or current\n"
-         "                                                              --by worst\n"
+         "  --by KEY             error (default): the error in steps of --resolution,\n"
+         "                       then the size nearest --rtotal, then the exact\n"
+         "                       error; worst, parts, current, or size: the size\n"
+         "                       alone; the size breaks every other tie --by worst\n"
+         "  --rtotal OHMS        preferred Rupper + Rlower (default 100k) --rtotal 10k\n"
+         "  --resolution PCT     errors closer than this count as equal\n"
+         "                       (default a tenth of --tolerance)       --resolution 0.05%\n"
          "  --format FORMAT      table (default), csv or json           --format csv\n"
+         "  --wide               the table with every column, exact ohms too\n"
+         "                                                              --wide\n"
          "  --plot FILE.svg      also draw every accepted divider (or an even sample),\n"
          "                       the listed ones numbered               --plot best.svg\n"
          "  --threads N          worker threads (default: one per processor)\n"

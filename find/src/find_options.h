@@ -22,6 +22,7 @@ struct FindOptions {
   Range range{1.0, 10e6};  // ohms, per part
   Listing listing;
   Format format = Format::kTable;
+  bool wide = false;  // the table with every column
   std::optional<std::string> plot;
   int threads = 0;  // 0: one per processor this process may use
   bool help = false;
