@@ -62,6 +62,9 @@ struct Listing {
   size_t plotPoints = 0;  // at most this many accepted dividers sampled; 0 for none
   double resolution = 0.001;     // errors closer than this fraction of the target tie
   double preferredOhms = 100e3;  // the preferred Ru + Rl
+  // With top 0, the search stops once it keeps more rows than this, all
+  // threads together; 0 for no bound.
+  uint64_t keptRowsLimit = 0;
 };
 
 // The legs of a listed row, as built.
@@ -79,6 +82,9 @@ struct Found {
   // The accepted dividers at every sampleStride-th position, in pair order.
   std::vector<PlotPoint> sample;
   uint64_t sampleStride = 1;
+  // More dividers met the limits than keptRowsLimit: rows and sample are
+  // incomplete and empty.
+  bool overBudget = false;
 };
 
 // threads >= 1; the result does not depend on it.
