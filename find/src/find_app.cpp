@@ -186,6 +186,7 @@ PlotSettings PlotText(const Design& d, const Found& found) {
                    " V" + (d.loadOhms ? ", load " + Si(*d.loadOhms, "Ω") : "");
   settings.window = true;
   settings.windowPct = 100 * d.accuracy;
+  settings.worstBars = true;
   std::string which = "accepted dividers of at most " + std::to_string(d.maxParts) + " parts (within ±" +
                       Percent(d.accuracy) + " of " + Number(d.vout) + " V" + (d.loadOhms ? " loaded" : "") +
                       ", every limit met)";

@@ -93,9 +93,9 @@ class Sampler {
   }
   bool OnStride(size_t u, size_t l) const { return NextOnStride(u, l) == l; }
   // An accepted pair on the stride.
-  void Add(const Design& d, const LegClasses& c, size_t u, size_t l) {
-    Figures f = DividerFigures(d, c.ohms[u], c.ohms[l], 0);
-    kept_.push_back({u * classes_ + l, {f.riOhms, f.errorPct}});
+  void Add(const Design& d, const LegClasses& c, size_t u, size_t l, int parts) {
+    Figures f = DividerFigures(d, c.ohms[u], c.ohms[l], parts);
+    kept_.push_back({u * classes_ + l, {f.riOhms, f.errorPct, parts}});
     if (kept_.size() > capacity_) Thin(2 * stride_);
   }
   // The union of every thread's sample, thinned to the capacity, in pair order.
@@ -303,7 +303,7 @@ uint64_t SearchUpper(const Design& d, const LegClasses& c, size_t u, SortKey by,
   if (!sampler.active()) return evaluated;
   for (size_t l = sampler.NextOnStride(u, s.begin); l < s.end; l = sampler.NextOnStride(u, l + 1)) {
     ++evaluated;
-    if (Evaluate(d, c, u, l)) sampler.Add(d, c, u, l);
+    if (std::optional<Accepted> a = Evaluate(d, c, u, l)) sampler.Add(d, c, u, l, a->parts);
   }
   return evaluated;
 }
@@ -415,7 +415,7 @@ Found FindDividersPairByPair(const Design& design, const LegClasses& classes, co
       std::optional<Accepted> a = Evaluate(design, classes, u, l);
       if (!a) continue;
       Offer(design, classes, u, l, *a, lists[0]);
-      if (samplers[0].active() && samplers[0].OnStride(u, l)) samplers[0].Add(design, classes, u, l);
+      if (samplers[0].active() && samplers[0].OnStride(u, l)) samplers[0].Add(design, classes, u, l, a->parts);
     }
   }
   return Merge(lists, samplers, listing, evaluated);
