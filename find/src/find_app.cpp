@@ -149,7 +149,11 @@ std::string Describe(const Design& d, const Ranked& row) {
 // Why nothing was found: for every limit that, taken away alone, lets some
 // divider through, the closest of those of each part count.
 std::string Explain(const FindOptions& o, const LegClasses& classes, int threads) {
-  Listing closest{1, SortKey::kError};
+  // The closest by the run's own preferred size and resolution.
+  Listing closest = o.listing;
+  closest.top = 1;
+  closest.by = SortKey::kError;
+  closest.plotPoints = 0;
   std::string text;
   std::optional<LegClasses> moreParts;
   bool windowExplained = false;
