@@ -231,6 +231,7 @@ std::vector<Row> Rows() {
       if (p == Program::kRank) run.args.back() = file;
       run.args.insert(run.args.begin(), more.begin(), more.end());
     };
+    // A plot must be named *.svg, so this input is too.
     rows.push_back({name + " with the plot named as the input", p, Expect::kRefused,
                     name + ": input.svg: --plot names " + flag + " being read; give another file\n",
                     [withInput, input](const TempDir& dir, Launch& run) -> std::string {
