@@ -11,7 +11,7 @@ namespace {
 enum Id : int {
   kHelp = 'h',
   kVin = 256, kVout, kVref, kAccuracy, kLoad, kWindow, kSeries, kStock, kRange, kMaxParts, kTop, kRi, kCurrent,
-  kPmax, kTolerance, kTempco, kTemp, kLoadTolerance, kVrefTolerance, kBy, kFormat, kPlot, kThreads, kVersion,
+  kPmax, kVmax, kIfb, kVinTolerance, kTolerance, kTempco, kTemp, kLoadTolerance, kVrefTolerance, kBy, kFormat, kPlot, kThreads, kVersion,
 };
 
 constexpr option kLongOptions[] = {
@@ -29,6 +29,9 @@ constexpr option kLongOptions[] = {
     {"ri", required_argument, nullptr, kRi},
     {"current", required_argument, nullptr, kCurrent},
     {"pmax", required_argument, nullptr, kPmax},
+    {"vmax", required_argument, nullptr, kVmax},
+    {"ifb", required_argument, nullptr, kIfb},
+    {"vin-tolerance", required_argument, nullptr, kVinTolerance},
     {"tolerance", required_argument, nullptr, kTolerance},
     {"tempco", required_argument, nullptr, kTempco},
     {"temp", required_argument, nullptr, kTemp},
@@ -60,6 +63,43 @@ Parsed<double> Positive(std::string_view text, char unit) {
   Parsed<double> v = ParseQuantity(text, unit, false);
   if (v && !(*v.value > 0)) return {std::nullopt, "must be above 0"};
   return v;
+}
+
+// A rating: a positive quantity, or "none" for no limit.
+bool Rating(std::string_view text, char unit, std::optional<double>& slot, std::string& reason) {
+  if (text == "none") {
+    slot.reset();
+    return true;
+  }
+  Parsed<double> v = Positive(text, unit);
+  if (!v) {
+    reason = v.reason;
+    return false;
+  }
+  slot = *v.value;
+  return true;
+}
+
+// "loaded", "both", "worst", "both,worst": which outputs must lie in the
+// window, and whether their nominal value or every worst-case corner.
+bool Window(std::string_view text, Design& d, std::string& reason) {
+  bool both = false, worst = false, loaded = false;
+  size_t begin = 0;
+  for (;;) {
+    size_t comma = text.find(',', begin);
+    std::string_view word = text.substr(begin, comma == std::string_view::npos ? std::string_view::npos : comma - begin);
+    bool* flag = word == "both" ? &both : word == "worst" ? &worst : word == "loaded" ? &loaded : nullptr;
+    if (flag == nullptr || *flag || (loaded && both)) {
+      reason = "expected 'loaded', 'both', 'worst' or 'both,worst'";
+      return false;
+    }
+    *flag = true;
+    if (comma == std::string_view::npos) break;
+    begin = comma + 1;
+  }
+  d.windowBoth = both;
+  d.windowWorst = worst;
+  return true;
 }
 
 Parsed<double> Celsius(std::string_view text) { return ParseQuantity(text, 'C', true); }
@@ -108,7 +148,7 @@ bool Choice(std::string_view text, std::initializer_list<std::string_view> names
 
 struct Seen {
   bool vin = false, vref = false, vout = false, tempco = false, temp = false, loadTolerance = false,
-       vrefTolerance = false, series = false;
+       vrefTolerance = false, series = false, ifb = false, vinTolerance = false;
 };
 
 // Applies one option's value; false with the reason when it is not acceptable.
@@ -122,10 +162,7 @@ bool Apply(int id, std::string_view value, FindOptions& o, Seen& seen, std::stri
     case kVout: seen.vout = true; return Take(Volts(value), d.vout, reason);
     case kAccuracy: return Take(ParsePercent(value), d.accuracy, reason);
     case kLoad: return Take(ParseOhms(value), d.loadOhms, reason);
-    case kWindow:
-      if (!Choice(value, {"loaded", "both"}, index, reason)) return false;
-      d.windowBoth = index == 1;
-      return true;
+    case kWindow: return Window(value, d, reason);
     case kSeries: {
       std::optional<Series> s = SeriesNamed(value);
       if (!s) {
@@ -162,7 +199,28 @@ bool Apply(int id, std::string_view value, FindOptions& o, Seen& seen, std::stri
     case kRi: return Take(ParseRange(value, ParseOhms), d.ri, reason);
     case kCurrent:
       return Take(ParseRange(value, [](std::string_view t) { return Positive(t, 'A'); }), d.current, reason);
-    case kPmax: return Take(Positive(value, 'W'), d.pmax, reason);
+    case kPmax: return Rating(value, 'W', d.pmax, reason);
+    case kVmax: return Rating(value, 'V', d.vmax, reason);
+    case kIfb: {
+      seen.ifb = true;
+      Range r;
+      auto amps = [](std::string_view t) { return ParseQuantity(t, 'A', true); };
+      if (value.find("..") == std::string_view::npos) {
+        if (!Take(amps(value), d.ifb, reason)) return false;
+        d.ifbMin = d.ifbMax = d.ifb;
+        return true;
+      }
+      if (!Take(ParseRange(value, amps), r, reason)) return false;
+      if (!r.min || !r.max) {
+        reason = "a current range needs both ends";
+        return false;
+      }
+      d.ifbMin = *r.min;
+      d.ifbMax = *r.max;
+      d.ifb = (d.ifbMin + d.ifbMax) / 2;
+      return true;
+    }
+    case kVinTolerance: seen.vinTolerance = true; return Take(ParsePercent(value), d.vinTolerance, reason);
     case kTolerance: return Take(ParsePercent(value), d.tolerance, reason);
     case kTempco: seen.tempco = true; return Take(ParsePpm(value), d.tempco, reason);
     case kTemp: {
@@ -211,6 +269,8 @@ bool Consistent(const FindOptions& o, const Seen& seen, std::string& message) {
   else if (seen.tempco != seen.temp) message = "options '--tempco' and '--temp' go together";
   else if (seen.loadTolerance && !d.loadOhms) message = "option '--load-tolerance' needs '--load'";
   else if (seen.vrefTolerance && d.mode != Mode::kFeedback) message = "option '--vref-tolerance' needs '--vref'";
+  else if (seen.ifb && d.mode != Mode::kFeedback) message = "option '--ifb' needs '--vref'";
+  else if (seen.vinTolerance && d.mode != Mode::kDivider) message = "option '--vin-tolerance' needs '--vin'";
   return message.empty();
 }
 
@@ -279,8 +339,10 @@ std::string FindHelpText() {
          "  --vout V             wanted output voltage                  --vout 3.3\n"
          "  --accuracy PCT       window around Vout (default 1%)        --accuracy 0.5%\n"
          "  --load OHMS          load across the lower leg              --load 10k\n"
-         "  --window WHICH       loaded (default), or both: the unloaded output\n"
-         "                       must be in the window too              --window both\n"
+         "  --window WHICH       loaded (default): the loaded output in the window;\n"
+         "                       both: the unloaded output too; worst: every\n"
+         "                       worst-case corner of the loaded output; both,worst:\n"
+         "                       of both outputs                        --window worst\n"
          "Candidates:\n"
          "  --series NAME        E3 E6 E12 E24 E48 E96 (default) E192   --series E24\n"
          "  --stock FILE         the values of FILE instead, one a line --stock parts.txt\n"
@@ -290,13 +352,21 @@ std::string FindHelpText() {
          "Limits (either end of a range may be left open):\n"
          "  --ri MIN..MAX        source resistance, Rupper || Rlower    --ri ..10k\n"
          "  --current MIN..MAX   current of the unloaded divider        --current 5u..20u\n"
-         "  --pmax W             power in the hottest part of a leg     --pmax 125m\n"
+         "  --pmax W|none        power in the hottest part (default 250mW, a 1206\n"
+         "                       thick-film part; none: no limit)       --pmax 125m\n"
+         "  --vmax V|none        voltage across any one part (default 200V, the same\n"
+         "                       part; a series pair splits by value)   --vmax 500\n"
          "Worst case:\n"
          "  --tolerance PCT      of every part (default 1%)             --tolerance 0.1%\n"
-         "  --tempco PPM         of every part, with --temp             --tempco 50ppm\n"
+         "  --tempco PPM         of every part, either sign, with --temp (default 0)\n"
+         "                                                              --tempco 50ppm\n"
          "  --temp MIN..MAX      temperature range in C, from 25 C      --temp -40..85\n"
          "  --load-tolerance PCT of the load                            --load-tolerance 5%\n"
          "  --vref-tolerance PCT of Vref                                --vref-tolerance 1.5%\n"
+         "  --vin-tolerance PCT  of Vin (default 0%)                    --vin-tolerance 5%\n"
+         "  --ifb A|MIN..MAX     current into the feedback pin (default 0): Vout =\n"
+         "                       Vref*(1+Ru/Rl) + Ifb*Ru; a range's middle for the\n"
+         "                       output, its ends for the worst case    --ifb -50n..50n\n"
          "Output:\n"
          "  --top N              best N of each part count, 1 to 100000 (default 5)\n"
          "                                                              --top 10\n"

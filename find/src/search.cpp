@@ -95,6 +95,8 @@ void Offer(const Design& d, const LegClasses& c, size_t u, size_t l, const Accep
   if (list.Excludes(ErrorKey(a.voLoad, d.vout), a.parts)) return;
   Ranked row;
   row.figures = DividerFigures(d, c.ohms[u], c.ohms[l], a.parts);
+  row.figures.partPowerMax = a.partPowerMax;
+  row.figures.partVoltageMax = a.partVoltageMax;
   row.keys = MakeKeys(row.figures, d.vout, static_cast<int64_t>(u * c.size() + l));
   if (!list.Wants(row.keys)) return;
   row.upper = c.Name(a.upper);
@@ -149,6 +151,15 @@ Span Candidates(const Design& d, const LegClasses& c, double upper) {
   if (d.windowBoth) s = Narrow(d, c, Monotone::kUnloaded, upper, s, low, high);
   if (d.ri.min || d.ri.max) s = Narrow(d, c, Monotone::kRi, upper, s, d.ri.min, d.ri.max);
   if (d.current.min || d.current.max) s = Narrow(d, c, Monotone::kCurrent, upper, s, d.current.min, d.current.max);
+  // Each corner moves with the output: the window on the corners narrows too.
+  if (d.windowWorst) {
+    s = Narrow(d, c, Monotone::kWorstLow, upper, s, low, std::nullopt);
+    s = Narrow(d, c, Monotone::kWorstHigh, upper, s, std::nullopt, high);
+    if (d.windowBoth && d.loadOhms) {
+      s = Narrow(d, c, Monotone::kWorstLowUnloaded, upper, s, low, std::nullopt);
+      s = Narrow(d, c, Monotone::kWorstHighUnloaded, upper, s, std::nullopt, high);
+    }
+  }
   return s;
 }
 

@@ -32,6 +32,8 @@ struct Figures {
   double worstHigh = 0;
   double currentMa = 0;
   double riOhms = 0;
+  double partPowerMax = 0;    // W, the hottest part of the divider
+  double partVoltageMax = 0;  // V, the largest voltage across one part
 };
 
 // The loaded output (unloaded when the circuit has no load) for given legs;
