@@ -258,6 +258,11 @@ Found Merge(std::vector<PartLists>& perThread, const std::vector<Sampler>& sampl
 
 }  // namespace
 
+LowerSpan CandidateLowers(const Design& design, const LegClasses& classes, size_t u) {
+  Span s = Candidates(design, classes, classes.ohms[u]);
+  return {s.begin, s.end};
+}
+
 Found FindDividers(const Design& design, const LegClasses& classes, const Listing& listing, int threads) {
   size_t workers = static_cast<size_t>(std::max(1, threads));
   std::vector<PartLists> perThread(workers, PartLists(listing));

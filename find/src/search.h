@@ -63,5 +63,14 @@ struct Found {
 // threads >= 1; the result does not depend on it.
 Found FindDividers(const Design& design, const LegClasses& classes, const Listing& listing, int threads);
 
+// The lower classes [begin, end) of upper class u that may meet the limits
+// monotone in the lower leg (the window, Ri, the current); every lower class
+// outside fails one of them.
+struct LowerSpan {
+  size_t begin;
+  size_t end;
+};
+LowerSpan CandidateLowers(const Design& design, const LegClasses& classes, size_t u);
+
 // Every ordered pair, one by one: the reference for the tests and benchmark.
 Found FindDividersPairByPair(const Design& design, const LegClasses& classes, const Listing& listing);
