@@ -195,7 +195,7 @@ std::string OutOfReach(const Design& d, const LegClasses& c) {
       return lead + ": with the " + Si(*d.loadOhms, "ohm") + " load the loaded output is " + bound + "\n";
     return lead + ": the parts give an output of " + bound + "\n";
   }
-  if (loaded.nearDistance > d.vout * kWidestWindow)
+  if (std::isfinite(loaded.nearDistance) && loaded.nearDistance > d.vout * kWidestWindow)
     return lead + ": the nearest the parts give is " + Number(loaded.nearest) + " V" +
            pair(loaded.nearUpper, loaded.nearLower) + ", beyond the widest window tried, " +
            Percent(kWidestWindow) + "\n";

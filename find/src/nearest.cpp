@@ -68,19 +68,43 @@ struct Searcher {
   const LegClasses& c;
   Nearness which;
 
-  double Window(bool high) const { return limits.vout * (high ? 1 + limits.accuracy : 1 - limits.accuracy); }
+  // The outputs a window kind measures and the interval it measures them
+  // against: the window's own relaxation every output the window applies to,
+  // against Vout itself (the accuracy each would need); the unloaded or the
+  // corners' relaxation only those outputs, against the window.
+  bool Measures(bool corners, bool unloaded) const {
+    bool applies = (!corners || limits.windowWorst) && (!unloaded || (limits.windowBoth && limits.loadOhms));
+    switch (which) {
+      case Nearness::kLoaded: return applies;
+      case Nearness::kUnloaded: return applies && unloaded;
+      case Nearness::kWorst: return applies && corners;
+      default: return false;
+    }
+  }
+  double Edge(bool high) const {
+    double accuracy = which == Nearness::kLoaded ? 0 : limits.accuracy;
+    return limits.vout * (high ? 1 + accuracy : 1 - accuracy);
+  }
 
-  // How far the worst-case corners lie outside the window: the part that
-  // grows with the output (the high corners above it) and the part that
-  // falls with it (the low corners below it).
-  std::pair<double, double> CornersOutside(double ru, double rl) const {
-    Corners loaded = WorstCorners(relaxed, ru, rl, true);
-    double up = loaded.high - Window(true);
-    double down = Window(false) - loaded.low;
-    if (limits.windowBoth && limits.loadOhms) {
-      Corners unloaded = WorstCorners(relaxed, ru, rl, false);
-      up = std::max(up, unloaded.high - Window(true));
-      down = std::max(down, Window(false) - unloaded.low);
+  // How far the measured outputs lie outside the interval: the part that
+  // grows with the output (outputs above it) and the part that falls with it
+  // (outputs below it).  Each output moves with the nominal one, so the first
+  // only grows and the second only falls along the lower legs in the
+  // output's direction, and their larger one is least where they cross.
+  std::pair<double, double> Outside(double ru, double rl) const {
+    double up = -kNone;
+    double down = -kNone;
+    auto add = [&](double x) {
+      up = std::max(up, x - Edge(true));
+      down = std::max(down, Edge(false) - x);
+    };
+    if (Measures(false, false)) add(MonotoneValue(relaxed, Monotone::kLoaded, ru, rl));
+    if (Measures(false, true)) add(MonotoneValue(relaxed, Monotone::kUnloaded, ru, rl));
+    for (bool unloaded : {false, true}) {
+      if (!Measures(true, unloaded)) continue;
+      Corners corners = WorstCorners(relaxed, ru, rl, !unloaded);
+      add(corners.low);
+      add(corners.high);
     }
     return {up, down};
   }
@@ -88,10 +112,10 @@ struct Searcher {
   // The distance of the walking kinds, from the legs alone.
   double Distance(double ru, double rl) const {
     switch (which) {
-      case Nearness::kLoaded: return ErrorKey(MonotoneValue(relaxed, Monotone::kLoaded, ru, rl), limits.vout);
-      case Nearness::kUnloaded: return ErrorKey(MonotoneValue(relaxed, Monotone::kUnloaded, ru, rl), limits.vout);
+      case Nearness::kLoaded:
+      case Nearness::kUnloaded:
       case Nearness::kWorst: {
-        auto [up, down] = CornersOutside(ru, rl);
+        auto [up, down] = Outside(ru, rl);
         return OnGrid(std::max({0.0, up, down}), limits.vout);
       }
       case Nearness::kRi: return OnGrid(RatioOutside(MonotoneValue(relaxed, Monotone::kRi, ru, rl), limits.ri), 1);
@@ -119,17 +143,11 @@ struct Searcher {
       });
     };
     switch (which) {
-      case Nearness::kLoaded: {
-        size_t t = past(Monotone::kLoaded, limits.vout);
-        return {t, t};
-      }
-      case Nearness::kUnloaded: {
-        size_t t = past(Monotone::kUnloaded, limits.vout);
-        return {t, t};
-      }
+      case Nearness::kLoaded:
+      case Nearness::kUnloaded:
       case Nearness::kWorst: {
         size_t t = FirstTrue(s.begin, s.end, [&](size_t l) {
-          auto [up, down] = CornersOutside(ru, c.ohms[l]);
+          auto [up, down] = Outside(ru, c.ohms[l]);
           return rises ? up >= down : down >= up;
         });
         return {t, t};
@@ -260,7 +278,7 @@ Reach OutputReach(const Design& d, const LegClasses& classes, bool loaded) {
   for (size_t u = 0; u < n; ++u) {
     size_t t = FirstTrue(0, n, [&](size_t l) { return rises ? out(u, l) >= d.vout : out(u, l) <= d.vout; });
     for (size_t l : {t, t - 1}) {
-      if (l >= n || classes.MinParts(u) + classes.MinParts(l) > d.maxParts) continue;
+      if (l >= n || classes.MinParts(u) + classes.MinParts(l) > std::max(d.maxParts, 2)) continue;
       double distance = std::fabs(out(u, l) - d.vout);
       if (distance < reach.nearDistance) {
         reach.nearest = out(u, l);

@@ -2,8 +2,10 @@
 // excluded them all, among those that meet every other limit.
 //
 // "Nearest" is measured on the limit itself, not by the ranking:
-//   window         the loaded (or unloaded) output's distance from Vout
-//   worst window   how far the farther worst-case corner lies outside it
+//   window         the farthest from Vout of the outputs the window applies
+//                  to (loaded; unloaded with both; their corners with worst)
+//   unloaded       how far the unloaded output (and its corners) lie outside
+//   worst window   how far the farthest worst-case corner lies outside it
 //   Ri, current    the ratio to the nearer end of the range
 //   pmax, vmax     the hottest part's power, the largest part voltage
 // Example: --current 1.. (at least 1 A) over E24 from 24 V to 3 V offers
