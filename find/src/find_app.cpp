@@ -1,6 +1,8 @@
 #include "find_app.h"
 
+#include <fcntl.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include "find_options.h"
 #include "legs.h"
 #include "nearest.h"
+#include "output_file.h"
 #include "plot.h"
 #include "search.h"
 #include "stock.h"
@@ -265,16 +268,23 @@ PlotSettings PlotText(const Design& d, const Found& found) {
 bool WritePlot(const std::string& path, const Found& found, const ListedRows& listed, const PlotSettings& settings,
                std::string& err) {
   PlotSample sample(kMaxPlotPoints, found.sample.size(), found.sampleStride, found.sample);
-  std::string svg = PlotSvg(sample, listed, settings);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  bool ok = f != nullptr && std::fwrite(svg.data(), 1, svg.size(), f) == svg.size();
-  int error = errno;
-  if (f != nullptr && std::fclose(f) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) err += std::string(kFindProgram) + ": " + path + ": " + std::strerror(error) + "\n";
-  return ok;
+  std::string error;
+  if (ReplaceFile(path, PlotSvg(sample, listed, settings), error)) return true;
+  err += std::string(kFindProgram) + ": " + error + "\n";
+  return false;
+}
+
+// Why the plot or standard output would replace the stock file being read;
+// empty when neither does.
+std::string OutputIntoStock(const FindOptions& o, bool toStdout) {
+  if (!o.stock) return "";
+  int fd = open(o.stock->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";  // the read says why
+  std::string refused;
+  if (o.plot && SameFile(fd, *o.plot)) refused = *o.plot + ": --plot names the stock file being read; give another file";
+  else if (toStdout && WritesIntoInput(STDOUT_FILENO, fd)) refused = *o.stock + ": input file is output file";
+  close(fd);
+  return refused;
 }
 
 }  // namespace
@@ -299,6 +309,10 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
   if (o.version) {
     out.Write(std::string(kFindProgram) + " " RESDIV_FIND_VERSION "\n");
     return kFindOk;
+  }
+  if (std::string refused = OutputIntoStock(o, dynamic_cast<StdoutSink*>(&out) != nullptr); !refused.empty()) {
+    err += std::string(kFindProgram) + ": " + refused + "\n";
+    return kFindNothing;
   }
   Candidates candidates = MakeCandidates(o, o.design.maxParts);
   if (!candidates.error.empty()) {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <atomic>
+#include <exception>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -269,22 +272,41 @@ Found FindDividers(const Design& design, const LegClasses& classes, const Listin
   std::vector<Sampler> samplers(workers, Sampler(listing.plotPoints, classes.size()));
   std::atomic<size_t> next{0};
   std::atomic<uint64_t> evaluated{0};
+  // The first failure of any thread (memory, mostly), raised again here once
+  // every thread has ended; the others stop taking work.
+  std::mutex failedMutex;
+  std::exception_ptr failed;
   auto work = [&](size_t w) {
     uint64_t mine = 0;
-    for (size_t begin; (begin = next.fetch_add(kChunk)) < classes.size();) {
-      size_t end = std::min(classes.size(), begin + kChunk);
-      // Largest upper legs first: they give the smallest currents, so that
-      // the lists' bars are low from the start when ranking by current (E96,
-      // two cores: 5.0 s in ascending order, 0.2 s in descending).
-      for (size_t i = begin; i < end; ++i)
-        mine += SearchUpper(design, classes, classes.size() - 1 - i, listing.by, perThread[w], samplers[w]);
+    try {
+      for (size_t begin; (begin = next.fetch_add(kChunk)) < classes.size();) {
+        size_t end = std::min(classes.size(), begin + kChunk);
+        // Largest upper legs first: they give the smallest currents, so that
+        // the lists' bars are low from the start when ranking by current (E96,
+        // two cores: 5.0 s in ascending order, 0.2 s in descending).
+        for (size_t i = begin; i < end; ++i)
+          mine += SearchUpper(design, classes, classes.size() - 1 - i, listing.by, perThread[w], samplers[w]);
+      }
+    } catch (...) {
+      next = classes.size();
+      std::lock_guard<std::mutex> lock(failedMutex);
+      if (!failed) failed = std::current_exception();
     }
     evaluated += mine;
   };
+  // A thread that cannot start (a process limit, no address space for its
+  // stack) leaves its share to the others: the calling thread can do it all.
   std::vector<std::thread> pool;
-  for (size_t w = 1; w < workers; ++w) pool.emplace_back(work, w);
+  for (size_t w = 1; w < workers; ++w) {
+    try {
+      pool.emplace_back(work, w);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
   work(0);
   for (std::thread& t : pool) t.join();
+  if (failed) std::rethrow_exception(failed);
   return Merge(perThread, samplers, listing, evaluated);
 }
 

@@ -11,6 +11,7 @@
 
 #include "figures.h"
 #include "options.h"
+#include "output_file.h"
 #include "output.h"
 #include "plot.h"
 #include "ranking.h"
@@ -48,22 +49,6 @@ class InputFile {
   int fd_ = -1;
   bool owned_ = false;
 };
-
-bool WriteWhole(const std::string& path, const std::string& text, std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  int savedErrno = errno;
-  if (std::fclose(f) != 0 && ok) {
-    ok = false;
-    savedErrno = errno;
-  }
-  if (!ok) error = path + ": " + std::strerror(savedErrno);
-  return ok;
-}
 
 // Which voltages come from the header, as it writes them: two decimals, so
 // 4.999 stands there as 5.00.  Empty when the options give both.
@@ -122,6 +107,15 @@ int RunRank(const std::vector<std::string>& args, TextSink& out, std::string& er
   InputFile input(options.report);
   if (input.fd() < 0) {
     err += Prefixed(label + ": " + std::strerror(errno));
+    return kExitBadData;
+  }
+  // Nothing written may replace the report being read.
+  if (options.plot && SameFile(input.fd(), *options.plot)) {
+    err += Prefixed(*options.plot + ": --plot names the report being read; give another file");
+    return kExitBadData;
+  }
+  if (dynamic_cast<StdoutSink*>(&out) != nullptr && WritesIntoInput(STDOUT_FILENO, input.fd())) {
+    err += Prefixed(label + ": input file is output file");
     return kExitBadData;
   }
   // The header lines through a reader of its own; what it read beyond them
@@ -201,7 +195,7 @@ int RunRank(const std::vector<std::string>& args, TextSink& out, std::string& er
     plot.points = "dividers of at most " + std::to_string(options.maxParts) + " parts";
     plot.window = options.accuracyPct.has_value();
     plot.windowPct = options.accuracyPct.value_or(0);
-    if (!WriteWhole(*options.plot, PlotSvg(scanned.sample, listed, plot), message)) {
+    if (!ReplaceFile(*options.plot, PlotSvg(scanned.sample, listed, plot), message)) {
       err += Prefixed(message);
       return kExitBadData;
     }

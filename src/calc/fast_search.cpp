@@ -404,13 +404,18 @@ void AssignBlock(RowPipeline& pipe, Slot& slot, int32_t block) {
   slot.resumeLower = -1;
 }
 
+bool ProbeLetsClaim(int32_t block, bool writer) {
+  const PipelineProbe* probe = pipelineProbe;
+  return probe == nullptr || probe->mayClaim == nullptr || probe->mayClaim(probe->context, block, writer);
+}
+
 // The first claimable block from `from` on within the window, now claimed,
 // or nullptr; pipe.mutex held.
-Slot* ClaimBlock(RowPipeline& pipe, int32_t from) {
+Slot* ClaimBlock(RowPipeline& pipe, int32_t from, bool writer) {
   const int32_t last = std::min({pipe.firstUnwritten + pipe.window - 1, pipe.blockCount - 1, pipe.lastNeededBlock});
   for (int32_t block = from; block <= last; ++block) {
     Slot& slot = SlotOf(pipe, block);
-    if (slot.block == block && slot.claimable) {
+    if (slot.block == block && slot.claimable && ProbeLetsClaim(block, writer)) {
       slot.claimable = false;
       return &slot;
     }
@@ -426,6 +431,7 @@ struct Producer {
   bool waitsForRoom;      // a worker waits for the writer; the writer pauses the block instead
   uint64_t at;
   uint64_t published;
+  int32_t row = -1;  // the row whose records it puts; past the block for its end
 };
 
 void Publish(Producer& p) {
@@ -450,7 +456,24 @@ uint8_t* Reserve(Producer& p, uint64_t size) {
   return p.slot.ring.get() + p.at % kRingBytes;
 }
 
+static_assert(static_cast<int>(PipelineProbe::Record::progress) == static_cast<int>(RecordKind::progress) &&
+              static_cast<int>(PipelineProbe::Record::pair) == static_cast<int>(RecordKind::pair) &&
+              static_cast<int>(PipelineProbe::Record::trap) == static_cast<int>(RecordKind::trap) &&
+              static_cast<int>(PipelineProbe::Record::blockEnd) == static_cast<int>(RecordKind::blockEnd));
+
+// Whether the probe has the writer find its ring full before this record.
+bool ProbeFillsRing(const Producer& p, RecordKind kind, int32_t index) {
+  const PipelineProbe& probe = *pipelineProbe;
+  if (p.waitsForRoom || probe.ringFullAt == nullptr) return false;
+  const int32_t lower = kind == RecordKind::pair || kind == RecordKind::trap ? index : -1;
+  return probe.ringFullAt(probe.context, static_cast<PipelineProbe::Record>(kind), p.row, lower);
+}
+
 bool PutRecord(Producer& p, RecordKind kind, int32_t index, const std::string_view* texts, size_t count) {
+  if (pipelineProbe != nullptr && ProbeFillsRing(p, kind, index)) [[unlikely]] {
+    Publish(p);
+    return false;
+  }
   RecordHeader h{index, kind, {}};
   for (size_t k = 0; k < count; ++k) h.lengths[k] = static_cast<uint8_t>(texts[k].size());
   const uint64_t size = RecordSize(h);
@@ -517,6 +540,7 @@ void Produce(RowPipeline& pipe, Slot& slot, AcceptedPair* scratch, bool waitsFor
   const int32_t end = std::min(pipe.set->count, (slot.block + 1) * pipe.rowsPerBlock);
   int32_t from = slot.resumeLower;
   for (int32_t u = slot.resumeRow; u < end; ++u, from = -1) {
+    p.row = u;
     if (from < 0) {
       if (!PutProgress(p, u)) return Pause(p, u, -1);
       from = 0;
@@ -530,6 +554,7 @@ void Produce(RowPipeline& pipe, Slot& slot, AcceptedPair* scratch, bool waitsFor
       return Publish(p);
     }
   }
+  p.row = end;
   if (!PutRecord(p, RecordKind::blockEnd, 0, nullptr, 0)) return Pause(p, end, -1);
   Publish(p);
 }
@@ -547,7 +572,7 @@ void* RunWorker(void* start) {
     Slot* slot = nullptr;
     {
       std::unique_lock lock(pipe.mutex);
-      pipe.workAvailable.wait(lock, [&] { return pipe.stop || (slot = ClaimBlock(pipe, pipe.firstUnwritten)); });
+      pipe.workAvailable.wait(lock, [&] { return pipe.stop || (slot = ClaimBlock(pipe, pipe.firstUnwritten, false)); });
       if (pipe.stop) return nullptr;
     }
     Produce(pipe, *slot, scratch, true);
@@ -627,7 +652,7 @@ bool ComputeABlock(RowPipeline& pipe, int32_t block, AcceptedPair* scratch) {
   Slot* slot = nullptr;
   {
     std::lock_guard lock(pipe.mutex);
-    slot = ClaimBlock(pipe, block);
+    slot = ClaimBlock(pipe, block, true);
   }
   if (slot == nullptr) return false;
   LoadMaskedFloatEnvironment();
@@ -717,12 +742,17 @@ void ShutDown(RowPipeline& pipe, const std::vector<pthread_t>& threads) {
 
 }  // namespace
 
+const PipelineProbe* pipelineProbe = nullptr;
+
 void SearchDividers(const Parameters& p, const Txset& set, Report& report) {
   RowPipeline pipe;
   pipe.parameters = &p;
   pipe.set = &set;
   pipe.report = &report;
-  const unsigned workers = WantedWorkers();
+  const PipelineProbe* probe = pipelineProbe;
+  const unsigned workers = probe != nullptr && probe->workers >= 0
+                               ? std::min(static_cast<unsigned>(probe->workers), kMaxWorkers)
+                               : WantedWorkers();
   PreparePipeline(pipe, workers);
   std::vector<WorkerStart> starts;
   std::vector<pthread_t> threads;

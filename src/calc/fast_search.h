@@ -77,3 +77,23 @@ void PrunedRow(const Parameters& p, const Txset& set, const PrunedSearch& search
 
 // The search the tool runs: the bytes of SearchDividersReference.
 void SearchDividers(const Parameters& p, const Txset& set, Report& report);
+
+// Test seam: the pipeline's turns that only timing reaches otherwise, made
+// to order, so that a test can compare their bytes with the reference's.
+// Set before SearchDividers; unset (the tool's case) it costs one test of a
+// pointer per record and per claim.  Its callbacks run on the pipeline's
+// threads: whatever they share must be safe to touch from there.
+struct PipelineProbe {
+  enum class Record : uint8_t { progress, pair, trap, blockEnd };
+  int workers = -1;  // workers to start; -1: one per usable core but one, as the tool does
+  void* context = nullptr;
+  // Whether a producer (the writer itself, or a worker) may claim block now;
+  // called with the pipeline's lock held.  Null: every block.
+  bool (*mayClaim)(void* context, int32_t block, bool writer) = nullptr;
+  // Whether the writer, computing a block, finds its ring full before this
+  // record of row `row` (lower: the pair's lower index; -1 for a progress
+  // line or a block's end): the block then pauses right there, to be resumed
+  // by whichever producer claims it next.  Null: never.
+  bool (*ringFullAt)(void* context, Record record, int32_t row, int32_t lower) = nullptr;
+};
+extern const PipelineProbe* pipelineProbe;
