@@ -121,21 +121,63 @@ TEST(FindEndToEnd, NoResultSaysWhy) {
     std::string err;
   };
   const Case cases[] = {
+      // Within 0.0001 % loaded only 30k/7k5 and 7k5/1k2 are exact; of them
+      // 7k5/1k2 is nearest unloaded: 24 * 1k2 / 8k7 = 3.31034 V.  With the
+      // window widened, 2k7/390R needs the least: 24 * 390 / 3090 = 3.02913
+      // unloaded (+0.97 %), 24 * 374.8 / 3074.8 = 2.9293 loaded (-2.36 %),
+      // the least of max(|loaded|, |unloaded| error) over E24 (checked by a
+      // brute force of every pair).
       {With(kAdcInput, {"--accuracy", "0.0001%", "--window", "both"}),
-       "resdiv-find: no divider within 0.0001% of 3 V unloaded as well; closest with 2 parts: 30k / 7k5 at 3 V "
-       "(+0%, unloaded 4.8 V, Ri 6 kohm, 640 uA)\n"},
+       "resdiv-find: no divider within 0.0001% of 3 V loaded; closest with 2 parts: 2k7 / 390R at 2.9293 V "
+       "(-2.35659%, unloaded 3.02913 V, Ri 340.8 ohm, 7.767 mA)\n"
+       "resdiv-find: no divider within 0.0001% of 3 V unloaded as well; closest with 2 parts: 7k5 / 1k2 at 3 V "
+       "(+0%, unloaded 3.31034 V, Ri 1.034 kohm, 2.759 mA)\n"},
+      // 10k alone: 10k / 10k gives 2.5 V, 10k / 10k||10k 5/3 V.
       {{"--vin", "5", "--vout", "1.8", "--range", "10k..10k", "--max-parts", "3"},
-       "resdiv-find: no divider within 1% of 1.8 V; closest with 3 parts: 10k+10k / 10k at 1.66667 V (-7.40741%, "
-       "Ri 6.667 kohm, 166.7 uA)\n"},
+       "resdiv-find: no divider within 1% of 1.8 V; closest with 2 parts: 10k / 10k at 2.5 V (+38.8889%, Ri 5 kohm, "
+       "250 uA); with 3 parts: 10k / 10k||10k at 1.66667 V (-7.40741%, Ri 3.333 kohm, 333.3 uA)\n"},
+      // The coolest: 24 V / 10.4M = 2.3077 uA, 9M1 takes 2.3077u^2 * 9.1M =
+      // 48.46 uW (49 parts of 1 uW), 1M3 6.923 uW (7 parts).
       {{"--vin", "24", "--vout", "3", "--series", "E24", "--max-parts", "2", "--pmax", "1u"},
        "resdiv-find: no divider keeps every part at or below 1 uW; closest with 2 parts: 9M1 / 1M3 at 3 V (+0%, "
-       "Ri 1.137 Mohm, 2.308 uA)\n"},
+       "Ri 1.137 Mohm, 2.308 uA), the upper leg dissipates 48.46 uW: 49 parts of 1 uW would share it, the lower "
+       "leg dissipates 6.923 uW: 7 parts of 1 uW would share it\n"},
+      // The most current the power limit leaves, not the least: 24 V / 3090 =
+      // 7.767 mA, with 2k7 at 163 mW (a brute force of every pair agrees).
+      // Of those drawing 1 A, 9R1 / 1R3 runs coolest: 2.3077 A, 48.46 W in
+      // the 9R1 (193.8 parts of 250 mW), 6.923 W in the 1R3 (27.7).
+      {{"--vin", "24", "--vout", "3", "--series", "E24", "--max-parts", "2", "--current", "1.."},
+       "resdiv-find: no divider drawing at least 1 A; closest with 2 parts: 2k7 / 390R at 3.02913 V (+0.970874%, "
+       "Ri 340.8 ohm, 7.767 mA)\n"
+       "resdiv-find: no divider keeps every part at or below 250 mW; closest with 2 parts: 9R1 / 1R3 at 3 V (+0%, "
+       "Ri 1.137 ohm, 2.308 A), the upper leg dissipates 48.46 W: 194 parts of 250 mW would share it, the lower "
+       "leg dissipates 6.923 W: 28 parts of 250 mW would share it\n"},
+      // A current of at most 1 uA needs 24M; Ri at most 1k needs a lower leg
+      // near 1k: nothing meets all but any one.
       {{"--vin", "24", "--vout", "3", "--series", "E3", "--max-parts", "2", "--accuracy", "0.0001%", "--current",
-        "..1m", "--ri", "1M.."},
+        "..1u", "--ri", "..1k"},
        "resdiv-find: no divider meets the limits, nor all of them but any one\n"},
       {{"--vin", "5", "--vout", "2.5", "--max-parts", "1"},
        "resdiv-find: no divider of 1 part: every divider has 2 or more; closest with 2 parts: 10M / 10M at 2.5 V "
        "(+0%, Ri 5 Mohm, 250 nA)\n"},
+      // 100 ohm across the lower leg: at most 24 * (1M || 100) / (10k + 99.99)
+      // = 0.2376 V, while unloaded 10k / 1M reaches 23.76 V.
+      {{"--vin", "24", "--vout", "3", "--load", "100", "--series", "E24", "--range", "10k..1M", "--max-parts", "2"},
+       "resdiv-find: no divider within 1% of 3 V loaded: with the 100 ohm load the loaded output is at most "
+       "0.2376 V (10k / 1M)\n"},
+      // E24 over 1k..2k from 10 V: at least 10 * 1k / 3k = 3.33 V.
+      {{"--vin", "10", "--vout", "1", "--series", "E24", "--range", "1k..2k", "--max-parts", "2"},
+       "resdiv-find: no divider within 1% of 1 V: the parts give an output of at least 3.33333 V (2k / 1k)\n"},
+      // Every divider of 400 V to 2.5 V puts about 397.5 V across its upper
+      // leg, two parts of 200 V in series; the nearest puts the least, with
+      // the highest output inside the window: 400 * 35k7 / 5M6557 = 2.52489.
+      {{"--vin", "400", "--vout", "2.5", "--max-parts", "2"},
+       "resdiv-find: no divider keeps every part at or below 200 V; closest with 2 parts: 5M62 / 35k7 at 2.52489 V "
+       "(+0.995456%, Ri 35.47 kohm, 70.73 uA), the upper leg carries 397.5 V: 2 parts of 200 V in series would "
+       "carry it\n"
+       "resdiv-find: no divider of at most 2 parts; closest with 3 parts: 9M09+9M09 / 115k at 2.51435 V "
+       "(+0.573927%, Ri 114.3 kohm, 21.86 uA); with 4 parts: 5M9+5M9 / 200k||118k at 2.5 V (+0%, Ri 73.75 kohm, "
+       "33.69 uA)\n"},
   };
   for (const Case& c : cases) {
     Result r = Find(c.args, dir);
