@@ -89,7 +89,7 @@ bool Window(std::string_view text, Design& d, std::string& reason) {
     size_t comma = text.find(',', begin);
     std::string_view word = text.substr(begin, comma == std::string_view::npos ? std::string_view::npos : comma - begin);
     bool* flag = word == "both" ? &both : word == "worst" ? &worst : word == "loaded" ? &loaded : nullptr;
-    if (flag == nullptr || *flag || (loaded && both)) {
+    if (flag == nullptr || *flag || (flag == &both && loaded) || (flag == &loaded && both)) {
       reason = "expected 'loaded', 'both', 'worst' or 'both,worst'";
       return false;
     }

@@ -2,10 +2,13 @@
 // directory of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "quantity.h"
 #include "rank_test_util.h"
 
 namespace {
@@ -112,6 +115,146 @@ TEST(FindEndToEnd, FeedbackAndStockRuns) {
   ASSERT_TRUE(ranktest::ReadCsvStrict(feedback.out, records));
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[1][1] + "/" + records[1][2], "7M5/2M4");  // 0.8 * (1 + 7.5/2.4) = 3.3
+}
+
+// A CSV listing as records, with its columns found by name.
+struct Listing {
+  std::vector<std::vector<std::string>> records;
+  size_t Column(const std::string& name) const {
+    auto at = std::find(records[0].begin(), records[0].end(), name);
+    EXPECT_NE(at, records[0].end()) << name;
+    return static_cast<size_t>(at - records[0].begin());
+  }
+  double Number(size_t row, const std::string& name) const { return std::stod(records[row][Column(name)]); }
+  std::string Pair(size_t row) const { return records[row][Column("upper")] + "/" + records[row][Column("lower")]; }
+};
+
+Listing ListCsv(const std::vector<std::string>& args, const TempDir& dir) {
+  Result r = Find(With(args, {"--format", "csv"}), dir);
+  Listing listing;
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(ranktest::ReadCsvStrict(r.out, listing.records)) << r.out;
+  if (listing.records.empty()) listing.records.emplace_back();
+  return listing;
+}
+
+// The hottest part's power and the largest voltage across one part of a leg
+// written as the output writes it ("4k7", "10k+1k", "20k||20k") with the
+// voltage v across it, from Ohm's law alone.
+std::pair<double, double> LegStress(const std::string& leg, double v) {
+  auto ohms = [](const std::string& text) { return *ParseOhms(text).value; };
+  size_t plus = leg.find('+');
+  size_t bars = leg.find("||");
+  if (plus != std::string::npos) {
+    double a = ohms(leg.substr(0, plus));
+    double b = ohms(leg.substr(plus + 1));
+    double i = v / (a + b);  // one current: the larger part carries the most
+    return {i * i * std::max(a, b), i * std::max(a, b)};
+  }
+  if (bars != std::string::npos) {
+    double a = ohms(leg.substr(0, bars));
+    double b = ohms(leg.substr(bars + 2));
+    return {v * v / std::min(a, b), v};  // one voltage: the smaller part runs hottest
+  }
+  return {v * v / ohms(leg), v};
+}
+
+// The largest power and voltage of any part of every listed divider of a
+// divider-mode run, each leg at the higher of its voltages with and without
+// the load: the upper at Vin minus the loaded output, the lower at the
+// unloaded one.
+std::pair<double, double> Hardest(const Listing& l, double vin) {
+  double watts = 0, volts = 0;
+  for (size_t row = 1; row < l.records.size(); ++row) {
+    auto up = LegStress(l.records[row][l.Column("upper")], vin - l.Number(row, "vo_load"));
+    auto low = LegStress(l.records[row][l.Column("lower")], l.Number(row, "vo"));
+    watts = std::max({watts, up.first, low.first});
+    volts = std::max({volts, up.second, low.second});
+  }
+  return {watts, volts};
+}
+
+// By default no part runs above 250 mW or 200 V; the ratings lifted, the same
+// searches list parts far above them.
+TEST(FindEndToEnd, RatingsHoldForEveryListedPart) {
+  TempDir dir;
+  // 24 V to 3.0 V into 10k: 30k/7k5 draws 24 / 36k = 0.667 mA (13.3 mW in
+  // the 30k), 7k5/1k2 24 / 8571 = 2.8 mA (58.8 mW in the 7k5): both exact.
+  Listing adc = ListCsv(With(kAdcInput, {"--top", "100000"}), dir);
+  ASSERT_GT(adc.records.size(), 3u);
+  EXPECT_EQ(adc.Pair(1), "30k/7k5");
+  EXPECT_EQ(adc.Pair(2), "7k5/1k2");
+  struct Case {
+    std::vector<std::string> args;
+    double vin;
+  };
+  const Case cases[] = {
+      {With(kAdcInput, {"--top", "100000"}), 24},
+      {{"--vin", "24", "--vout", "3.0", "--load", "10k", "--series", "E24", "--top", "3000"}, 24},
+      // 397.5 V across the upper leg: only series pairs of at most 200 V each.
+      {{"--vin", "400", "--vout", "2.5", "--series", "E24", "--top", "3000"}, 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + std::to_string(c.args.size()));
+    auto [watts, volts] = Hardest(ListCsv(c.args, dir), c.vin);
+    EXPECT_LE(watts, 0.25 * (1 + 1e-9));
+    EXPECT_LE(volts, 200 * (1 + 1e-9));
+    EXPECT_GT(volts, 0);
+    // Lifted: 9R1/1R3 puts (24 - 3)^2 / 9.1 = 48.5 W into the 9R1, and a
+    // single upper part of 400 V to 2.5 V carries 397.5 V.
+    auto [hotWatts, hotVolts] = Hardest(ListCsv(With(c.args, {"--pmax", "none", "--vmax", "none"}), dir), c.vin);
+    EXPECT_GT(hotWatts, 0.25);
+    if (c.vin > 200) {
+      EXPECT_GT(hotVolts, 200);
+    }
+  }
+}
+
+// --window worst keeps only dividers whose every corner lies in the window.
+// 1 % parts, 100 ppm/K over 0..70 C (45 K from 25 C): each part within
+// 0.99 * 0.9955 = 0.985545 and 1.01 * 1.0045 = 1.014545.  30k/7k5 reaches
+// 24 * (7609.1 || 10k) / (29566.4 + 4321.2) = 3.0603 V, above 3.06.
+TEST(FindEndToEnd, WindowWorstKeepsEveryCornerInside) {
+  TempDir dir;
+  std::vector<std::string> args = With(kAdcInput, {"--accuracy", "2%", "--tolerance", "1%", "--tempco", "100ppm",
+                                                   "--temp", "0..70", "--top", "100000"});
+  Listing shown = ListCsv(args, dir);
+  ASSERT_EQ(shown.Pair(1), "30k/7k5");
+  EXPECT_NEAR(shown.Number(1, "worst_high"), 3.0603, 5e-5);
+  Listing worst = ListCsv(With(args, {"--window", "worst"}), dir);
+  ASSERT_GT(worst.records.size(), 1u);
+  for (size_t row = 1; row < worst.records.size(); ++row) {
+    EXPECT_GE(worst.Number(row, "worst_low"), 3 * 0.98 * (1 - 1e-9)) << worst.Pair(row);
+    EXPECT_LE(worst.Number(row, "worst_high"), 3 * 1.02 * (1 + 1e-9)) << worst.Pair(row);
+    EXPECT_NE(worst.Pair(row), "30k/7k5");
+    EXPECT_NE(worst.Pair(row), "7k5/1k2");
+  }
+  // A divider inside by its corners is listed: no 2-part divider was lost.
+  size_t inside = 0;
+  for (size_t row = 1; row < shown.records.size(); ++row)
+    inside += shown.Number(row, "worst_low") >= 2.94 && shown.Number(row, "worst_high") <= 3.06;
+  EXPECT_EQ(worst.records.size() - 1, inside);
+}
+
+// The feedback pin's current adds Ifb * Ru to the output; the supply's
+// tolerance widens the divider's worst case.
+TEST(FindEndToEnd, IfbAndVinTolerance) {
+  TempDir dir;
+  Listing ifb = ListCsv({"--vref", "0.8", "--vout", "3.3", "--series", "E24", "--max-parts", "2", "--ifb", "100n",
+                         "--top", "3"},
+                        dir);
+  ASSERT_GT(ifb.records.size(), 1u);
+  for (size_t row = 1; row < ifb.records.size(); ++row) {
+    double ru = ifb.Number(row, "upper_ohms");
+    double rl = ifb.Number(row, "lower_ohms");
+    EXPECT_NEAR(ifb.Number(row, "vo"), 0.8 * (1 + ru / rl) + 100e-9 * ru, 1e-12 * 3.3) << ifb.Pair(row);
+  }
+  // 30k/7k5 with Vin 24 +- 5 %: 22.8 * (7425 || 10k) / (30300 + 4261.1) =
+  // 2.81106 and 25.2 * (7575 || 10k) / (29700 + 4310.0) = 3.19360.
+  Listing vin = ListCsv(With(kAdcInput, {"--vin-tolerance", "5%", "--top", "1"}), dir);
+  ASSERT_EQ(vin.Pair(1), "30k/7k5");
+  EXPECT_NEAR(vin.Number(1, "worst_low"), 2.8110639, 1e-6);
+  EXPECT_NEAR(vin.Number(1, "worst_high"), 3.1935957, 1e-6);
 }
 
 TEST(FindEndToEnd, NoResultSaysWhy) {
@@ -224,6 +367,16 @@ TEST(FindEndToEnd, UsageErrors) {
       {{"--vin", "24", "--vout", "3", "--tempco", "50ppm"}, "options '--tempco' and '--temp' go together"},
       {{"--vin", "24", "--vout", "3", "--load-tolerance", "5%"}, "option '--load-tolerance' needs '--load'"},
       {{"--vin", "24", "--vout", "3", "--vref-tolerance", "1%"}, "option '--vref-tolerance' needs '--vref'"},
+      {{"--vref", "0.8", "--vout", "3", "--window", "worst,worst"},
+       "invalid argument 'worst,worst' for '--window': expected 'loaded', 'both', 'worst' or 'both,worst'"},
+      {{"--vref", "0.8", "--vout", "3", "--window", "loaded,both"},
+       "invalid argument 'loaded,both' for '--window': expected 'loaded', 'both', 'worst' or 'both,worst'"},
+      {{"--vin", "24", "--vout", "3", "--pmax", "0"}, "invalid argument '0' for '--pmax': must be above 0"},
+      {{"--vin", "24", "--vout", "3", "--vmax", "None"}, "invalid argument 'None' for '--vmax': not a number"},
+      {{"--vin", "24", "--vout", "3", "--ifb", "1n"}, "option '--ifb' needs '--vref'"},
+      {{"--vref", "0.8", "--vout", "3", "--ifb", "1n.."},
+       "invalid argument '1n..' for '--ifb': a current range needs both ends"},
+      {{"--vref", "0.8", "--vout", "3", "--vin-tolerance", "1%"}, "option '--vin-tolerance' needs '--vin'"},
       {{"--vin", "24", "--vout", "3", "--frobnicate"}, "unrecognized or ambiguous option '--frobnicate'"},
       {{"--vin", "24", "--vout", "3", "--t", "5"}, "unrecognized or ambiguous option '--t'"},
       {{"--vin", "24", "--vout"}, "option '--vout' requires an argument"},
@@ -260,7 +413,8 @@ TEST(FindEndToEnd, FilesAndHelp) {
   EXPECT_EQ(help.code, 0);
   for (const char* option : {"--vin", "--vref", "--vout", "--accuracy", "--load", "--window", "--series", "--stock",
                              "--range", "--max-parts", "--ri", "--current", "--pmax", "--tolerance", "--tempco",
-                             "--temp", "--load-tolerance", "--vref-tolerance", "--top", "--by", "--format", "--plot",
+                             "--temp", "--load-tolerance", "--vref-tolerance", "--vmax", "--ifb",
+                             "--vin-tolerance", "--top", "--by", "--format", "--plot",
                              "--threads", "--help", "--version"}) {
     size_t at = help.out.find(std::string(" ") + option + " ");
     EXPECT_NE(at, std::string::npos) << option;
