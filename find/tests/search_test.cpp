@@ -90,6 +90,35 @@ std::vector<OptionSet> OptionSets() {
   add("worst, load tolerance", loadSpread, {4, SortKey::kWorst});
   add("worst, feedback", feedback, {4, SortKey::kWorst});
   add("worst, drift", worst, {3, SortKey::kWorst});
+  // The ratings: a voltage that only series pairs of near-equal parts keep,
+  // and none at all; the worst case as the window, loaded and both.
+  Design volts = Divider(12, 3.3, 0.05);
+  volts.vmax = 5;
+  volts.pmax.reset();
+  add("vmax", volts);
+  Design unrated = Divider(12, 3.3, 0.05);
+  unrated.vmax.reset();
+  unrated.pmax.reset();
+  add("no ratings", unrated, {6, SortKey::kCurrent});
+  Design windowWorst = loadSpread;
+  windowWorst.accuracy = 0.04;
+  windowWorst.tolerance = 0.005;
+  windowWorst.vinTolerance = 0.01;
+  windowWorst.windowWorst = true;
+  add("window worst", windowWorst);
+  add("window worst, by worst", windowWorst, {3, SortKey::kWorst});
+  Design bothWorst = windowWorst;
+  bothWorst.windowBoth = true;
+  bothWorst.accuracy = 0.3;
+  add("window both,worst", bothWorst, {0, SortKey::kError});
+  Design ifb = feedbackLoaded;
+  ifb.ifbMin = -2e-6;
+  ifb.ifbMax = 5e-6;
+  ifb.ifb = 1.5e-6;
+  ifb.windowWorst = true;
+  ifb.accuracy = 0.06;
+  add("feedback, Ifb, window worst", ifb, {4, SortKey::kWorst});
+  add("feedback, Ifb", ifb, {0, SortKey::kError});
   Design none = Divider(10, 3.3, 0.05);
   none.ri = {1e9, std::nullopt};
   add("nothing", none);
@@ -191,6 +220,30 @@ TEST(FindDividers, PmaxChoosesMorePartsWhenOneRunsHot) {
   Found warm = FindDividers(d, built.classes, {1, SortKey::kError}, 1);
   ASSERT_FALSE(warm.rows.empty());
   EXPECT_EQ(Show(warm.rows.front()).substr(0, 9), "20k / 20k");
+}
+
+// 500 V to 250 V, 250 V across each leg: a single part or a parallel pair
+// carries all 250 V, over a 200 V rating; a series pair splits it by value:
+// 10k+10k and 20k+20k 125 V each, 20k+10k 250 * 20/30 = 166.7 V in the 20k.
+TEST(FindDividers, VmaxSplitsALegInSeries) {
+  LegsBuilt built = BuildLegClasses({{1, 4}, {2, 4}}, 2);
+  Design d = Divider(500, 250, 0.001);
+  d.pmax.reset();
+  Found found = FindDividers(d, built.classes, {5, SortKey::kError}, 1);
+  ASSERT_EQ(found.rows.size(), 3u);
+  for (const Ranked& r : found.rows) {
+    SCOPED_TRACE(Show(r));
+    ASSERT_EQ(r.upper, r.lower);
+    double volts = r.upper == "20k+10k" ? 250.0 * 2 / 3 : 125;
+    EXPECT_NEAR(r.figures.partVoltageMax, volts, 1e-9);
+    // The larger part at that voltage: V^2 / 20k or V^2 / 10k.
+    double ohms = r.upper == "10k+10k" ? 10e3 : 20e3;
+    EXPECT_NEAR(r.figures.partPowerMax, volts * volts / ohms, 1e-9);
+  }
+  d.vmax = 250;
+  found = FindDividers(d, built.classes, {1, SortKey::kError}, 1);
+  ASSERT_FALSE(found.rows.empty());
+  EXPECT_EQ(found.rows[0].figures.parts, 2);
 }
 
 }  // namespace
