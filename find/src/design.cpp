@@ -71,6 +71,17 @@ double LargestShare(const LegClasses& c, const LegAlt& alt) {
   return std::max(ra, rb) / (ra + rb);
 }
 
+bool UpperMayKeepRatings(const Design& d, const LegClasses& c, size_t u, double lowerFirst, double lowerLast) {
+  double first = RatedVolts(d, c.ohms[u], lowerFirst).upper;
+  double last = RatedVolts(d, c.ohms[u], lowerLast).upper;
+  // A sign change (an Ifb pulling the output below Vref) passes zero.
+  double least = (first < 0) != (last < 0) ? 0 : std::min(std::fabs(first), std::fabs(last));
+  // Within rounding of the computed voltages: a bound must never refuse
+  // a pair that the pair's own test accepts.
+  least *= 1 - 1e-9;
+  return WithinRatings(d, c, u, least).has_value();
+}
+
 std::optional<Accepted> Evaluate(const Design& d, const LegClasses& c, size_t u, size_t l) {
   double ru = c.ohms[u];
   double rl = c.ohms[l];

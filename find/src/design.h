@@ -111,6 +111,13 @@ LegVolts RatedVolts(const Design& d, double upper, double lower);
 // 1 for one part or a parallel pair, Rlarger/(Ra+Rb) for a series pair.
 double LargestShare(const LegClasses& c, const LegAlt& alt);
 
+// Whether upper class u may keep both ratings with some lower leg from
+// lowerFirst to lowerLast (ohms): the upper leg's voltage is monotone in the
+// lower leg, so it is least at one end.  False means no pair of that span
+// can pass, so that a search need not test them one by one (400 V to 2.5 V:
+// no single part or pair of 200 V in the upper leg carries 397.5 V).
+bool UpperMayKeepRatings(const Design& d, const LegClasses& c, size_t u, double lowerFirst, double lowerLast);
+
 // Tests classes u (upper) and l (lower) against every limit.
 std::optional<Accepted> Evaluate(const Design& d, const LegClasses& c, size_t u, size_t l);
 

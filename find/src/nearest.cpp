@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <tuple>
 
 #include "ranking.h"
 #include "search.h"
@@ -25,8 +24,8 @@ class Best {
   }
   void Offer(const NearestDivider& n) {
     std::optional<NearestDivider>& slot = rows_[static_cast<size_t>(n.accepted.parts)];
-    auto key = [this](const NearestDivider& x) { return std::tuple(x.distance, x.upper * classes_ + x.lower); };
-    if (!slot || key(n) < key(*slot)) slot = n;
+    auto index = [this](const NearestDivider& x) { return x.upper * classes_ + x.lower; };
+    if (!slot || n.distance < slot->distance || (n.distance == slot->distance && index(n) > index(*slot))) slot = n;
   }
   std::vector<NearestDivider> Rows() const {
     std::vector<NearestDivider> rows;
@@ -177,6 +176,7 @@ struct Searcher {
     int fewest = c.MinParts(u) + 1;
     if (fewest > relaxed.maxParts) return;
     LowerSpan s = CandidateLowers(relaxed, c, u);
+    if (s.begin >= s.end || !UpperMayKeepRatings(relaxed, c, u, c.ohms[s.begin], c.ohms[s.end - 1])) return;
     double ru = c.ohms[u];
     auto [down, up] = Starts(ru, s);
     auto walk = [&](size_t l, bool found[5]) {
@@ -209,24 +209,26 @@ struct Searcher {
     return bound;
   }
 
+  // Pairs come in descending index order and ties go to the larger index,
+  // so a pair whose bound only equals the bar cannot take its place.
   void Scan(size_t u, Best& best) const {
     int fewest = c.MinParts(u) + 1;
     if (fewest > relaxed.maxParts) return;
     LowerSpan s = CandidateLowers(relaxed, c, u);
-    if (s.begin >= s.end) return;
+    if (s.begin >= s.end || !UpperMayKeepRatings(relaxed, c, u, c.ohms[s.begin], c.ohms[s.end - 1])) return;
     double ru = c.ohms[u];
     double rating = which == Nearness::kPower ? *limits.pmax : *limits.vmax;
-    // Each leg's voltage is monotone in the lower leg: least at an end.
-    LegVolts first = RatedVolts(relaxed, ru, c.ohms[s.begin]);
-    LegVolts last = RatedVolts(relaxed, ru, c.ohms[s.end - 1]);
-    double upperVolts = std::min(std::fabs(first.upper), std::fabs(last.upper));
-    double lowerVolts = std::min(std::fabs(first.lower), std::fabs(last.lower));
-    double upperBound = OnGrid(LegBound(u, upperVolts), rating);
-    if (upperBound > best.WorstBar(fewest)) return;
-    for (size_t l = s.begin; l < s.end; ++l) {
-      if (std::max(upperBound, OnGrid(LegBound(l, lowerVolts), rating)) > best.WorstBar(fewest)) continue;
-      std::optional<Accepted> a = Evaluate(relaxed, c, u, l);
-      if (a) best.Offer({u, l, *a, RatingDistance(*a)});
+    auto legBound = [&](size_t k, double volts) { return OnGrid(LegBound(k, std::fabs(volts)), rating); };
+    // The upper leg's voltage, Vin minus the output or the output minus
+    // Vref, falls as the lower leg grows in both modes: so does its bound,
+    // and the lower legs worth a look end where it reaches the bar.
+    for (size_t l = s.end; l > s.begin; --l) {
+      LegVolts v = RatedVolts(relaxed, ru, c.ohms[l - 1]);
+      double upperBound = legBound(u, v.upper);
+      if (upperBound >= best.WorstBar(fewest)) return;
+      if (std::max(upperBound, legBound(l - 1, v.lower)) >= best.WorstBar(fewest)) continue;
+      std::optional<Accepted> a = Evaluate(relaxed, c, u, l - 1);
+      if (a) best.Offer({u, l - 1, *a, RatingDistance(*a)});
     }
   }
 };

@@ -16,9 +16,11 @@
 // each upper leg is walked outwards from there and a walk ends once it is
 // farther than the best found of every part count it may still improve.  The
 // ratings are not monotone in the lower leg: every lower leg of the span is
-// looked at, skipped unless a lower bound of its figure (each leg's part at
-// its least voltage over the span) could beat the best.  Ties go to the
-// smaller pair index, so the answer is one fixed divider.
+// looked at from the largest down, skipped unless a lower bound of its
+// figure (each leg's least-stressed way of building it at the leg's voltage)
+// could beat the best, and an upper leg's walk ends once its own bound
+// reaches the best: the upper leg's voltage only grows along it.  Ties go to
+// the larger pair index, so the answer is one fixed divider.
 #pragma once
 
 #include <optional>

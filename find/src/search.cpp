@@ -219,6 +219,7 @@ uint64_t SearchUpper(const Design& d, const LegClasses& c, size_t u, SortKey by,
   if (fewest > d.maxParts) return 0;
   double upper = c.ohms[u];
   Span s = Candidates(d, c, upper);
+  if (s.begin < s.end && !UpperMayKeepRatings(d, c, u, c.ohms[s.begin], c.ohms[s.end - 1])) s.end = s.begin;
   uint64_t evaluated = 0;
   bool rises = Rises(d, Monotone::kLoaded);
   auto visit = [&](size_t l, bool upwards) {

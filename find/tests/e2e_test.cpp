@@ -275,10 +275,11 @@ TEST(FindEndToEnd, NoResultSaysWhy) {
        "(-2.35659%, unloaded 3.02913 V, Ri 340.8 ohm, 7.767 mA)\n"
        "resdiv-find: no divider within 0.0001% of 3 V unloaded as well; closest with 2 parts: 7k5 / 1k2 at 3 V "
        "(+0%, unloaded 3.31034 V, Ri 1.034 kohm, 2.759 mA)\n"},
-      // 10k alone: 10k / 10k gives 2.5 V, 10k / 10k||10k 5/3 V.
+      // 10k alone: 10k / 10k gives 2.5 V, 10k+10k / 10k and 10k / 10k||10k
+      // both 5/3 V, a tie that goes to the larger pair index.
       {{"--vin", "5", "--vout", "1.8", "--range", "10k..10k", "--max-parts", "3"},
        "resdiv-find: no divider within 1% of 1.8 V; closest with 2 parts: 10k / 10k at 2.5 V (+38.8889%, Ri 5 kohm, "
-       "250 uA); with 3 parts: 10k / 10k||10k at 1.66667 V (-7.40741%, Ri 3.333 kohm, 333.3 uA)\n"},
+       "250 uA); with 3 parts: 10k+10k / 10k at 1.66667 V (-7.40741%, Ri 6.667 kohm, 166.7 uA)\n"},
       // The coolest: 24 V / 10.4M = 2.3077 uA, 9M1 takes 2.3077u^2 * 9.1M =
       // 48.46 uW (49 parts of 1 uW), 1M3 6.923 uW (7 parts).
       {{"--vin", "24", "--vout", "3", "--series", "E24", "--max-parts", "2", "--pmax", "1u"},
