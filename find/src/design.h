@@ -50,7 +50,7 @@ struct Design {
   // The ratings of a common 1206 thick-film part; nothing lifts a rating.
   std::optional<double> pmax = 0.25;  // watts per part
   std::optional<double> vmax = 200;   // volts across one part
-  int maxParts = 4;     // 1 to 4
+  int maxParts = 4;     // 2 to 4
   // Feedback mode: the current into the feedback pin, out = Vref * (1 +
   // Ru/Rle) + ifb * Ru.  The output uses ifb, the worst case both ends.
   double ifb = 0;       // amperes, signed; the middle of ifbMin..ifbMax

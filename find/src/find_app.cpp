@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <iterator>
@@ -11,6 +12,8 @@
 #include <cstring>
 #include <thread>
 
+#include "budget.h"
+#include "find_json.h"
 #include "find_options.h"
 #include "legs.h"
 #include "nearest.h"
@@ -57,6 +60,7 @@ std::string RangeText(const Range& r, const char* unit) {
 struct Candidates {
   LegClasses classes;
   std::string error;
+  uint64_t legs = 0;
 };
 
 Candidates MakeCandidates(const FindOptions& o, int maxParts) {
@@ -72,8 +76,20 @@ Candidates MakeCandidates(const FindOptions& o, int maxParts) {
     values = SeriesValues(o.series, low, high);
   }
   if (values.empty()) return {{}, "no part value from " + RangeText(o.range, "ohm")};
+  uint64_t legs = LegCount(values.size(), maxParts);
+  if (legs * kBytesPerLeg > kMemoryBudgetBytes) {
+    std::string from = o.stock ? "of " + *o.stock : std::string("of the series");
+    std::string text = "the " + std::to_string(values.size()) + " part values " + from + " from " +
+                       RangeText(o.range, "ohm") + " make " + std::to_string(legs) + " legs of up to " +
+                       (maxParts >= 3 ? "two parts" : "one part") + " (" + Bytes(legs * kBytesPerLeg) +
+                       " to build); at most " + std::to_string(kMemoryBudgetBytes / kBytesPerLeg) + " fit in " +
+                       Bytes(kMemoryBudgetBytes) + ": narrow --range";
+    if (o.stock) text += " or the file";
+    if (maxParts >= 3) text += ", or give --max-parts 2 for legs of one part";
+    return {{}, text, legs};
+  }
   LegsBuilt built = BuildLegClasses(values, maxParts >= 3 ? 2 : 1);
-  return {std::move(built.classes), built.error};
+  return {std::move(built.classes), built.error, legs};
 }
 
 // The window is widened this far, not removed, to find the nearest divider:
@@ -131,11 +147,8 @@ std::vector<Relaxation> Relaxations(const Design& d) {
     all.push_back(r);
   }
   if (d.maxParts < kMaxDividerParts) {
-    // One part is no divider: the closest then are the two-part ones.
-    Relaxation r{d.maxParts == 1 ? std::string("no divider of 1 part: every divider has 2 or more")
-                                 : "no divider of at most " + std::to_string(d.maxParts) + " parts",
-                 d, std::nullopt};
-    r.relaxed.maxParts = d.maxParts == 1 ? kMinDividerParts : kMaxDividerParts;
+    Relaxation r{"no divider of at most " + std::to_string(d.maxParts) + " parts", d, std::nullopt};
+    r.relaxed.maxParts = kMaxDividerParts;
     r.morePartsNeeded = d.maxParts < 3;
     all.push_back(r);
   }
@@ -209,6 +222,11 @@ std::string OutOfReach(const Design& d, const LegClasses& c) {
 // divider through, the divider of each part count nearest to that limit.
 std::string Explain(const FindOptions& o, const LegClasses& classes, int threads) {
   const Design& d = o.design;
+  // The closest by the run's own preferred size and resolution.
+  Listing closest = o.listing;
+  closest.top = 1;
+  closest.by = SortKey::kError;
+  closest.plotPoints = 0;
   std::string text;
   std::optional<LegClasses> moreParts;
   for (const Relaxation& r : Relaxations(d)) {
@@ -226,7 +244,7 @@ std::string Explain(const FindOptions& o, const LegClasses& classes, int threads
       }
     } else {
       if (r.morePartsNeeded && !moreParts) moreParts = MakeCandidates(o, kMaxDividerParts).classes;
-      rows = FindDividers(r.relaxed, r.morePartsNeeded ? *moreParts : classes, {1, SortKey::kError}, threads).rows;
+      rows = FindDividers(r.relaxed, r.morePartsNeeded ? *moreParts : classes, closest, threads).rows;
       needs.resize(rows.size());
     }
     if (rows.empty()) {
@@ -255,6 +273,7 @@ PlotSettings PlotText(const Design& d, const Found& found) {
                    " V" + (d.loadOhms ? ", load " + Si(*d.loadOhms, "Ω") : "");
   settings.window = true;
   settings.windowPct = 100 * d.accuracy;
+  settings.worstBars = true;
   std::string which = "accepted dividers of at most " + std::to_string(d.maxParts) + " parts (within ±" +
                       Percent(d.accuracy) + " of " + Number(d.vout) + " V" + (d.loadOhms ? " loaded" : "") +
                       ", every limit met)";
@@ -287,6 +306,33 @@ std::string OutputIntoStock(const FindOptions& o, bool toStdout) {
   return refused;
 }
 
+// A line for each part count up to --max-parts with no divider listed, and
+// why: none of that count reaches the window, or none that does meets the
+// other limits.
+std::string EmptyGroups(const Design& d, const LegClasses& classes, const Found& found, int threads) {
+  std::vector<int> missing;
+  for (int parts = kMinDividerParts; parts <= d.maxParts; ++parts) {
+    bool listed = std::any_of(found.rows.begin(), found.rows.end(),
+                              [parts](const Ranked& r) { return r.figures.parts == parts; });
+    if (!listed) missing.push_back(parts);
+  }
+  if (missing.empty()) return "";
+  Design window = d;
+  window.ri = {};
+  window.current = {};
+  window.pmax.reset();
+  Found reach = FindDividers(window, classes, Listing{1, SortKey::kError}, threads);
+  std::string text;
+  for (int parts : missing) {
+    bool reaches = std::any_of(reach.rows.begin(), reach.rows.end(),
+                               [parts](const Ranked& r) { return r.figures.parts == parts; });
+    text += std::string(kFindProgram) + ": no " + std::to_string(parts) + "-part divider within " +
+            Percent(d.accuracy) + " of " + Number(d.vout) + " V" + (d.loadOhms ? " loaded" : "") +
+            (d.windowBoth ? " and unloaded" : "") + (reaches ? " meets the other limits" : "") + "\n";
+  }
+  return text;
+}
+
 }  // namespace
 
 int AvailableProcessors() {
@@ -299,7 +345,7 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
   FindOptions o;
   std::string message;
   if (!ParseFindOptions(args, o, message)) {
-    err += std::string(kFindProgram) + ": " + message + "\nTry '" + kFindProgram + " --help' for more information.\n";
+    err += UsageError(kFindProgram, message);
     return kFindUsage;
   }
   if (o.help) {
@@ -322,13 +368,37 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
   int threads = o.threads > 0 ? o.threads : AvailableProcessors();
   Listing listing = o.listing;
   if (o.plot) listing.plotPoints = kMaxPlotPoints;
+  // Each thread keeps lists of its own: as many threads as the budget holds.
+  int partCounts = std::min(kMaxDividerParts, std::max(kMinDividerParts, o.design.maxParts)) - kMinDividerParts + 1;
+  threads = ThreadsWithinBudget(threads, candidates.legs, listing.top, partCounts);
+  if (threads == 0) {
+    uint64_t rows = listing.top * static_cast<uint64_t>(partCounts);
+    err += std::string(kFindProgram) + ": --top " + std::to_string(listing.top) + " keeps up to " +
+           std::to_string(rows) + " dividers three times over (" + Bytes(3 * rows * kBytesPerKeptRow) +
+           "), more than the " + Bytes(kMemoryBudgetBytes) + " a search may take beside its " +
+           std::to_string(candidates.legs) + " legs: give a smaller --top\n";
+    return kFindNothing;
+  }
+  // Every row of --top 0 is held by a thread's list, the merge and the result.
+  if (listing.top == 0) listing.keptRowsLimit = KeptRowsBudget(candidates.legs) / 3;
   Found found = FindDividers(o.design, candidates.classes, listing, threads);
+  if (found.overBudget) {
+    err += std::string(kFindProgram) + ": more than " + std::to_string(listing.keptRowsLimit) +
+           " dividers meet the limits, more than --top 0 lists within " + Bytes(kMemoryBudgetBytes) +
+           ": give --top N, or narrow --accuracy, --range or --max-parts\n";
+    return kFindNothing;
+  }
   if (found.rows.empty()) {
     err += Explain(o, candidates.classes, threads);
     return kFindNothing;
   }
-  ListedRows listed(std::move(found.rows));
-  WriteList(listed, o.format, out);
+  err += EmptyGroups(o.design, candidates.classes, found, threads);
+  if (o.format == Format::kJson) {
+    out.Write(FindJson(o, threads, found, candidates.classes));
+  }
+  ListedRows listed(std::vector<Ranked>(found.rows));
+  if (o.format != Format::kJson)
+    WriteList(listed, o.format, out, o.format == Format::kTable && !o.wide ? FindTableLayout() : FindLayout());
   if (o.plot && !WritePlot(*o.plot, found, listed, PlotText(o.design, found), err)) return kFindNothing;
   return kFindOk;
 }

@@ -155,7 +155,7 @@ class Scan {
       if (s_.top == 0) {
         w.all.Add(keys, row.upperName, row.upper, row.lowerName, row.lower);
       } else if (w.top.Wants(keys)) {
-        w.top.Offer(Ranked{keys, figures, std::string(row.upperName), std::string(row.lowerName)});
+        w.top.Offer(Ranked{keys, figures, LegNotation(row.upperName), LegNotation(row.lowerName)});
       }
     }
     if (b.end == Buffer::End::kTooLong) return Fail(b, line, TooLong());

@@ -1,4 +1,5 @@
 #include "figures.h"
+#include "ranking.h"
 
 #include <gtest/gtest.h>
 
@@ -102,4 +103,80 @@ TEST(RankFigures, WorstCaseAgainstEveryCorner) {
   }
 }
 
+// A divider of negative voltages is its positive mirror: every voltage and
+// the current change sign, Ri does not, the error is taken against |Vout| (so
+// it changes sign with the voltages), and the ranking keys are the same.
+TEST(RankFigures, NegativeVoltagesMirrorThePositiveDivider) {
+  const Circuit circuits[] = {
+      {10, 5, false, 0, 0.01}, {10, 5, true, 35000, 0.01}, {24, 3, true, 10000, 0.05}, {5, 3.3, true, 1000, 0},
+  };
+  const char* const legs[][2] = {
+      {"1000", "1000"}, {"(100||10)", "4700"}, {"(910000-10)", "((10-10)||20)"}, {"69800", "10000"}};
+  for (const Circuit& c : circuits) {
+    Circuit mirror = c;
+    mirror.vin = -c.vin;
+    mirror.vout = -c.vout;
+    for (const auto& [upperName, lowerName] : legs) {
+      SCOPED_TRACE(std::string(upperName) + " / " + lowerName + " vin " + std::to_string(c.vin));
+      const Leg upper = Parse(upperName);
+      const Leg lower = Parse(lowerName);
+      const Figures p = ComputeFigures(c, upper, lower);
+      const Figures m = ComputeFigures(mirror, upper, lower);
+      // The negative divider's figures from their definitions.
+      const double ru = upper.ohms;
+      const double rl = lower.ohms;
+      const double rp = c.loaded ? rl * c.loadOhms / (rl + c.loadOhms) : rl;
+      const double voLoad = mirror.vin * rp / (ru + rp);
+      const double scale = 1e-12 * std::fabs(c.vin);
+      EXPECT_NEAR(m.vo, mirror.vin * rl / (ru + rl), scale);
+      EXPECT_NEAR(m.voLoad, voLoad, scale);
+      EXPECT_NEAR(m.errorPct, (voLoad - mirror.vout) / std::fabs(mirror.vout) * 100, 1e-10);
+      EXPECT_NEAR(m.currentMa, mirror.vin / (ru + rl) * 1000, 1e-12 * std::fabs(m.currentMa));
+      EXPECT_NEAR(m.riOhms, ru * rl / (ru + rl), 1e-12 * m.riOhms);
+      EXPECT_LE(m.worstLow, m.voLoad);
+      EXPECT_GE(m.worstHigh, m.voLoad);
+      // Exactly the mirror: negating the input voltage rounds nothing.
+      EXPECT_EQ(m.vo, -p.vo);
+      EXPECT_EQ(m.voLoad, -p.voLoad);
+      EXPECT_EQ(m.errorPct, -p.errorPct);
+      EXPECT_EQ(m.worstLow, -p.worstHigh);
+      EXPECT_EQ(m.worstHigh, -p.worstLow);
+      EXPECT_EQ(m.currentMa, -p.currentMa);
+      EXPECT_EQ(m.riOhms, p.riOhms);
+      EXPECT_EQ(m.parts, p.parts);
+      const RankKeys kp = MakeKeys(p, c.vout, 7);
+      const RankKeys km = MakeKeys(m, mirror.vout, 7);
+      EXPECT_EQ(km.error, kp.error);
+      EXPECT_EQ(km.worst, kp.worst);
+      EXPECT_EQ(km.range, kp.range);
+      EXPECT_EQ(km.current, kp.current);
+      EXPECT_EQ(km.parts, kp.parts);
+    }
+  }
+}
+
 }  // namespace
+
+// A huge load or input voltage overflows the plain products: the figures stay
+// finite and match the limit they tend to (no load; a fraction of Vin).
+TEST(RankFigures, HugeLoadsAndVoltagesStayFinite) {
+  struct Case {
+    const char* what;
+    Circuit circuit;
+    double vo;      // independently: vin * Rl / (Ru + Rl) with Ru = 3000, Rl = 1000
+    double voLoad;
+  };
+  const Case cases[] = {
+      {"load 1e308 ohm", {10, 2.5, true, 1e308, 0.01}, 2.5, 2.5},
+      {"load infinite", {10, 2.5, true, INFINITY, 0.01}, 2.5, 2.5},
+      {"Vin 1e306 V", {1e306, 2.5e305, false, 0, 0.01}, 2.5e305, 2.5e305},
+      {"Vin 1e306 V into 1e305 ohm", {1e306, 2.5e305, true, 1e305, 0.01}, 2.5e305, 2.5e305},
+      {"load 1e-300 ohm", {10, 2.5, true, 1e-300, 0.01}, 2.5, 10 * 1e-300 / 3000},
+  };
+  for (const Case& c : cases) {
+    Figures f = ComputeFigures(c.circuit, Parse("3000"), Parse("1000"));
+    EXPECT_NEAR(f.vo, c.vo, std::fabs(c.vo) * 1e-15) << c.what;
+    EXPECT_NEAR(f.voLoad, c.voLoad, std::fabs(c.voLoad) * 1e-12) << c.what;
+    for (double v : {f.worstLow, f.worstHigh, f.errorPct, f.currentMa, f.riOhms}) EXPECT_TRUE(std::isfinite(v)) << c.what;
+  }
+}
