@@ -52,7 +52,9 @@ class PartLists {
 // Whether the output depends on the legs' ratio alone, so that dividers of
 // one ratio are one divider at different sizes.  A load across the lower leg
 // makes it depend on the size too.
-bool RatioOnly(const Design& d) { return !d.loadOhms; }
+// A current into the feedback pin adds Ifb * Ru: the output then depends on
+// the size as well as the ratio.
+bool RatioOnly(const Design& d) { return !d.loadOhms && d.ifbMin == 0 && d.ifbMax == 0; }
 
 // The figures of an accepted divider; with a ratio, the voltages from the
 // ratio in lowest terms, the same bits for every divider of that ratio.

@@ -195,7 +195,7 @@ TEST(FindEndToEnd, RatingsHoldForEveryListedPart) {
   TempDir dir;
   // 24 V to 3.0 V into 10k: 30k/7k5 draws 24 / 36k = 0.667 mA (13.3 mW in
   // the 30k), 7k5/1k2 24 / 8571 = 2.8 mA (58.8 mW in the 7k5): both exact.
-  Listing adc = ListCsv(With(kAdcInput, {"--top", "100000"}), dir);
+  Listing adc = ListCsv(With(kAdcInput, {"--top", "100000", "--resolution", "0%"}), dir);
   ASSERT_GT(adc.records.size(), 3u);
   EXPECT_EQ(adc.Pair(1), "30k/7k5");
   EXPECT_EQ(adc.Pair(2), "7k5/1k2");
@@ -331,9 +331,9 @@ TEST(FindEndToEnd, NoResultSaysWhy) {
        "resdiv-find: no divider keeps every part at or below 200 V; closest with 2 parts: 5M62 / 35k7 at 2.52489 V "
        "(+0.995456%, Ri 35.47 kohm, 70.73 uA), the upper leg carries 397.5 V: 2 parts of 200 V in series would "
        "carry it\n"
-       "resdiv-find: no divider of at most 2 parts; closest with 3 parts: 9M09+9M09 / 115k at 2.51435 V "
-       "(+0.573927%, Ri 114.3 kohm, 21.86 uA); with 4 parts: 5M9+5M9 / 200k||118k at 2.5 V (+0%, Ri 73.75 kohm, "
-       "33.69 uA)\n"},
+       "resdiv-find: no divider of at most 2 parts; closest with 3 parts: 162k+162k / 2k05 at 2.51495 V "
+       "(+0.598068%, Ri 2.037 kohm, 1.227 mA); with 4 parts: 162k+162k / 2k+35R7 at 2.49752 V (-0.0992836%, "
+       "Ri 2.023 kohm, 1.227 mA)\n"},
   };
   for (const Case& c : cases) {
     Result r = Find(c.args, dir);

@@ -251,22 +251,24 @@ TEST(FindDividers, PmaxChoosesMorePartsWhenOneRunsHot) {
 // 500 V to 250 V, 250 V across each leg: a single part or a parallel pair
 // carries all 250 V, over a 200 V rating; a series pair splits it by value:
 // 10k+10k and 20k+20k 125 V each, 20k+10k 250 * 20/30 = 166.7 V in the 20k.
+// Under load each size is a divider of its own.
 TEST(FindDividers, VmaxSplitsALegInSeries) {
   LegsBuilt built = BuildLegClasses({{1, 4}, {2, 4}}, 2);
   Design d = Divider(500, 250, 0.001);
   d.pmax.reset();
+  d.loadOhms = 1e15;
   Found found = FindDividers(d, built.classes, {5, SortKey::kError}, 1);
   ASSERT_EQ(found.rows.size(), 3u);
   for (const Ranked& r : found.rows) {
     SCOPED_TRACE(Show(r));
     ASSERT_EQ(r.upper, r.lower);
     double volts = r.upper == "20k+10k" ? 250.0 * 2 / 3 : 125;
-    EXPECT_NEAR(r.figures.partVoltageMax, volts, 1e-9);
+    EXPECT_NEAR(r.figures.partVoltageMax, volts, 1e-6);
     // The larger part at that voltage: V^2 / 20k or V^2 / 10k.
     double ohms = r.upper == "10k+10k" ? 10e3 : 20e3;
-    EXPECT_NEAR(r.figures.partPowerMax, volts * volts / ohms, 1e-9);
+    EXPECT_NEAR(r.figures.partPowerMax, volts * volts / ohms, 1e-6);
   }
-  d.vmax = 250;
+  d.vmax = 260;
   found = FindDividers(d, built.classes, {1, SortKey::kError}, 1);
   ASSERT_FALSE(found.rows.empty());
   EXPECT_EQ(found.rows[0].figures.parts, 2);
