@@ -11,14 +11,23 @@ bool Inside(double value, const Range& r) {
 
 bool InWindow(const Design& d, double out) { return std::fabs(out - d.vout) <= d.vout * (d.accuracy + kSlack); }
 
+// A leg that keeps both ratings, with its figures.
+struct Rated {
+  LegAlt alt;
+  double power;  // W in its hottest part
+  double volts;  // V across its part that carries the most
+};
+
 // The fewest parts of a class's legs whose part that carries the most keeps
 // both ratings at the voltage v across the leg; nothing when none does.
-std::optional<LegAlt> WithinRatings(const Design& d, const LegClasses& c, size_t k, double v) {
+std::optional<Rated> WithinRatings(const Design& d, const LegClasses& c, size_t k, double v) {
   for (const LegAlt* alt : {&c.single[k], &c.pair[k]}) {
     if (alt->kind == LegKind::kNone) continue;
-    if (d.pmax && !(v * v * c.Heat(*alt) <= *d.pmax * (1 + kSlack))) continue;
-    if (d.vmax && !(std::fabs(v) * LargestShare(c, *alt) <= *d.vmax * (1 + kSlack))) continue;
-    return *alt;
+    double power = v * v * c.Heat(*alt);
+    if (d.pmax && !(power <= *d.pmax * (1 + kSlack))) continue;
+    double volts = alt->kind == LegKind::kSeries ? std::fabs(v) * LargestShare(c, *alt) : std::fabs(v);
+    if (d.vmax && !(volts <= *d.vmax * (1 + kSlack))) continue;
+    return Rated{*alt, power, volts};
   }
   return std::nullopt;
 }
@@ -102,15 +111,14 @@ std::optional<Accepted> Evaluate(const Design& d, const LegClasses& c, size_t u,
   // The ratings are not monotone in the lower leg (its power rises with the
   // output and falls with its value): they are tested here, pair by pair.
   LegVolts v = VoltsAt(d, voLoad, vo);
-  std::optional<LegAlt> upper = WithinRatings(d, c, u, v.upper);
+  std::optional<Rated> upper = WithinRatings(d, c, u, v.upper);
   if (!upper) return std::nullopt;
-  std::optional<LegAlt> lower = WithinRatings(d, c, l, v.lower);
+  std::optional<Rated> lower = WithinRatings(d, c, l, v.lower);
   if (!lower) return std::nullopt;
-  int parts = upper->parts() + lower->parts();
+  int parts = upper->alt.parts() + lower->alt.parts();
   if (parts > d.maxParts) return std::nullopt;
-  double power = std::max(v.upper * v.upper * c.Heat(*upper), v.lower * v.lower * c.Heat(*lower));
-  double volts = std::max(std::fabs(v.upper) * LargestShare(c, *upper), std::fabs(v.lower) * LargestShare(c, *lower));
-  return Accepted{parts, *upper, *lower, voLoad, power, volts};
+  return Accepted{parts, upper->alt, lower->alt, voLoad, std::max(upper->power, lower->power),
+                  std::max(upper->volts, lower->volts)};
 }
 
 Corners WorstCorners(const Design& d, double upper, double lower, bool loaded) {

@@ -110,20 +110,23 @@ std::string WindowText(const Design& d) {
 
 std::vector<Relaxation> Relaxations(const Design& d) {
   std::vector<Relaxation> all;
-  Relaxation window{"no divider " + WindowText(d) + (d.loadOhms ? " loaded" : ""), d, Nearness::kLoaded};
+  std::string corners = "no divider whose every worst-case corner lies " + WindowText(d) +
+                        (d.windowBoth && d.loadOhms ? " loaded and unloaded" : d.loadOhms ? " loaded" : "");
+  // With --window worst the corners come first: the nearest of the dividers
+  // whose nominal output is in the window; only when there is none, the
+  // window widened, measured on the corners too.
+  if (d.windowWorst) {
+    Relaxation r{corners, d, Nearness::kWorst};
+    r.relaxed.windowWorst = false;
+    all.push_back(r);
+  }
+  Relaxation window{d.windowWorst ? corners : "no divider " + WindowText(d) + (d.loadOhms ? " loaded" : ""), d,
+                    Nearness::kLoaded};
   window.relaxed.accuracy = std::max(d.accuracy, kWidestWindow);
   all.push_back(window);
   if (d.windowBoth) {
     Relaxation r{"no divider " + WindowText(d) + " unloaded as well", d, Nearness::kUnloaded};
     r.relaxed.windowBoth = false;
-    r.relaxed.windowWorst = false;
-    all.push_back(r);
-  }
-  if (d.windowWorst) {
-    Relaxation r{"no divider whose every worst-case corner lies " + WindowText(d) +
-                     (d.windowBoth && d.loadOhms ? " loaded and unloaded" : ""),
-                 d, Nearness::kWorst};
-    r.relaxed.windowWorst = false;
     all.push_back(r);
   }
   if (d.ri.min || d.ri.max) {
@@ -160,6 +163,7 @@ std::string Describe(const Design& d, const Ranked& row) {
   std::string text = row.upper + " / " + row.lower + " at " + Number(f.voLoad) + " V (" +
                      (f.errorPct >= 0 ? "+" : "") + Number(f.errorPct) + "%";
   if (d.loadOhms) text += ", unloaded " + Number(f.vo) + " V";
+  if (d.windowWorst) text += ", worst " + Number(f.worstLow) + " to " + Number(f.worstHigh) + " V";
   return text + ", Ri " + Si(f.riOhms, "ohm") + ", " + Si(f.currentMa / 1000, "A") + ")";
 }
 
@@ -229,7 +233,9 @@ std::string Explain(const FindOptions& o, const LegClasses& classes, int threads
   closest.plotPoints = 0;
   std::string text;
   std::optional<LegClasses> moreParts;
+  bool cornersExplained = false;
   for (const Relaxation& r : Relaxations(d)) {
+    if (cornersExplained && r.nearness == Nearness::kLoaded) continue;
     std::vector<Ranked> rows;
     std::vector<std::string> needs;
     if (r.nearness) {
@@ -251,6 +257,7 @@ std::string Explain(const FindOptions& o, const LegClasses& classes, int threads
       if (r.nearness == Nearness::kLoaded) text += OutOfReach(d, classes);
       continue;
     }
+    cornersExplained = cornersExplained || r.nearness == Nearness::kWorst;
     text += std::string(kFindProgram) + ": " + r.limit;
     const char* lead = "; closest with ";
     for (size_t i = 0; i < rows.size(); ++i) {
