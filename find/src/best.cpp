@@ -113,6 +113,20 @@ bool BestList::Excludes(double errorSteps, double sizeSteps) const {
   return false;
 }
 
+bool BestList::Excludes(const FindKeys& rough) const {
+  if (Excludes(rough.error, rough.size)) return true;
+  const FindKeys* bar = Bar();
+  if (bar == nullptr) return false;
+  switch (order_.by) {
+    case SortKey::kWorst: return rough.worst - kMarginSteps > bar->worst;
+    case SortKey::kCurrent: return rough.current > bar->current;
+    case SortKey::kError:
+    case SortKey::kParts:
+    case SortKey::kSize: return false;
+  }
+  return false;
+}
+
 bool BestList::Wants(const FindKeys& keys) const {
   const FindKeys* bar = Bar();
   return bar == nullptr || FindBefore(keys, *bar, order_.by);

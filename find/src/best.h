@@ -86,6 +86,8 @@ class BestList {
   // True only when no row with these error and size keys, each known to a
   // few ulps, could enter, whatever its other keys.
   bool Excludes(double errorSteps, double sizeSteps) const;
+  // The same from every key, each known to a few ulps (the current exactly).
+  bool Excludes(const FindKeys& rough) const;
   bool Wants(const FindKeys& keys) const;
   void Offer(FindRow row);
   // The kept rows, best first; the list is left empty.
