@@ -154,7 +154,7 @@ std::vector<Option> FindOptionTable(FindOptions& o, FindSeen& seen) {
          seen.loadTolerance = true;
          return Take(PercentOption("--load-tolerance", v), d.loadTolerance, why);
        }},
-      {"vref-tolerance", 0, "PCT", "of Vref", "--vref-tolerance 1.5%", "Worst case",
+      {"vref-tolerance", 0, "PCT", "of Vref", "--vref-tolerance 2%", "Worst case",
        [&](V v, R why) {
          seen.vrefTolerance = true;
          return Take(PercentOption("--vref-tolerance", v), d.vrefTolerance, why);

@@ -425,4 +425,38 @@ TEST(FindEndToEnd, EmptyGroupsAreNamed) {
             "resdiv-find: no 4-part divider within 1% of 1 V\n");
 }
 
+// The cost of a search is known before it starts: a stock file whose legs
+// would pass the memory budget is refused at once, with the count and the
+// options that narrow it, and a file without end stops at the size limit.
+TEST(FindEndToEnd, SearchesBeyondTheBudgetAreRefusedUpFront) {
+  TempDir dir;
+  std::string values;
+  for (int i = 0; i < 10000; ++i) values += std::to_string(1000 + i) + "\n";
+  ranktest::WriteFile(dir.File("drawer.txt"), values);
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--stock", "drawer.txt", "--range", "1k..11k"},
+       "resdiv-find: the 10000 part values of drawer.txt from 1 kohm to 11 kohm make 100020000 legs of up to two parts "
+       "(5.6 GB to build); at most 9586980 fit in 537 MB: narrow --range or the file, or give --max-parts 2 for legs "
+       "of one part\n"},
+      {{"--stock", "/dev/zero"}, "resdiv-find: /dev/zero: larger than 4 MiB: not a list of parts at hand\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--vin", "24", "--vout", "3"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Result r = Find(args, dir);
+    EXPECT_EQ(r.code, 1) << c.args[1];
+    EXPECT_EQ(r.err, c.err) << c.args[1];
+    EXPECT_EQ(r.out, "");
+  }
+  // With one part a leg the same file is 10000 legs, well within it.
+  Result two = Find({"--vin", "24", "--vout", "3", "--stock", "drawer.txt", "--range", "1k..11k", "--max-parts", "2"},
+                    dir);
+  EXPECT_EQ(two.code, 0) << two.err;
+  EXPECT_EQ(two.out.rfind("rank", 0), 0u);
+}
+
 }  // namespace

@@ -219,4 +219,26 @@ TEST(FindDividers, PmaxChoosesMorePartsWhenOneRunsHot) {
   EXPECT_EQ(Show(warm.rows.front()).substr(0, 9), "20k / 20k");
 }
 
+// --top 0 keeps every accepted divider: past the row limit the search stops
+// and says so, on any number of threads; within it nothing is lost.
+TEST(FindDividers, EveryDividerWithinTheRowLimit) {
+  LegsBuilt built = BuildLegClasses(SeriesValues(Series::kE12, 100, 10000), 2);
+  Design d = Divider(12, 3.3, 0.2);
+  // Loaded, so that no two rows share one ratio: every row found is kept.
+  d.loadOhms = 1e6;
+  Listing all{0, SortKey::kError};
+  size_t accepted = FindDividersPairByPair(d, built.classes, all).rows.size();
+  ASSERT_GT(accepted, 100u);
+  for (int threads : {1, 3}) {
+    for (uint64_t limit : {uint64_t{10}, uint64_t{accepted - 1}, uint64_t{accepted}, uint64_t{0}}) {
+      Listing bounded = all;
+      bounded.keptRowsLimit = limit;
+      Found found = FindDividers(d, built.classes, bounded, threads);
+      bool over = limit != 0 && limit < accepted;
+      EXPECT_EQ(found.overBudget, over) << threads << " threads, limit " << limit;
+      EXPECT_EQ(found.rows.size(), over ? 0 : accepted) << threads << " threads, limit " << limit;
+    }
+  }
+}
+
 }  // namespace
