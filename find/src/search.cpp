@@ -157,8 +157,7 @@ void Offer(const Design& d, const LegClasses& c, size_t u, size_t l, const Accep
   row.ranked.lower = c.Name(a.lower);
   row.upper = a.upper;
   row.lower = a.lower;
-  list.Offer(std::move(row));
-  lists.Kept();
+  if (list.Offer(std::move(row))) lists.Kept();
 }
 
 // The lower classes [begin, end) of one upper class worth testing.

@@ -239,6 +239,15 @@ TEST(FindDividers, EveryDividerWithinTheRowLimit) {
       EXPECT_EQ(found.rows.size(), over ? 0 : accepted) << threads << " threads, limit " << limit;
     }
   }
+  // Unloaded, a row that takes the place of one of its ratio (a nearer size)
+  // is no row more: one thread's count is the rows listed.
+  d.loadOhms.reset();
+  size_t ratios = FindDividersPairByPair(d, built.classes, all).rows.size();
+  Listing bounded = all;
+  bounded.keptRowsLimit = ratios;
+  Found found = FindDividers(d, built.classes, bounded, 1);
+  EXPECT_FALSE(found.overBudget);
+  EXPECT_EQ(found.rows.size(), ratios);
 }
 
 }  // namespace
