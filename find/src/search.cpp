@@ -353,6 +353,13 @@ size_t OutwardFrom(size_t from, size_t n, size_t i) {
 
 }  // namespace
 
+Figures ListedFigures(const Design& design, const LegClasses& classes, size_t u, size_t l, int parts) {
+  Figures f = DividerFigures(design, classes.ohms[u], classes.ohms[l], parts);
+  if (RatioOnly(design)) RatioVoltages(design, ExactRatio(classes.Exact(u), classes.Exact(l)), f);
+  WorstPercent(design, f);
+  return f;
+}
+
 Found FindDividers(const Design& design, const LegClasses& classes, const Listing& listing, int threads) {
   size_t workers = static_cast<size_t>(std::max(1, threads));
   KeptCount kept;
