@@ -197,19 +197,15 @@ TEST(RankReportReader, HeaderRefusalsNextToAcceptedForms) {
 TEST(RankReportReader, EscapedTextOfEveryByte) {
   for (int b = 0; b < 256; ++b) {
     const char c = static_cast<char>(b);
-    std::string expected;
+    char expected[8] = {c, '\0'};
     if (c == '\\' || c == '"') {
-      expected = std::string("\\") + c;
+      std::snprintf(expected, sizeof expected, "\\%c", c);
     } else if (c == '\r' || c == '\n' || c == '\t') {
-      expected = c == '\r' ? "\\r" : c == '\n' ? "\\n" : "\\t";
-    } else if (b >= 0x20 && b <= 0x7e) {
-      expected = std::string(1, c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", b);
-      expected = hex;
+      std::snprintf(expected, sizeof expected, "\\%c", c == '\r' ? 'r' : c == '\n' ? 'n' : 't');
+    } else if (b < 0x20 || b > 0x7e) {
+      std::snprintf(expected, sizeof expected, "\\x%02x", b);
     }
-    EXPECT_EQ(EscapedText(std::string(1, c)), expected) << "byte " << b;
+    EXPECT_EQ(EscapedText(std::string(1, c)), std::string(expected)) << "byte " << b;
   }
 }
 
