@@ -1,0 +1,182 @@
+#!/usr/bin/python3
+"""The page in a real browser: headless Chromium driven over the DevTools protocol.
+
+    page_test.py PAGE_DIR RESDIV_FIND
+
+Loads PAGE_DIR/index.html from file://, runs searches through the form and
+through a link, and compares what the page shows with what RESDIV_FIND (the
+native build) prints for the same options.  Writes PAGE_DIR/screenshot.png
+and PAGE_DIR/screenshot-phone.png.  Exit 0 when every check holds.
+"""
+import base64
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+import websocket
+
+# Only a guard against a hung browser: no check depends on how long anything takes.
+WAIT_LIMIT_S = 120
+
+
+class Browser:
+    def __init__(self, profile):
+        command = ["chromium", "--headless", "--disable-gpu", "--no-first-run", "--no-default-browser-check",
+                   "--remote-debugging-port=0", "--user-data-dir=" + profile, "about:blank"]
+        if os.geteuid() == 0:
+            command.insert(1, "--no-sandbox")  # CI runs as root, where the sandbox cannot start
+        self.process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        port_file = os.path.join(profile, "DevToolsActivePort")
+        deadline = time.monotonic() + WAIT_LIMIT_S
+        while not os.path.exists(port_file) or os.path.getsize(port_file) == 0:
+            if time.monotonic() > deadline or self.process.poll() is not None:
+                raise RuntimeError("chromium did not start")
+            time.sleep(0.05)
+        port = open(port_file).read().split()[0]
+        with urllib.request.urlopen("http://127.0.0.1:%s/json/list" % port) as answer:
+            targets = json.load(answer)
+        page = next(t for t in targets if t["type"] == "page")
+        self.socket = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=WAIT_LIMIT_S)
+        self.next_id = 0
+        self.events = []  # console lines and exceptions, shown when a wait fails
+        self.call("Log.enable")
+        self.call("Page.enable")
+        self.call("Runtime.enable")
+
+    def call(self, method, **params):
+        self.next_id += 1
+        self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.socket.recv())
+            if message.get("method") in ("Runtime.consoleAPICalled", "Runtime.exceptionThrown", "Log.entryAdded"):
+                self.events.append(json.dumps(message["params"])[:400])
+            if message.get("id") == self.next_id:
+                if "error" in message:
+                    raise RuntimeError("%s: %s" % (method, message["error"]))
+                return message["result"]
+
+    def js(self, expression):
+        result = self.call("Runtime.evaluate", expression=expression, awaitPromise=True, returnByValue=True)
+        if "exceptionDetails" in result:
+            raise RuntimeError("%s: %s" % (expression, result["exceptionDetails"]))
+        return result["result"].get("value")
+
+    def wait_for(self, expression, what):
+        deadline = time.monotonic() + WAIT_LIMIT_S
+        while time.monotonic() < deadline:
+            if self.js("!!(" + expression + ")"):
+                return
+            time.sleep(0.05)
+        raise AssertionError("waited in vain for " + what + "; status: " + str(self.js("$('status').textContent")) +
+                             "\n" + "\n".join(self.events[-10:]))
+
+    def open(self, url):
+        self.call("Page.navigate", url="about:blank")
+        self.call("Page.navigate", url=url)
+        self.wait_for("typeof state !== 'undefined' && state.ready", "the search to load")
+
+    def type_into(self, name, text):
+        self.js("document.getElementById('opt-%s').focus()" % name)
+        self.call("Input.insertText", text=text)
+
+    def close(self):
+        try:
+            self.socket.close()
+        finally:
+            self.process.terminate()
+            self.process.wait()
+
+
+def native(find, args):
+    return subprocess.run([find] + args, capture_output=True, text=True)
+
+
+def shown_rows(browser):
+    return browser.js("""[...document.querySelectorAll('#table > pre.head, #table summary')]
+                         .map(e => e.textContent)""")
+
+
+failures = []
+
+
+def check(condition, what):
+    print(("ok    " if condition else "FAIL  ") + what)
+    if not condition:
+        failures.append(what)
+
+
+def main():
+    page_dir, find = os.path.abspath(sys.argv[1]), sys.argv[2]
+    url = "file://" + os.path.join(page_dir, "index.html")
+    profile = tempfile.mkdtemp(prefix="resdiv-page-")
+    browser = Browser(profile)
+    try:
+        # 24 V to 3.0 V into 10 kohm over E24, typed into the form.
+        args = ["--vin", "24", "--vout", "3.0", "--load", "10k", "--series", "E24"]
+        expected = native(find, args)
+        check(expected.returncode == 0, "the native program lists dividers for " + " ".join(args))
+        expected_lines = expected.stdout.rstrip("\n").split("\n")
+        browser.open(url)
+        for name, value in zip(args[0::2], args[1::2]):
+            browser.type_into(name[2:], value)
+        check(browser.js("$('cmdline').textContent") == "resdiv-find " + " ".join(args),
+              "the command line shown is the one typed")
+        browser.js("$('run').click()")
+        browser.wait_for("!state.running && !$('results').hidden", "the results")
+        rows = shown_rows(browser)
+        check(rows == expected_lines,
+              "the page's table is the command line's, line for line (%d lines)" % len(expected_lines))
+        if rows != expected_lines:
+            print("  page:   " + "\n          ".join(rows[:4]) + "\n  native: " + "\n          ".join(expected_lines[:4]))
+        check(browser.js("location.hash") == "#vin=24&vout=3.0&load=10k&series=E24", "the address holds the inputs")
+        check(browser.js("!$('plot').hidden && $('plot-image').naturalWidth > 0"), "the plot is drawn")
+        # The first row opens to its check.
+        browser.js("document.querySelector('#table details').open = true")
+        browser.wait_for("!state.running && document.querySelector('#table details .check')", "the row's check")
+        browser.call("Emulation.setDeviceMetricsOverride", width=1280, height=900, deviceScaleFactor=1, mobile=False)
+        shot = browser.call("Page.captureScreenshot", format="png", captureBeyondViewport=True)
+        with open(os.path.join(page_dir, "screenshot.png"), "wb") as f:
+            f.write(base64.b64decode(shot["data"]))
+        browser.call("Emulation.setDeviceMetricsOverride", width=390, height=844, deviceScaleFactor=2, mobile=True)
+        check(browser.js("document.documentElement.scrollWidth <= 390"), "the page fits a phone's width")
+        shot = browser.call("Page.captureScreenshot", format="png")
+        with open(os.path.join(page_dir, "screenshot-phone.png"), "wb") as f:
+            f.write(base64.b64decode(shot["data"]))
+        browser.call("Emulation.clearDeviceMetricsOverride")
+
+        # A link with the inputs in its address gives the same table.
+        browser.open(url + "#vin=24&vout=3.0&load=10k&series=E24")
+        browser.wait_for("!state.running && !$('results').hidden", "the results of the link")
+        check(shown_rows(browser) == expected_lines, "the link reproduces the table")
+        check(browser.js("$('opt-load').value") == "10k", "the link fills the form")
+
+        # A bad value: its message at its field, as the command line words it, and no search.
+        bad = ["--vin", "24", "--vout", "3.0", "--load", "4k7k"]
+        refused = native(find, bad)
+        message = refused.stderr.split("\n")[0].removeprefix("resdiv-find: ")
+        check(refused.returncode == 2 and "'--load'" in message, "the native program refuses --load 4k7k")
+        browser.open(url)
+        for name, value in zip(bad[0::2], bad[1::2]):
+            browser.type_into(name[2:], value)
+        browser.js("$('run').click()")
+        browser.wait_for("!state.running && !$('err-load').hidden", "the message at --load")
+        check(browser.js("$('err-load').textContent") == message, "the field shows the command line's message")
+        check(browser.js("$('opt-load').getAttribute('aria-invalid')") == "true", "the field is marked invalid")
+        check(browser.js("$('results').hidden && !document.querySelector('#table summary')"), "nothing is listed")
+        check(browser.js("document.activeElement.id") == "opt-load", "the bad field has the focus")
+    finally:
+        browser.close()
+        shutil.rmtree(profile, ignore_errors=True)
+    if failures:
+        print("%d failed" % len(failures))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
