@@ -20,37 +20,56 @@ char* Copy(const std::string& text, char* first, char* last) {
 
 char* ShortestText(double value, char* first, char* last) {
   if (!std::isfinite(value) || value == 0) {
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "%g", value);
     return Copy(text, first, last);
   }
-  // Step 1: the fewest significant digits that read back as the same double;
-  // printf rounds the exact value, so these are also the nearest such digits.
-  char sci[40];
-  for (int digits = 1; digits <= 17; ++digits) {
-    std::snprintf(sci, sizeof sci, "%.*e", digits - 1, value);
-    if (std::strtod(sci, nullptr) == value) break;
-  }
-  // Step 2: "-1.25e-07" -> sign "-", digits "125", exponent -7.
-  std::string text = sci;
-  std::string sign = text[0] == '-' ? "-" : "";
-  size_t e = text.find('e');
-  int exponent = std::atoi(text.c_str() + e + 1);
+  // Step 1: the fewest significant digits that read back as the same double.
+  // printf's digits are the nearest ones; where the value is a power of two
+  // the gap below is half the gap above, and a neighbour of the nearest
+  // digits may read back when they do not (6.189700196426902e+26 has 16).
+  std::string sign = std::signbit(value) ? "-" : "";
   std::string digits;
-  for (size_t i = sign.size(); i < e; ++i)
-    if (text[i] != '.') digits += text[i];
-  // Step 3: the shorter of the scientific and the fixed layout, fixed on a tie.
+  int exponent = 0;
+  for (int count = 1; count <= 17 && digits.empty(); ++count) {
+    char sci[40];
+    std::snprintf(sci, sizeof sci, "%.*e", count - 1, std::fabs(value));
+    std::string text = sci;
+    size_t e = text.find('e');
+    int exp10 = std::atoi(text.c_str() + e + 1);
+    std::string nearest;
+    for (size_t i = 0; i < e; ++i)
+      if (text[i] != '.') nearest += text[i];
+    long long mantissa = std::atoll(nearest.c_str());
+    for (long long candidate : {mantissa, mantissa - 1, mantissa + 1}) {
+      std::string m = std::to_string(candidate);
+      if (candidate <= 0 || m.size() != nearest.size()) continue;
+      std::string back = m + "e" + std::to_string(exp10 - count + 1);
+      if (std::strtod(back.c_str(), nullptr) == std::fabs(value)) {
+        digits = m;
+        exponent = exp10;
+        break;
+      }
+    }
+  }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::string scientific = sign + digits.substr(0, 1) + (digits.size() > 1 ? "." + digits.substr(1) : "") + "e" +
+                           (exponent < 0 ? "-" : "+") + (std::abs(exponent) < 10 ? "0" : "") +
+                           std::to_string(std::abs(exponent));
+  // Step 2: the shorter of the scientific and the fixed layout, fixed on a tie.
   int count = static_cast<int>(digits.size());
   std::string fixed;
   if (exponent >= count - 1) {
-    fixed = digits + std::string(static_cast<size_t>(exponent - count + 1), '0');  // 125e3 -> 125000
+    // A whole number: its exact digits, 2^55 -> 36028797018963968.
+    char whole[400];
+    std::snprintf(whole, sizeof whole, "%.0f", std::fabs(value));
+    fixed = whole;
   } else if (exponent >= 0) {
     fixed = digits.substr(0, static_cast<size_t>(exponent + 1)) + "." +
             digits.substr(static_cast<size_t>(exponent + 1));  // 1.25e1 -> 12.5
   } else {
     fixed = "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;  // 1.25e-3 -> 0.00125
   }
-  std::string scientific = sign + text.substr(sign.size());
   fixed = sign + fixed;
   return Copy(fixed.size() <= scientific.size() ? fixed : scientific, first, last);
 }
