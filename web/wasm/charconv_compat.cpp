@@ -76,10 +76,9 @@ char* ShortestText(double value, char* first, char* last) {
 
 char* FixedText(double value, int precision, char* first, char* last) {
   int size = std::snprintf(nullptr, 0, "%.*f", precision, value);
-  std::string text(static_cast<size_t>(size) + 1, '\0');
-  std::snprintf(text.data(), text.size(), "%.*f", precision, value);
-  text.resize(static_cast<size_t>(size));
-  return Copy(text, first, last);
+  if (size < 0 || size >= last - first) return nullptr;
+  std::snprintf(first, static_cast<size_t>(size) + 1, "%.*f", precision, value);
+  return first + size;
 }
 
 }  // namespace charconv_compat

@@ -5,8 +5,7 @@
 //   ShortestText(0.1)            -> "0.1"     ShortestText(1e22)  -> "1e+22"
 //   ShortestText(1.5e-5)         -> "1.5e-05" ShortestText(-0.0)  -> "-0"
 //   FixedText(2.5, 0) -> "2"  (the exact binary value, ties to even, as printf)
-// Checked against libstdc++'s to_chars on 3 million doubles (random bits,
-// decimals, powers of two): the same text for every one.
+// web/tests/charconv_compat_test.cpp holds them to libstdc++'s to_chars.
 #pragma once
 
 #include <charconv>
