@@ -58,6 +58,7 @@ function restartWorker() {
   if (state.worker) state.worker.terminate();
   state.ready = false;
   state.worker = null;
+  $("run").disabled = true;
   startWorker();
 }
 
@@ -94,8 +95,8 @@ function finishRunning() {
 function stop() {
   const running = state.running;
   if (!running) return;
-  finishRunning();
   restartWorker();
+  finishRunning();
   setStatus("Stopped after " + ((performance.now() - running.started) / 1000).toFixed(1) + " s.");
   running.resolve(null);
 }

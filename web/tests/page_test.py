@@ -105,7 +105,7 @@ failures = []
 
 
 def check(condition, what):
-    print(("ok    " if condition else "FAIL  ") + what)
+    print(("ok    " if condition else "FAIL  ") + what, flush=True)
     if not condition:
         failures.append(what)
 
@@ -154,6 +154,25 @@ def main():
         browser.wait_for("!state.running && !$('results').hidden", "the results of the link")
         check(shown_rows(browser) == expected_lines, "the link reproduces the table")
         check(browser.js("$('opt-load').value") == "10k", "the link fills the form")
+
+        # Another format: the program's text as it is, here through the shortest
+        # double texts of the page's own build.
+        json_args = args + ["--format", "json", "--top", "3"]
+        browser.open(url + "#vin=24&vout=3.0&load=10k&series=E24&format=json&top=3")
+        browser.wait_for("!state.running && !$('output').hidden", "the JSON output")
+        check(browser.js("$('output').textContent") == native(find, json_args).stdout,
+              "the JSON is the command line's, byte for byte")
+
+        # A search stopped at once: nothing listed, and the next search runs.
+        browser.open(url + "#vin=24&vout=3.0&series=E192")
+        browser.wait_for("!state.running", "the first search")
+        browser.js("$('run').click(); $('stop').click()")
+        check(browser.js("!state.running && $('results').hidden && $('status').textContent.startsWith('Stopped')"),
+              "Stop ends the search")
+        browser.wait_for("!$('run').disabled", "a fresh worker")
+        browser.js("$('opt-series').value = 'E24'; $('run').click()")
+        browser.wait_for("!state.running && !$('results').hidden", "the search after Stop")
+        check(len(shown_rows(browser)) > 1, "a search after Stop lists dividers")
 
         # A bad value: its message at its field, as the command line words it, and no search.
         bad = ["--vin", "24", "--vout", "3.0", "--load", "4k7k"]
