@@ -80,7 +80,7 @@ function showProgress() {
   if (!running) return;
   $("progress").hidden = false;
   const seconds = ((performance.now() - running.started) / 1000).toFixed(1);
-  setStatus((running.kind === "check" ? "Checking" : "Searching") + "… " + seconds + " s (Stop ends it)");
+  setStatus((running.kind === "check" ? "Checking" : "Searching") + "… " + seconds + " s (Stop or Esc ends it)");
   running.timer = setTimeout(showProgress, 100);
 }
 
@@ -128,7 +128,13 @@ function describedParts(option) {
   const help = document.createElement("p");
   help.className = "help";
   help.id = "help-" + option.name;
-  help.textContent = option.help + (option.example ? "  e.g. " + option.example : "");
+  help.textContent = option.help;
+  if (option.example) {
+    const example = document.createElement("code");
+    example.className = "example";
+    example.textContent = option.example;
+    help.append(" e.g. ", example);
+  }
   const error = document.createElement("p");
   error.className = "error";
   error.id = "err-" + option.name;
@@ -514,6 +520,7 @@ $("form").addEventListener("reset", () => {
   setTimeout(() => { for (const name of state.options.keys()) clearError(name); showCommand(); }, 0);
 });
 $("stop").addEventListener("click", stop);
+document.addEventListener("keydown", event => { if (event.key === "Escape" && state.running) stop(); });
 $("copy").addEventListener("click", copyCommand);
 window.addEventListener("hashchange", () => { if (state.ready && !state.running && fillFromAddress()) run(); });
 setStatus("Loading the search…");

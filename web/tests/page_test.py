@@ -144,6 +144,7 @@ def main():
             f.write(base64.b64decode(shot["data"]))
         browser.call("Emulation.setDeviceMetricsOverride", width=390, height=844, deviceScaleFactor=2, mobile=True)
         check(browser.js("document.documentElement.scrollWidth <= 390"), "the page fits a phone's width")
+        browser.js("$('results').scrollIntoView()")
         shot = browser.call("Page.captureScreenshot", format="png")
         with open(os.path.join(page_dir, "screenshot-phone.png"), "wb") as f:
             f.write(base64.b64decode(shot["data"]))
