@@ -1,6 +1,8 @@
 #include "find_app.h"
 
+#include <fcntl.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -9,8 +11,10 @@
 #include <cstring>
 #include <thread>
 
+#include "budget.h"
 #include "find_options.h"
 #include "legs.h"
+#include "output_file.h"
 #include "plot.h"
 #include "search.h"
 #include "stock.h"
@@ -53,6 +57,7 @@ std::string RangeText(const Range& r, const char* unit) {
 struct Candidates {
   LegClasses classes;
   std::string error;
+  uint64_t legs = 0;
 };
 
 Candidates MakeCandidates(const FindOptions& o, int maxParts) {
@@ -68,8 +73,20 @@ Candidates MakeCandidates(const FindOptions& o, int maxParts) {
     values = SeriesValues(o.series, low, high);
   }
   if (values.empty()) return {{}, "no part value from " + RangeText(o.range, "ohm")};
+  uint64_t legs = LegCount(values.size(), maxParts);
+  if (legs * kBytesPerLeg > kMemoryBudgetBytes) {
+    std::string from = o.stock ? "of " + *o.stock : std::string("of the series");
+    std::string text = "the " + std::to_string(values.size()) + " part values " + from + " from " +
+                       RangeText(o.range, "ohm") + " make " + std::to_string(legs) + " legs of up to " +
+                       (maxParts >= 3 ? "two parts" : "one part") + " (" + Bytes(legs * kBytesPerLeg) +
+                       " to build); at most " + std::to_string(kMemoryBudgetBytes / kBytesPerLeg) + " fit in " +
+                       Bytes(kMemoryBudgetBytes) + ": narrow --range";
+    if (o.stock) text += " or the file";
+    if (maxParts >= 3) text += ", or give --max-parts 2 for legs of one part";
+    return {{}, text, legs};
+  }
   LegsBuilt built = BuildLegClasses(values, maxParts >= 3 ? 2 : 1);
-  return {std::move(built.classes), built.error};
+  return {std::move(built.classes), built.error, legs};
 }
 
 // One limit taken away, to say what it excluded.
@@ -111,11 +128,8 @@ std::vector<Relaxation> Relaxations(const Design& d) {
     all.push_back(r);
   }
   if (d.maxParts < kMaxDividerParts) {
-    // One part is no divider: the closest then are the two-part ones.
-    Relaxation r{d.maxParts == 1 ? std::string("no divider of 1 part: every divider has 2 or more")
-                                 : "no divider of at most " + std::to_string(d.maxParts) + " parts",
-                 d};
-    r.relaxed.maxParts = d.maxParts == 1 ? kMinDividerParts : kMaxDividerParts;
+    Relaxation r{"no divider of at most " + std::to_string(d.maxParts) + " parts", d};
+    r.relaxed.maxParts = kMaxDividerParts;
     r.morePartsNeeded = d.maxParts < 3;
     all.push_back(r);
   }
@@ -183,16 +197,23 @@ PlotSettings PlotText(const Design& d, const Found& found) {
 bool WritePlot(const std::string& path, const Found& found, const ListedRows& listed, const PlotSettings& settings,
                std::string& err) {
   PlotSample sample(kMaxPlotPoints, found.sample.size(), found.sampleStride, found.sample);
-  std::string svg = PlotSvg(sample, listed, settings);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  bool ok = f != nullptr && std::fwrite(svg.data(), 1, svg.size(), f) == svg.size();
-  int error = errno;
-  if (f != nullptr && std::fclose(f) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) err += std::string(kFindProgram) + ": " + path + ": " + std::strerror(error) + "\n";
-  return ok;
+  std::string error;
+  if (ReplaceFile(path, PlotSvg(sample, listed, settings), error)) return true;
+  err += std::string(kFindProgram) + ": " + error + "\n";
+  return false;
+}
+
+// Why the plot or standard output would replace the stock file being read;
+// empty when neither does.
+std::string OutputIntoStock(const FindOptions& o, bool toStdout) {
+  if (!o.stock) return "";
+  int fd = open(o.stock->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";  // the read says why
+  std::string refused;
+  if (o.plot && SameFile(fd, *o.plot)) refused = *o.plot + ": --plot names the stock file being read; give another file";
+  else if (toStdout && WritesIntoInput(STDOUT_FILENO, fd)) refused = *o.stock + ": input file is output file";
+  close(fd);
+  return refused;
 }
 
 }  // namespace
@@ -207,7 +228,7 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
   FindOptions o;
   std::string message;
   if (!ParseFindOptions(args, o, message)) {
-    err += std::string(kFindProgram) + ": " + message + "\nTry '" + kFindProgram + " --help' for more information.\n";
+    err += UsageError(kFindProgram, message);
     return kFindUsage;
   }
   if (o.help) {
@@ -218,6 +239,10 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
     out.Write(std::string(kFindProgram) + " " RESDIV_FIND_VERSION "\n");
     return kFindOk;
   }
+  if (std::string refused = OutputIntoStock(o, dynamic_cast<StdoutSink*>(&out) != nullptr); !refused.empty()) {
+    err += std::string(kFindProgram) + ": " + refused + "\n";
+    return kFindNothing;
+  }
   Candidates candidates = MakeCandidates(o, o.design.maxParts);
   if (!candidates.error.empty()) {
     err += std::string(kFindProgram) + ": " + candidates.error + "\n";
@@ -226,7 +251,26 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
   int threads = o.threads > 0 ? o.threads : AvailableProcessors();
   Listing listing = o.listing;
   if (o.plot) listing.plotPoints = kMaxPlotPoints;
+  // Each thread keeps lists of its own: as many threads as the budget holds.
+  int partCounts = std::min(kMaxDividerParts, std::max(kMinDividerParts, o.design.maxParts)) - kMinDividerParts + 1;
+  threads = ThreadsWithinBudget(threads, candidates.legs, listing.top, partCounts);
+  if (threads == 0) {
+    uint64_t rows = listing.top * static_cast<uint64_t>(partCounts);
+    err += std::string(kFindProgram) + ": --top " + std::to_string(listing.top) + " keeps up to " +
+           std::to_string(rows) + " dividers three times over (" + Bytes(3 * rows * kBytesPerKeptRow) +
+           "), more than the " + Bytes(kMemoryBudgetBytes) + " a search may take beside its " +
+           std::to_string(candidates.legs) + " legs: give a smaller --top\n";
+    return kFindNothing;
+  }
+  // Every row of --top 0 is held by a thread's list, the merge and the result.
+  if (listing.top == 0) listing.keptRowsLimit = KeptRowsBudget(candidates.legs) / 3;
   Found found = FindDividers(o.design, candidates.classes, listing, threads);
+  if (found.overBudget) {
+    err += std::string(kFindProgram) + ": more than " + std::to_string(listing.keptRowsLimit) +
+           " dividers meet the limits, more than --top 0 lists within " + Bytes(kMemoryBudgetBytes) +
+           ": give --top N, or narrow --accuracy, --range or --max-parts\n";
+    return kFindNothing;
+  }
   if (found.rows.empty()) {
     err += Explain(o, candidates.classes, threads);
     return kFindNothing;

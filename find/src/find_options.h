@@ -1,11 +1,12 @@
-// The command line of resdiv-find, parsed with getopt_long: long options
-// with "--name value" or "--name=value", unambiguous prefixes, -h.
+// The command line of resdiv-find: one table of its options, parsed through
+// the shared command line (getopt_long), --help written from the same table.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "design.h"
 #include "eseries.h"
 #include "output.h"
@@ -14,12 +15,14 @@
 
 inline constexpr char kFindProgram[] = "resdiv-find";
 inline constexpr long kMaxTop = 100000;
+inline constexpr double kDefaultRangeMin = 1.0;   // ohms
+inline constexpr double kDefaultRangeMax = 10e6;  // ohms
 
 struct FindOptions {
   Design design;
   Series series = Series::kE96;
   std::optional<std::string> stock;
-  Range range{1.0, 10e6};  // ohms, per part
+  Range range{kDefaultRangeMin, kDefaultRangeMax};  // ohms, per part
   Listing listing;
   Format format = Format::kTable;
   std::optional<std::string> plot;
@@ -27,6 +30,18 @@ struct FindOptions {
   bool help = false;
   bool version = false;
 };
+
+// Which options were given, for the checks of those that only make sense
+// together (Consistent in find_options.cpp).
+struct FindSeen {
+  bool vin = false, vref = false, vout = false, tempco = false, temp = false, loadTolerance = false,
+       vrefTolerance = false, series = false;
+};
+
+// The table: every option, its help, and its handler, which fills options
+// and seen.  --help is written from it, and a test finds each of its options
+// in --help and the manual page.
+std::vector<Option> FindOptionTable(FindOptions& options, FindSeen& seen);
 
 // Fills options from the arguments after the program name.  Returns false
 // with a message for a usage error:

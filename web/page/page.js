@@ -122,7 +122,13 @@ function buildForm(table) {
     }
     fields.append(fieldset);
   }
+  $("rows-hint").textContent = hasCheck()
+    ? "Open a row for its check: every part's power and voltage, the worst case, each limit."
+    : "Open a row for its figures, named as in the table's header.";
 }
+
+// The program checks one divider when both of its legs are given.
+function hasCheck() { return state.options.has("upper") && state.options.has("lower"); }
 
 function describedParts(option) {
   const help = document.createElement("p");
@@ -403,7 +409,7 @@ async function fillRow(row, columns, cells) {
   row.append(body);
   const upper = column(columns, cells, "upper");
   const lower = column(columns, cells, "lower");
-  if (state.options.has("upper") && state.options.has("lower") && upper && lower && !state.running) {
+  if (hasCheck() && upper && lower && !state.running) {
     const args = checkArgs(state.lastArgs || formArgs(), upper, lower);
     const answer = await request("check", args, false);
     if (answer) {

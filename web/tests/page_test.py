@@ -66,12 +66,17 @@ class Browser:
             raise RuntimeError("%s: %s" % (expression, result["exceptionDetails"]))
         return result["result"].get("value")
 
-    def wait_for(self, expression, what):
+    def eventually(self, expression):
         deadline = time.monotonic() + WAIT_LIMIT_S
         while time.monotonic() < deadline:
             if self.js("!!(" + expression + ")"):
-                return
+                return True
             time.sleep(0.05)
+        return False
+
+    def wait_for(self, expression, what):
+        if self.eventually(expression):
+            return
         raise AssertionError("waited in vain for " + what + "; status: " + str(self.js("$('status').textContent")) +
                              "\n" + "\n".join(self.events[-10:]))
 
@@ -134,7 +139,9 @@ def main():
         if rows != expected_lines:
             print("  page:   " + "\n          ".join(rows[:4]) + "\n  native: " + "\n          ".join(expected_lines[:4]))
         check(browser.js("location.hash") == "#vin=24&vout=3.0&load=10k&series=E24", "the address holds the inputs")
-        check(browser.js("!$('plot').hidden && $('plot-image').naturalWidth > 0"), "the plot is drawn")
+        # The image decodes after the results are shown.
+        check(browser.eventually("!$('plot').hidden && $('plot-image').complete && $('plot-image').naturalWidth > 0"),
+              "the plot is drawn")
         # The first row opens to its check.
         browser.js("document.querySelector('#table details').open = true")
         browser.wait_for("!state.running && document.querySelector('#table details .check')", "the row's check")

@@ -1,14 +1,15 @@
-// The page builds its form from resdiv-find's own options: this returns them
-// as JSON, read from the help text the command line prints, so the form and
-// --help never disagree.
+// The page builds its form from resdiv-find's own option table, the one
+// --help is written from, so the form and the command line never disagree:
 //   {"groups":[{"title":"Target","options":[{"name":"vin","metavar":"V",
 //     "help":"input voltage, divider mode","default":"","example":"--vin 24"},...]},...]}
-// Options without a value have "metavar":"".
-#include <algorithm>
+// Groups and options stand in the table's order; "metavar" is "" for an
+// option without a value; "default" is what the help says in "(default 1%)",
+// "E96 (default)" or "(default: one per processor)", else "".
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "command_line.h"
 #include "find_options.h"
 
 namespace {
@@ -20,7 +21,7 @@ void Quote(std::string_view text, std::string& out) {
       out += '\\';
       out += c;
     } else if (static_cast<unsigned char>(c) < 0x20) {
-      out += ' ';
+      out += ' ';  // the help's line breaks: the page lays out its own lines
     } else {
       out += c;
     }
@@ -34,113 +35,58 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-struct Entry {
-  std::string name, metavar, help, example;
-};
-
-struct Group {
-  std::string title;
-  std::vector<Entry> entries;
-};
-
-// "  --vin V              input voltage, divider mode           --vin 24"
-// The example starts at the first "--" after the help text's column.
-void AddText(Entry& e, std::string_view text) {
-  size_t example = text.find(" --");
-  if (example != std::string_view::npos) {
-    e.example = std::string(Trim(text.substr(example)));
-    text = text.substr(0, example);
-  }
-  text = Trim(text);
-  if (text.empty()) return;
-  if (!e.help.empty()) e.help += ' ';
-  e.help += text;
-}
-
-std::vector<Group> Groups() {
-  std::vector<Group> groups;
-  std::string help = FindHelpText();
-  size_t helpColumn = 0;
-  for (size_t pos = 0; pos < help.size();) {
-    size_t end = help.find('\n', pos);
-    if (end == std::string::npos) end = help.size();
-    std::string_view line(help.data() + pos, end - pos);
-    pos = end + 1;
-    if (line.empty()) continue;
-    if (line[0] != ' ') {
-      if (line.back() == ':' || line.find("):") != std::string_view::npos) {
-        size_t cut = std::min(line.find(':'), line.find(" ("));
-        groups.push_back({std::string(line.substr(0, cut)), {}});
-      }
-      continue;
-    }
-    if (groups.empty()) continue;
-    std::string_view text = Trim(line);
-    size_t indent = line.size() - text.size();
-    // An option starts near the margin; deeper lines continue the one before.
-    if (indent <= 6 && (text.starts_with("--") || text.starts_with("-h"))) {
-      size_t longName = text.find("--");
-      std::string_view rest = text.substr(longName + 2);
-      size_t nameEnd = rest.find_first_of(" =");
-      Entry e;
-      e.name = std::string(rest.substr(0, nameEnd));
-      rest = nameEnd == std::string_view::npos ? std::string_view() : rest.substr(nameEnd);
-      // The metavar is the word after the name, when one space sets it off.
-      if (rest.size() > 1 && rest[0] == ' ' && rest[1] != ' ') {
-        size_t metaEnd = rest.find(' ', 1);
-        e.metavar = std::string(rest.substr(1, metaEnd - 1));
-        rest = metaEnd == std::string_view::npos ? std::string_view() : rest.substr(metaEnd);
-      }
-      helpColumn = static_cast<size_t>(rest.data() - line.data()) + (rest.size() - Trim(rest).size());
-      AddText(e, rest);
-      groups.back().entries.push_back(std::move(e));
-    } else if (!groups.back().entries.empty() && helpColumn > 0) {
-      AddText(groups.back().entries.back(), line);
-    }
-  }
-  return groups;
-}
-
-// "(default 1%)" -> "1%"; "E96 (default)" and "(default: one per processor)" as said.
-std::string DefaultOf(const std::string& help) {
+// "window around Vout (default 1%)" -> "1%"; "E3 ... E96 (default) E192" -> "E96";
+// "(default 5, at most 100000)" -> "5".
+std::string DefaultOf(std::string_view help) {
   size_t at = help.find("(default");
-  if (at == std::string::npos) return "";
+  if (at == std::string_view::npos) return "";
   size_t close = help.find(')', at);
-  std::string inside = help.substr(at + 8, close - at - 8);
-  if (inside.empty()) {
-    size_t wordEnd = help.rfind(' ', at - 1);
-    size_t wordStart = help.rfind(' ', wordEnd - 1);
-    return help.substr(wordStart + 1, wordEnd - wordStart - 1);
-  }
-  return std::string(Trim(inside[0] == ':' ? std::string_view(inside).substr(1) : std::string_view(inside)));
+  if (close == std::string_view::npos) return "";
+  std::string_view inside = Trim(help.substr(at + 8, close - at - 8));
+  if (inside.starts_with(':')) inside = Trim(inside.substr(1));
+  inside = inside.substr(0, inside.find(','));  // "5, at most 100000" -> "5"
+  if (!inside.empty()) return std::string(inside);
+  std::string_view before = Trim(help.substr(0, at));
+  size_t word = before.find_last_of(" \n");
+  return std::string(word == std::string_view::npos ? before : before.substr(word + 1));
 }
 
 }  // namespace
 
 extern "C" const char* resdiv_find_option_table() {
   static std::string json;
+  FindOptions options;
+  FindSeen seen;
+  std::vector<Option> table = FindOptionTable(options, seen);
+  std::vector<std::string_view> groups;
+  for (const Option& o : table) {
+    bool known = false;
+    for (std::string_view g : groups) known = known || g == o.group;
+    if (!known) groups.push_back(o.group);
+  }
   json = "{\"groups\":[";
   const char* groupComma = "";
-  for (const Group& g : Groups()) {
+  for (std::string_view group : groups) {
     json += groupComma;
     groupComma = ",";
     json += "{\"title\":";
-    Quote(g.title, json);
+    Quote(group, json);
     json += ",\"options\":[";
     const char* comma = "";
-    for (const Entry& e : g.entries) {
+    for (const Option& o : table) {
+      if (o.group != group) continue;
       json += comma;
       comma = ",";
       json += "{\"name\":";
-      Quote(e.name, json);
+      Quote(o.name, json);
       json += ",\"metavar\":";
-      Quote(e.metavar, json);
+      Quote(o.metavar, json);
       json += ",\"help\":";
-      Quote(e.help, json);
+      Quote(o.help, json);
       json += ",\"default\":";
-      Quote(DefaultOf(e.help), json);
+      Quote(DefaultOf(o.help), json);
       json += ",\"example\":";
-      Quote(e.example, json);
+      Quote(o.example, json);
       json += "}";
     }
     json += "]}";

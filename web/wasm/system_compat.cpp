@@ -1,7 +1,9 @@
-// The page's module runs in one Web Worker without threads: to the program it
-// is a machine with one processor, so every search takes its one-thread path.
-// (The C library here has no sched_getaffinity; it is given one.)
+// What the C library of the page's build lacks, given as a Linux system has it.
+//
+// The module runs in one Web Worker without threads: to the program it is a
+// machine with one processor, so every search takes its one-thread path.
 #include <sched.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -21,4 +23,13 @@ extern "C" int __sched_cpucount(size_t size, const cpu_set_t* set) {
   int count = 0;
   for (size_t i = 0; i < size; ++i) count += __builtin_popcount(bytes[i]);
   return count;
+}
+
+// Its umask is a failing system call, which read as a mask of all bits made
+// every written file mode 0, unreadable: the process's mask, 022 at start.
+extern "C" mode_t umask(mode_t mask) {
+  static mode_t current = 022;
+  mode_t previous = current;
+  current = mask & 0777;
+  return previous;
 }
