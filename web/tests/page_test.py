@@ -182,6 +182,27 @@ def main():
         browser.wait_for("!state.running && !$('results').hidden", "the search after Stop")
         check(len(shown_rows(browser)) > 1, "a search after Stop lists dividers")
 
+        # A pasted stock list is the program's stock file.
+        work = tempfile.mkdtemp(prefix="resdiv-page-stock-")
+        try:
+            stock = "# drawer\n10k\n22k\n47k\n100k\n220k\n470k\n1M\n2M2\n4M7\n10M\n"
+            with open(os.path.join(work, "stock.txt"), "w") as f:
+                f.write(stock)
+            stock_args = ["--vin", "48", "--vout", "2.5", "--current", "5u..20u", "--stock", "stock.txt"]
+            expected_stock = subprocess.run([os.path.abspath(find)] + stock_args, capture_output=True, text=True,
+                                            cwd=work)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+        check(expected_stock.returncode == 0, "the native program lists dividers from the stock file")
+        browser.open(url)
+        for name, value in (("vin", "48"), ("vout", "2.5"), ("current", "5u..20u"), ("stock", stock)):
+            browser.type_into(name, value)
+        browser.js("$('run').click()")
+        browser.wait_for("!state.running && !$('results').hidden", "the results from the stock list")
+        check(shown_rows(browser) == expected_stock.stdout.rstrip("\n").split("\n"),
+              "the pasted stock list gives the command line's table")
+        check("stocklist=" in browser.js("location.hash"), "the link carries the stock list")
+
         # A bad value: its message at its field, as the command line words it, and no search.
         bad = ["--vin", "24", "--vout", "3.0", "--load", "4k7k"]
         refused = native(find, bad)
