@@ -5,7 +5,7 @@
 // (taskset -c 0,1 find_bench 5): the search uses every core it may.
 //
 //   find_bench [REPS]                         all scenarios, REPS runs each (default 3)
-//   find_bench --child fast|reference SERIES MIN MAX error|worst
+//   find_bench --child fast|reference SERIES MIN MAX error|worst|size
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,7 +38,9 @@ int Child(const char* mode, const char* seriesName, double min, double max, cons
   std::optional<Series> series = SeriesNamed(seriesName);
   if (!series) return 2;
   LegsBuilt built = BuildLegClasses(SeriesValues(*series, min, max), 2);
-  Listing listing{10, std::strcmp(by, "worst") == 0 ? SortKey::kWorst : SortKey::kError};
+  Listing listing{10, std::strcmp(by, "worst") == 0  ? SortKey::kWorst
+                     : std::strcmp(by, "size") == 0 ? SortKey::kSize
+                                                    : SortKey::kError};
   Found found = std::strcmp(mode, "fast") == 0
                     ? FindDividers(Target(), built.classes, listing, AvailableProcessors())
                     : FindDividersPairByPair(Target(), built.classes, listing);
@@ -95,6 +97,7 @@ int main(int argc, char** argv) {
       {"E24", "10", "1e6", "worst", true},
       {"E96", "1", "1e7", "error", false},
       {"E96", "1", "1e7", "worst", false},
+      {"E96", "1", "1e7", "size", false},
       {"E192", "1", "1e7", "error", false},
   };
   std::printf("resdiv-find search, 24 V -> 3.0 V at 1 %%, two parts a leg, top 10 per count, %d processors, "

@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "budget.h"
+#include "find_json.h"
 #include "find_options.h"
 #include "legs.h"
 #include "output_file.h"
@@ -147,7 +149,11 @@ std::string Describe(const Design& d, const Ranked& row) {
 // Why nothing was found: for every limit that, taken away alone, lets some
 // divider through, the closest of those of each part count.
 std::string Explain(const FindOptions& o, const LegClasses& classes, int threads) {
-  Listing closest{1, SortKey::kError};
+  // The closest by the run's own preferred size and resolution.
+  Listing closest = o.listing;
+  closest.top = 1;
+  closest.by = SortKey::kError;
+  closest.plotPoints = 0;
   std::string text;
   std::optional<LegClasses> moreParts;
   bool windowExplained = false;
@@ -184,6 +190,7 @@ PlotSettings PlotText(const Design& d, const Found& found) {
                    " V" + (d.loadOhms ? ", load " + Si(*d.loadOhms, "Ω") : "");
   settings.window = true;
   settings.windowPct = 100 * d.accuracy;
+  settings.worstBars = true;
   std::string which = "accepted dividers of at most " + std::to_string(d.maxParts) + " parts (within ±" +
                       Percent(d.accuracy) + " of " + Number(d.vout) + " V" + (d.loadOhms ? " loaded" : "") +
                       ", every limit met)";
@@ -214,6 +221,33 @@ std::string OutputIntoStock(const FindOptions& o, bool toStdout) {
   else if (toStdout && WritesIntoInput(STDOUT_FILENO, fd)) refused = *o.stock + ": input file is output file";
   close(fd);
   return refused;
+}
+
+// A line for each part count up to --max-parts with no divider listed, and
+// why: none of that count reaches the window, or none that does meets the
+// other limits.
+std::string EmptyGroups(const Design& d, const LegClasses& classes, const Found& found, int threads) {
+  std::vector<int> missing;
+  for (int parts = kMinDividerParts; parts <= d.maxParts; ++parts) {
+    bool listed = std::any_of(found.rows.begin(), found.rows.end(),
+                              [parts](const Ranked& r) { return r.figures.parts == parts; });
+    if (!listed) missing.push_back(parts);
+  }
+  if (missing.empty()) return "";
+  Design window = d;
+  window.ri = {};
+  window.current = {};
+  window.pmax.reset();
+  Found reach = FindDividers(window, classes, Listing{1, SortKey::kError}, threads);
+  std::string text;
+  for (int parts : missing) {
+    bool reaches = std::any_of(reach.rows.begin(), reach.rows.end(),
+                               [parts](const Ranked& r) { return r.figures.parts == parts; });
+    text += std::string(kFindProgram) + ": no " + std::to_string(parts) + "-part divider within " +
+            Percent(d.accuracy) + " of " + Number(d.vout) + " V" + (d.loadOhms ? " loaded" : "") +
+            (d.windowBoth ? " and unloaded" : "") + (reaches ? " meets the other limits" : "") + "\n";
+  }
+  return text;
 }
 
 }  // namespace
@@ -275,8 +309,13 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
     err += Explain(o, candidates.classes, threads);
     return kFindNothing;
   }
-  ListedRows listed(std::move(found.rows));
-  WriteList(listed, o.format, out);
+  err += EmptyGroups(o.design, candidates.classes, found, threads);
+  if (o.format == Format::kJson) {
+    out.Write(FindJson(o, threads, found, candidates.classes));
+  }
+  ListedRows listed(std::vector<Ranked>(found.rows));
+  if (o.format != Format::kJson)
+    WriteList(listed, o.format, out, o.format == Format::kTable && !o.wide ? FindTableLayout() : FindLayout());
   if (o.plot && !WritePlot(*o.plot, found, listed, PlotText(o.design, found), err)) return kFindNothing;
   return kFindOk;
 }

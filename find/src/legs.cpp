@@ -69,6 +69,11 @@ double LegHeat(const LegAlt& alt, const std::vector<double>& partOhms) {
   return alt.kind == LegKind::kSeries ? rb / (sum * sum) : 1 / ra;
 }
 
+ExactOhms LegClasses::Exact(size_t k) const {
+  struct Exact e = ExactValue(single[k].kind != LegKind::kNone ? single[k] : pair[k], partUnits);
+  return {e.num, e.den};
+}
+
 std::string LegClasses::Name(const LegAlt& alt) const {
   switch (alt.kind) {
     case LegKind::kSingle: return RkmText(parts[alt.a]);
@@ -94,7 +99,7 @@ LegsBuilt BuildLegClasses(std::vector<Decimal> values, int maxLegParts) {
   // Step 1: every part as an integer count of the finest decimal step.
   int finest = values.front().exponent;
   for (const Decimal& v : values) finest = std::min(finest, v.exponent);
-  std::vector<uint64_t> units;
+  std::vector<uint64_t>& units = c.partUnits;
   std::vector<double>& partOhms = c.partOhms;
   for (const Decimal& v : values) {
     uint64_t u = static_cast<uint64_t>(v.mantissa);

@@ -28,10 +28,20 @@ struct LegAlt {
 
 double LegHeat(const LegAlt& alt, const std::vector<double>& partOhms);
 
+__extension__ typedef unsigned __int128 LegWide;
+
+// A leg's value exactly, num / den in units of the finest decimal step of
+// the parts: num < 2^81, den < 2^42.
+struct ExactOhms {
+  LegWide num = 0;
+  LegWide den = 1;
+};
+
 // The classes in ascending order of their exact value.
 struct LegClasses {
   std::vector<Decimal> parts;  // ascending, distinct
   std::vector<double> partOhms;  // the same, in ohms
+  std::vector<uint64_t> partUnits;  // the same, in the finest decimal step, each below 2^40
   std::vector<double> ohms;    // per class, the value rounded to nearest within a few ulps
   std::vector<LegAlt> single;  // kind kNone when the class has no single part
   std::vector<LegAlt> pair;    // kind kNone when it has no two-part leg
@@ -43,6 +53,8 @@ struct LegClasses {
   double Heat(const LegAlt& alt) const { return LegHeat(alt, partOhms); }
   // "4k7", "30k+1k2", "2k||200R".
   std::string Name(const LegAlt& alt) const;
+  // The exact value of class k (each of its legs has it).
+  ExactOhms Exact(size_t k) const;
 };
 
 struct LegsBuilt {
