@@ -3,9 +3,11 @@
 "use strict";
 
 const PROGRAM = "resdiv-find";
-// Options that belong to a terminal, not to this page: the page always draws
-// the plot inline and runs one search at a time.
-const PAGE_OWNED = new Set(["help", "version", "threads", "plot"]);
+// Options that belong to a terminal, not to this page, which runs one search
+// at a time on one thread.
+const PAGE_OWNED = new Set(["help", "version", "threads"]);
+// The form starts with a plot, drawn inline; an empty field draws none.
+const FIRST_PLOT = "plot.svg";
 // A search that takes longer than this shows its progress and can be stopped.
 const MOMENT_MS = 250;
 // The pasted stock list rides in the address up to this many characters.
@@ -63,7 +65,7 @@ function restartWorker() {
 }
 
 // One request at a time; resolves with the worker's answer.
-function request(kind, args, withPlot) {
+function request(kind, args) {
   const id = state.nextId++;
   const stock = stockRequest(args);
   return new Promise(resolve => {
@@ -71,7 +73,8 @@ function request(kind, args, withPlot) {
     state.running = {id, kind, started, resolve, timer: setTimeout(showProgress, MOMENT_MS)};
     $("stop").disabled = false;
     $("run").disabled = true;
-    state.worker.postMessage({type: "run", id, args, stock, plot: withPlot});
+    const plot = args.indexOf("--plot");
+    state.worker.postMessage({type: "run", id, args, stock, plot: plot < 0 ? null : args[plot + 1]});
   });
 }
 
@@ -169,6 +172,7 @@ function field(option) {
     input.spellcheck = false;
     input.autocapitalize = "off";
     if (option.default) input.placeholder = option.default;
+    if (option.name === "plot") input.value = input.defaultValue = FIRST_PLOT;
   } else {
     input.type = "checkbox";
   }
@@ -273,8 +277,13 @@ function addressOf() {
 function fillFromAddress() {
   const hash = location.hash.replace(/^#/, "");
   if (!hash) return false;
-  $("form").reset();
-  for (const name of state.options.keys()) clearError(name);
+  // The link holds every input: what it does not name is left empty.
+  for (const name of state.options.keys()) {
+    clearError(name);
+    const input = inputOf(name);
+    if (input.type === "checkbox") input.checked = false; else input.value = "";
+  }
+  state.stockName = "stock.txt";
   const ignored = [];
   let any = false;
   let stockList = null;
@@ -411,7 +420,7 @@ async function fillRow(row, columns, cells) {
   const lower = column(columns, cells, "lower");
   if (hasCheck() && upper && lower && !state.running) {
     const args = checkArgs(state.lastArgs || formArgs(), upper, lower);
-    const answer = await request("check", args, false);
+    const answer = await request("check", args);
     if (answer) {
       setStatus("");
       const pre = document.createElement("pre");
@@ -437,7 +446,7 @@ async function fillRow(row, columns, cells) {
 // The search's words with both legs fixed, and without those that only a
 // search over candidates reads.
 function checkArgs(args, upper, lower) {
-  const dropped = new Set(["--upper", "--lower", "--top", "--by", "--format", "--series", "--stock", "--range", "--max-parts"]);
+  const dropped = new Set(["--upper", "--lower", "--top", "--by", "--format", "--series", "--stock", "--range", "--max-parts", "--plot"]);
   const kept = [];
   for (let i = 0; i < args.length; i++) {
     const option = state.options.get(args[i].slice(2));
@@ -470,6 +479,7 @@ function showAnswer(answer, args) {
     $("plot-image").src = url;
     $("plot-image").alt = "The plot of " + commandLine(args);
     $("plot-save").href = url;
+    $("plot-save").download = args[args.indexOf("--plot") + 1].split("/").pop();
     $("plot").hidden = false;
   }
   const rows = $("table").querySelectorAll("details.row").length;
@@ -487,7 +497,7 @@ async function run() {
   history.replaceState(null, "", address ? "#" + address : location.pathname + location.search);
   showCommand();
   state.lastArgs = args;
-  const answer = await request("search", args, true);
+  const answer = await request("search", args);
   if (!answer) return;
   if (answer.code === 2) {
     // A usage error: nothing was searched; the message goes to its field.

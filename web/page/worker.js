@@ -2,7 +2,7 @@
 // so a long search never holds up the page, and the page can end it by
 // terminating this worker.  Follows the emscripten module, createResdivFind.
 //
-// Messages in:  {type: "run", id, args: [...], stock: {name, text} | null}
+// Messages in:  {type: "run", id, args: [...], stock: {name, text} | null, plot: name | null}
 // Messages out: {type: "ready", table}  the option table, once the module runs
 //               {type: "done", id, code, stdout, stderr, svg, ms}
 "use strict";
@@ -28,9 +28,9 @@ class Bytes {
 const stdout = new Bytes();
 const stderr = new Bytes();
 // The stock list is written into WORK_DIR, the program's current directory,
-// under the name the command line shows; the plot goes elsewhere.
+// under the name the command line shows, and the plot is read back from
+// there under the name given to --plot.  Each run starts with it empty.
 const WORK_DIR = "/work";
-const PLOT_PATH = "/plot/plot.svg";
 
 let module = null;
 const pending = [];
@@ -41,7 +41,6 @@ createResdivFind({
 }).then(m => {
   module = m;
   m.FS.mkdir(WORK_DIR);
-  m.FS.mkdir("/plot");
   m.FS.chdir(WORK_DIR);
   const table = JSON.parse(m.UTF8ToString(m._resdiv_find_option_table()));
   postMessage({type: "ready", table});
@@ -55,10 +54,8 @@ function removeIfThere(path) {
 function run(request) {
   const FS = module.FS;
   for (const name of FS.readdir(WORK_DIR)) if (name !== "." && name !== "..") removeIfThere(WORK_DIR + "/" + name);
-  removeIfThere(PLOT_PATH);
-  const args = request.args.slice();
+  const args = request.args;
   if (request.stock) FS.writeFile(WORK_DIR + "/" + request.stock.name, request.stock.text);
-  if (request.plot) args.push("--plot", PLOT_PATH);
   const start = performance.now();
   let code;
   try {
@@ -72,7 +69,9 @@ function run(request) {
   }
   const ms = performance.now() - start;
   let svg = null;
-  try { svg = FS.readFile(PLOT_PATH, {encoding: "utf8"}); } catch (e) { /* no plot written */ }
+  if (request.plot && code === 0) {
+    try { svg = FS.readFile(request.plot, {encoding: "utf8"}); } catch (e) { /* no plot written */ }
+  }
   postMessage({type: "done", id: request.id, code, stdout: stdout.take(), stderr: stderr.take(), svg, ms});
 }
 

@@ -97,8 +97,16 @@ class Browser:
             self.process.wait()
 
 
-def native(find, args):
-    return subprocess.run([find] + args, capture_output=True, text=True)
+def native(find, args, files=()):
+    """find run on args in a directory of its own, holding files (name, text)."""
+    work = tempfile.mkdtemp(prefix="resdiv-page-native-")
+    try:
+        for name, text in files:
+            with open(os.path.join(work, name), "w") as f:
+                f.write(text)
+        return subprocess.run([os.path.abspath(find)] + args, capture_output=True, text=True, cwd=work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def shown_rows(browser):
@@ -121,13 +129,14 @@ def main():
     profile = tempfile.mkdtemp(prefix="resdiv-page-")
     browser = Browser(profile)
     try:
-        # 24 V to 3.0 V into 10 kohm over E24, typed into the form.
-        args = ["--vin", "24", "--vout", "3.0", "--load", "10k", "--series", "E24"]
+        # 24 V to 3.0 V into 10 kohm over E24, typed into the form, which
+        # starts with a plot to draw.
+        args = ["--vin", "24", "--vout", "3.0", "--load", "10k", "--series", "E24", "--plot", "plot.svg"]
         expected = native(find, args)
         check(expected.returncode == 0, "the native program lists dividers for " + " ".join(args))
         expected_lines = expected.stdout.rstrip("\n").split("\n")
         browser.open(url)
-        for name, value in zip(args[0::2], args[1::2]):
+        for name, value in zip(args[0:8:2], args[1:8:2]):
             browser.type_into(name[2:], value)
         check(browser.js("$('cmdline').textContent") == "resdiv-find " + " ".join(args),
               "the command line shown is the one typed")
@@ -138,7 +147,8 @@ def main():
               "the page's table is the command line's, line for line (%d lines)" % len(expected_lines))
         if rows != expected_lines:
             print("  page:   " + "\n          ".join(rows[:4]) + "\n  native: " + "\n          ".join(expected_lines[:4]))
-        check(browser.js("location.hash") == "#vin=24&vout=3.0&load=10k&series=E24", "the address holds the inputs")
+        check(browser.js("location.hash") == "#vin=24&vout=3.0&load=10k&series=E24&plot=plot.svg",
+              "the address holds the inputs")
         # The image decodes after the results are shown.
         check(browser.eventually("!$('plot').hidden && $('plot-image').complete && $('plot-image').naturalWidth > 0"),
               "the plot is drawn")
@@ -158,18 +168,21 @@ def main():
         browser.call("Emulation.clearDeviceMetricsOverride")
 
         # A link with the inputs in its address gives the same table.
-        browser.open(url + "#vin=24&vout=3.0&load=10k&series=E24")
+        browser.open(url + "#vin=24&vout=3.0&load=10k&series=E24&plot=plot.svg")
         browser.wait_for("!state.running && !$('results').hidden", "the results of the link")
         check(shown_rows(browser) == expected_lines, "the link reproduces the table")
         check(browser.js("$('opt-load').value") == "10k", "the link fills the form")
 
         # Another format: the program's text as it is, here through the shortest
-        # double texts of the page's own build.
-        json_args = args + ["--format", "json", "--top", "3"]
+        # double texts of the page's own build.  The inputs it records say how
+        # many threads ran: the page has one.
+        json_args = args[:8] + ["--format", "json", "--top", "3", "--threads", "1"]
         browser.open(url + "#vin=24&vout=3.0&load=10k&series=E24&format=json&top=3")
         browser.wait_for("!state.running && !$('output').hidden", "the JSON output")
         check(browser.js("$('output').textContent") == native(find, json_args).stdout,
               "the JSON is the command line's, byte for byte")
+
+        check(browser.js("$('plot').hidden"), "a link without a plot draws none")
 
         # A search stopped at once: nothing listed, and the next search runs.
         browser.open(url + "#vin=24&vout=3.0&series=E192")
@@ -183,16 +196,9 @@ def main():
         check(len(shown_rows(browser)) > 1, "a search after Stop lists dividers")
 
         # A pasted stock list is the program's stock file.
-        work = tempfile.mkdtemp(prefix="resdiv-page-stock-")
-        try:
-            stock = "# drawer\n10k\n22k\n47k\n100k\n220k\n470k\n1M\n2M2\n4M7\n10M\n"
-            with open(os.path.join(work, "stock.txt"), "w") as f:
-                f.write(stock)
-            stock_args = ["--vin", "48", "--vout", "2.5", "--current", "5u..20u", "--stock", "stock.txt"]
-            expected_stock = subprocess.run([os.path.abspath(find)] + stock_args, capture_output=True, text=True,
-                                            cwd=work)
-        finally:
-            shutil.rmtree(work, ignore_errors=True)
+        stock = "# drawer\n10k\n22k\n47k\n100k\n220k\n470k\n1M\n2M2\n4M7\n10M\n"
+        stock_args = ["--vin", "48", "--vout", "2.5", "--current", "5u..20u", "--stock", "stock.txt"]
+        expected_stock = native(find, stock_args, [("stock.txt", stock)])
         check(expected_stock.returncode == 0, "the native program lists dividers from the stock file")
         browser.open(url)
         for name, value in (("vin", "48"), ("vout", "2.5"), ("current", "5u..20u"), ("stock", stock)):
