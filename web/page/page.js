@@ -422,13 +422,22 @@ async function fillRow(row, columns, cells) {
     const args = checkArgs(state.lastArgs || formArgs(), upper, lower);
     const answer = await request("check", args);
     if (answer) {
-      setStatus("");
-      const pre = document.createElement("pre");
-      pre.textContent = (answer.stdout + answer.stderr).replace(/\n$/, "");
       const cmd = document.createElement("p");
       cmd.className = "hint";
       cmd.textContent = commandLine(args);
+      const pre = document.createElement("pre");
+      pre.textContent = answer.stdout.replace(/\n$/, "");
       body.append(cmd, pre);
+      if (answer.stderr) {
+        const notes = document.createElement("pre");
+        notes.className = "check-notes";
+        notes.textContent = answer.stderr.replace(/\n$/, "");
+        body.append(notes);
+      }
+      const divider = upper + " / " + lower;
+      setStatus(answer.code === 0 ? "Checked " + divider + ": every limit met."
+                : answer.code === 1 ? "Checked " + divider + ": not every limit met."
+                : "The check of " + divider + " ended with exit " + answer.code + ".");
       return;
     }
   }
@@ -443,10 +452,10 @@ async function fillRow(row, columns, cells) {
   body.append(list);
 }
 
-// The search's words with both legs fixed, and without those that only a
-// search over candidates reads.
+// The search's words with both legs fixed to the row's: the same limits, and
+// none of the outputs a check of one divider does not write.
 function checkArgs(args, upper, lower) {
-  const dropped = new Set(["--upper", "--lower", "--top", "--by", "--format", "--series", "--stock", "--range", "--max-parts", "--plot"]);
+  const dropped = new Set(["--upper", "--lower", "--format", "--plot"]);
   const kept = [];
   for (let i = 0; i < args.length; i++) {
     const option = state.options.get(args[i].slice(2));
