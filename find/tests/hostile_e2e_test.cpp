@@ -195,6 +195,8 @@ std::vector<Row> Rows() {
                         fs::permissions(dir.path(), fs::perms::all);
                         run.prefix = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
                       }
+                      // LeakSanitizer's check at exit needs a thread of its own.
+                      if (Sanitized()) run.prefix.insert(run.prefix.end(), {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0"});
                       run.args = PlainArgs(p);
                       run.processes = 1;
                       return "";
