@@ -89,6 +89,11 @@ class Browser:
         self.js("document.getElementById('opt-%s').focus()" % name)
         self.call("Input.insertText", text=text)
 
+    def press_enter(self):
+        for kind in ("keyDown", "keyUp"):
+            self.call("Input.dispatchKeyEvent", type=kind, key="Enter", code="Enter", windowsVirtualKeyCode=13,
+                      **({"text": "\r"} if kind == "keyDown" else {}))
+
     def close(self):
         try:
             self.socket.close()
@@ -136,6 +141,8 @@ def main():
         check(expected.returncode == 0, "the native program lists dividers for " + " ".join(args))
         expected_lines = expected.stdout.rstrip("\n").split("\n")
         browser.open(url)
+        check(browser.js("""[...document.querySelectorAll('#form input, #form textarea')]
+                            .every(e => e.labels.length === 1)"""), "every field has its label")
         for name, value in zip(args[0:8:2], args[1:8:2]):
             browser.type_into(name[2:], value)
         check(browser.js("$('cmdline').textContent") == "resdiv-find " + " ".join(args),
@@ -217,7 +224,7 @@ def main():
         browser.open(url)
         for name, value in zip(bad[0::2], bad[1::2]):
             browser.type_into(name[2:], value)
-        browser.js("$('run').click()")
+        browser.press_enter()  # from the keyboard, in the field
         browser.wait_for("!state.running && !$('err-load').hidden", "the message at --load")
         check(browser.js("$('err-load').textContent") == message, "the field shows the command line's message")
         check(browser.js("$('opt-load').getAttribute('aria-invalid')") == "true", "the field is marked invalid")
