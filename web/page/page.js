@@ -12,6 +12,9 @@ const FIRST_PLOT = "plot.svg";
 const MOMENT_MS = 250;
 // The pasted stock list rides in the address up to this many characters.
 const MAX_STOCK_IN_ADDRESS = 4000;
+// Of a stock file, no more is read than this: the program refuses lists far
+// shorter with its own message, and a huge file never fills the page.
+const MAX_STOCK_READ = 8 << 20;
 
 const $ = id => document.getElementById(id);
 const state = {
@@ -49,9 +52,11 @@ function startWorker() {
     }
   };
   worker.onerror = event => {
-    setStatus("The search stopped with an error: " + (event.message || "unknown"));
-    finishRunning();
+    const running = state.running;
     restartWorker();
+    finishRunning();
+    setStatus("The search stopped with an error: " + (event.message || "unknown"));
+    if (running) running.resolve(null);
   };
   state.worker = worker;
 }
@@ -212,7 +217,7 @@ function stockField(option) {
       clearError(option.name);
     };
     reader.onerror = () => showError(option.name, "cannot read " + chosen.name);
-    reader.readAsText(chosen);
+    reader.readAsText(chosen.slice(0, MAX_STOCK_READ));
   });
   text.addEventListener("input", () => clearError(option.name));
   text.setAttribute("aria-describedby", help.id + " " + error.id);
@@ -307,14 +312,21 @@ function fillFromAddress() {
     else input.value = value;
     any = true;
   }
-  if (stockList !== null && state.options.has("stock")) inputOf("stock").value = stockList;
   if (ignored.length) setStatus("Not an option of " + PROGRAM + ", left out: " + ignored.join(", "));
+  if (hash.split("&").some(p => p.startsWith("stock="))) {
+    if (stockList === null) {
+      // Too long for the link when it was made: only its name came along.
+      showError("stock", "the link names " + state.stockName + " but does not hold its list: paste it or load the file");
+      return false;
+    }
+    inputOf("stock").value = stockList;
+  }
   return any;
 }
 
 // A word as a POSIX shell reads it back: plain words bare, others in single quotes.
 function shellWord(word) {
-  if (/^[A-Za-z0-9._%+:,\/=@^-]+$/.test(word)) return word;
+  if (/^[A-Za-z0-9._%+:,\/=@-]+$/.test(word)) return word;
   return "'" + word.replace(/'/g, "'\\''") + "'";
 }
 

@@ -230,6 +230,12 @@ def main():
         check(browser.js("$('opt-load').getAttribute('aria-invalid')") == "true", "the field is marked invalid")
         check(browser.js("$('results').hidden && !document.querySelector('#table summary')"), "nothing is listed")
         check(browser.js("document.activeElement.id") == "opt-load", "the bad field has the focus")
+
+        # A value from a link that a shell would expand is quoted in the command shown, and refused.
+        browser.open(url + "#vin=24&vout=3.0&load=%24(reboot)")
+        browser.wait_for("!state.running && !$('err-load').hidden", "the message at --load from the link")
+        check(browser.js("$('cmdline').textContent") == "resdiv-find --vin 24 --vout 3.0 --load '$(reboot)'",
+              "the command shown quotes what a shell would expand")
     finally:
         browser.close()
         shutil.rmtree(profile, ignore_errors=True)
