@@ -192,9 +192,9 @@ def main():
         check(browser.js("$('plot').hidden"), "a link without a plot draws none")
 
         # A search stopped at once: nothing listed, and the next search runs.
-        browser.open(url + "#vin=24&vout=3.0&series=E192")
+        browser.open(url + "#vin=24&vout=3.0&series=E24")
         browser.wait_for("!state.running", "the first search")
-        browser.js("$('run').click(); $('stop').click()")
+        browser.js("$('opt-series').value = 'E192'; $('run').click(); $('stop').click()")
         check(browser.js("!state.running && $('results').hidden && $('status').textContent.startsWith('Stopped')"),
               "Stop ends the search")
         browser.wait_for("!$('run').disabled", "a fresh worker")
