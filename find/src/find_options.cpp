@@ -194,6 +194,11 @@ std::vector<Option> FindOptionTable(FindOptions& o, FindSeen& seen) {
        [&](V v, R why) {
          Range r;
          seen.temp = true;
+         // Both ends are needed here, so the hint on open ends would mislead.
+         if (v.find("..") == std::string_view::npos) {
+           why = "expected a range MIN..MAX, both ends";
+           return false;
+         }
          if (!Take(ParseRange(v, ParseCelsius), r, why)) return false;
          if (!r.min || !r.max) {
            why = "a temperature range needs both ends";
