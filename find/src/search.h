@@ -87,6 +87,11 @@ struct Found {
   bool overBudget = false;
 };
 
+// The figures of the divider of classes u (upper) and l (lower) as a list
+// shows them: without a load, its voltages from its ratio in lowest terms,
+// so that 453R/150R and 4k53/1k5 have the same bits in every voltage.
+Figures ListedFigures(const Design& design, const LegClasses& classes, size_t u, size_t l, int parts);
+
 // threads >= 1; the result does not depend on it.
 Found FindDividers(const Design& design, const LegClasses& classes, const Listing& listing, int threads);
 

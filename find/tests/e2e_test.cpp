@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "quantity.h"
+#include "find_options.h"
 #include "rank_test_util.h"
 
 namespace {
@@ -79,6 +80,19 @@ TEST(FindEndToEnd, JsonParsesAndTheSvgIsWellFormed) {
                             "top=3", "by=\"error\"", "rtotal_ohms=100000.0", "resolution_pct=0.1", "tolerance_pct=1",
                             "window=\"loaded\"", "format=\"json\""})
     EXPECT_NE(std::find(lines.begin(), lines.end(), input), lines.end()) << input;
+  // Every option of the table is among the inputs, under its name with '_'
+  // for '-' and its unit after it: --accuracy as accuracy_pct.
+  FindOptions options;
+  FindSeen seen;
+  for (const Option& option : FindOptionTable(options, seen)) {
+    if (option.name == "help" || option.name == "version") continue;
+    std::string key(option.name);
+    std::replace(key.begin(), key.end(), '-', '_');
+    bool listed = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.rfind(key + "=", 0) == 0 || line.rfind(key + "_", 0) == 0;
+    });
+    EXPECT_TRUE(listed) << option.name;
+  }
   std::vector<std::string> svg = ranktest::Lines(RunChecker("check_svg.py", dir.File("plot.svg"), dir));
   ASSERT_FALSE(svg.empty());
   EXPECT_EQ(svg[0].rfind("points ", 0), 0u) << svg[0];

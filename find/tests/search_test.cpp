@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <tuple>
+#include <algorithm>
 #include <string>
 
 #include "eseries.h"
@@ -274,6 +276,39 @@ TEST(FindDividers, VmaxSplitsALegInSeries) {
   EXPECT_EQ(found.rows[0].figures.parts, 2);
 }
 
+// Dividers of one exact ratio compare equal on every voltage key whatever
+// the rounding of their ohms.  From 10 V to 2.5 V, 453R/150R and 4k53/1k5
+// give 10 * 150 / 603 = 2.48756... V; computed from their ohms the low
+// corners differ in the last bit (2.450373743874066 against ...0654), from
+// the ratio 151/50 they do not.  With a load the legs' sizes matter, and the
+// figures come from the ohms.
+TEST(FindDividers, OneRatioOneSetOfVoltages) {
+  LegsBuilt built = BuildLegClasses(SeriesValues(Series::kE96, 100, 10000), 1);
+  auto at = [&](double ohms) {
+    size_t i = 0;
+    while (i < built.classes.size() && built.classes.ohms[i] != ohms) ++i;
+    return i;
+  };
+  const size_t u1 = at(453), l1 = at(150), u2 = at(4530), l2 = at(1500);
+  ASSERT_LT(std::max({u1, l1, u2, l2}), built.classes.size());
+  Design d = Divider(10, 2.5, 0.01);
+  FindOrder order;
+  Figures a = ListedFigures(d, built.classes, u1, l1, 2);
+  Figures b = ListedFigures(d, built.classes, u2, l2, 2);
+  for (auto field : {&Figures::vo, &Figures::voLoad, &Figures::errorPct, &Figures::worstLow, &Figures::worstHigh,
+                     &Figures::worstLowPct, &Figures::worstHighPct})
+    EXPECT_EQ(a.*field, b.*field);
+  FindKeys ka = MakeFindKeys(a, d.vout, order, 0);
+  FindKeys kb = MakeFindKeys(b, d.vout, order, 1);
+  EXPECT_EQ(std::tie(ka.bucket, ka.error, ka.worst, ka.range), std::tie(kb.bucket, kb.error, kb.worst, kb.range));
+  EXPECT_LT(kb.size, ka.size);  // 6030 ohms lies nearer 100k than 603
+  EXPECT_EQ(ExactRatio(built.classes.Exact(u1), built.classes.Exact(l1)),
+            ExactRatio(built.classes.Exact(u2), built.classes.Exact(l2)));
+  EXPECT_NEAR(a.voLoad, 1500.0 / 603, 1e-15);
+  d.loadOhms = 1e6;
+  EXPECT_NE(ListedFigures(d, built.classes, u1, l1, 2).voLoad, ListedFigures(d, built.classes, u2, l2, 2).voLoad);
+}
+
 // --top 0 keeps every accepted divider: past the row limit the search stops
 // and says so, on any number of threads; within it nothing is lost.
 TEST(FindDividers, EveryDividerWithinTheRowLimit) {
@@ -294,6 +329,15 @@ TEST(FindDividers, EveryDividerWithinTheRowLimit) {
       EXPECT_EQ(found.rows.size(), over ? 0 : accepted) << threads << " threads, limit " << limit;
     }
   }
+  // Unloaded, a row that takes the place of one of its ratio (a nearer size)
+  // is no row more: one thread's count is the rows listed.
+  d.loadOhms.reset();
+  size_t ratios = FindDividersPairByPair(d, built.classes, all).rows.size();
+  Listing bounded = all;
+  bounded.keptRowsLimit = ratios;
+  Found found = FindDividers(d, built.classes, bounded, 1);
+  EXPECT_FALSE(found.overBudget);
+  EXPECT_EQ(found.rows.size(), ratios);
 }
 
 }  // namespace
