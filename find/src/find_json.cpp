@@ -71,7 +71,7 @@ std::string Inputs(const FindOptions& o, int threads) {
   add("vout", Number(d.vout));
   add("accuracy_pct", Number(d.accuracy * 100));
   add("load_ohms", Optional(d.loadOhms));
-  add("window", d.windowBoth ? "\"both\"" : "\"loaded\"");
+  add("window", Text(d.windowWorst ? (d.windowBoth ? "both,worst" : "worst") : (d.windowBoth ? "both" : "loaded")));
   add("series", o.stock ? "null" : Text(kSeriesNames[static_cast<int>(o.series)]));
   add("stock", OptionalText(o.stock));
   add("range_ohms", Pair(o.range.min, o.range.max));
@@ -79,11 +79,14 @@ std::string Inputs(const FindOptions& o, int threads) {
   add("ri_ohms", Pair(d.ri.min, d.ri.max));
   add("current_a", Pair(d.current.min, d.current.max));
   add("pmax_w", Optional(d.pmax));
+  add("vmax_v", Optional(d.vmax));
   add("tolerance_pct", Number(d.tolerance * 100));
   add("tempco_ppm", Number(d.tempco * 1e6));
   add("temp_c", Pair(Number(d.tempMin), Number(d.tempMax)));
   add("load_tolerance_pct", Number(d.loadTolerance * 100));
   add("vref_tolerance_pct", Number(d.vrefTolerance * 100));
+  add("vin_tolerance_pct", divider ? Number(d.vinTolerance * 100) : "null");
+  add("ifb_a", divider ? "null" : Pair(Number(d.ifbMin), Number(d.ifbMax)));
   add("top", std::to_string(o.listing.top));
   add("by", Text(ByName(o.listing.by)));
   add("rtotal_ohms", Number(o.listing.preferredOhms));

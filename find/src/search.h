@@ -87,8 +87,22 @@ struct Found {
   bool overBudget = false;
 };
 
+// The figures of the divider of classes u (upper) and l (lower) as a list
+// shows them: without a load, its voltages from its ratio in lowest terms,
+// so that 453R/150R and 4k53/1k5 have the same bits in every voltage.
+Figures ListedFigures(const Design& design, const LegClasses& classes, size_t u, size_t l, int parts);
+
 // threads >= 1; the result does not depend on it.
 Found FindDividers(const Design& design, const LegClasses& classes, const Listing& listing, int threads);
+
+// The lower classes [begin, end) of upper class u that may meet the limits
+// monotone in the lower leg (the window, Ri, the current); every lower class
+// outside fails one of them.
+struct LowerSpan {
+  size_t begin;
+  size_t end;
+};
+LowerSpan CandidateLowers(const Design& design, const LegClasses& classes, size_t u);
 
 // Every ordered pair, one by one: the reference for the tests and benchmark.
 Found FindDividersPairByPair(const Design& design, const LegClasses& classes, const Listing& listing);
