@@ -11,14 +11,9 @@ bool Inside(double value, const Range& r) {
 
 bool InWindow(const Design& d, double out) { return std::fabs(out - d.vout) <= d.vout * (d.accuracy + kSlack); }
 
-// The fewest parts of a class's legs whose hottest part keeps pmax at the
-// voltage v across the leg; nothing when none does.
-std::optional<LegAlt> CoolEnough(const Design& d, const LegClasses& c, size_t k, double v) {
-  for (const LegAlt* alt : {&c.single[k], &c.pair[k]}) {
-    if (alt->kind == LegKind::kNone) continue;
-    if (!d.pmax || v * v * c.Heat(*alt) <= *d.pmax * (1 + kSlack)) return *alt;
-  }
-  return std::nullopt;
+// Whether the hottest part of a leg keeps pmax at the voltage v across it.
+bool CoolEnough(const Design& d, const LegClasses& c, const LegAlt& alt, double v) {
+  return !d.pmax || v * v * c.Heat(alt) <= *d.pmax * (1 + kSlack);
 }
 
 }  // namespace
@@ -43,9 +38,10 @@ bool Rises(const Design& d, Monotone q) {
   return false;
 }
 
-std::optional<Accepted> Evaluate(const Design& d, const LegClasses& c, size_t u, size_t l) {
-  double ru = c.ohms[u];
-  double rl = c.ohms[l];
+std::optional<Accepted> Evaluate(const Design& d, const LegClasses& uppers, size_t u, const LegClasses& lowers,
+                                 size_t l) {
+  double ru = uppers.ohms[u];
+  double rl = lowers.ohms[l];
   double voLoad = MonotoneValue(d, Monotone::kLoaded, ru, rl);
   if (!InWindow(d, voLoad)) return std::nullopt;
   double vo = d.loadOhms ? MonotoneValue(d, Monotone::kUnloaded, ru, rl) : voLoad;
@@ -54,13 +50,11 @@ std::optional<Accepted> Evaluate(const Design& d, const LegClasses& c, size_t u,
   if (!Inside(MonotoneValue(d, Monotone::kCurrent, ru, rl), d.current)) return std::nullopt;
   double upperVolts = d.mode == Mode::kDivider ? d.source - voLoad : voLoad - d.source;
   double lowerVolts = d.mode == Mode::kDivider ? vo : d.source;
-  std::optional<LegAlt> upper = CoolEnough(d, c, u, upperVolts);
-  if (!upper) return std::nullopt;
-  std::optional<LegAlt> lower = CoolEnough(d, c, l, lowerVolts);
-  if (!lower) return std::nullopt;
-  int parts = upper->parts() + lower->parts();
-  if (parts > d.maxParts) return std::nullopt;
-  return Accepted{parts, *upper, *lower, voLoad};
+  std::optional<LegPair> legs = ChooseLegs(
+      uppers, u, lowers, l, [&](const LegAlt& alt) { return CoolEnough(d, uppers, alt, upperVolts); },
+      [&](const LegAlt& alt) { return CoolEnough(d, lowers, alt, lowerVolts); });
+  if (!legs || legs->parts() > d.maxParts) return std::nullopt;
+  return Accepted{legs->parts(), legs->upper, legs->lower, voLoad};
 }
 
 Corners WorstCorners(const Design& d, double upper, double lower) {

@@ -17,8 +17,8 @@
 //             voltages with and without the load: the lower leg at the
 //             unloaded output (Vref in feedback mode), the upper one at the
 //             source minus the loaded output (loaded output minus Vref)
-//   parts     the fewest parts of each leg that keep pmax, together at most
-//             --max-parts
+//   parts     the fewest parts of both legs that keep pmax, together at most
+//             --max-parts, and no more of a value than the stock holds
 #pragma once
 
 #include <cstdint>
@@ -80,8 +80,13 @@ struct Accepted {
   double voLoad = 0;
 };
 
-// Tests classes u (upper) and l (lower) against every limit.
-std::optional<Accepted> Evaluate(const Design& d, const LegClasses& c, size_t u, size_t l);
+// Tests class u of uppers and class l of lowers against every limit; where
+// both are one limited set of parts, the stock must hold both legs.
+std::optional<Accepted> Evaluate(const Design& d, const LegClasses& uppers, size_t u, const LegClasses& lowers,
+                                 size_t l);
+inline std::optional<Accepted> Evaluate(const Design& d, const LegClasses& c, size_t u, size_t l) {
+  return Evaluate(d, c, u, c, l);
+}
 
 // The loaded output's extremes over every tolerance, drift, load and Vref
 // corner; each is monotone in the lower leg, in the same direction as the

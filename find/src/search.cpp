@@ -46,8 +46,8 @@ class Sampler {
   }
   bool OnStride(size_t u, size_t l) const { return NextOnStride(u, l) == l; }
   // An accepted pair on the stride.
-  void Add(const Design& d, const LegClasses& c, size_t u, size_t l) {
-    Figures f = DividerFigures(d, c.ohms[u], c.ohms[l], 0);
+  void Add(const Design& d, const LegClasses& uppers, const LegClasses& lowers, size_t u, size_t l) {
+    Figures f = DividerFigures(d, uppers.ohms[u], lowers.ohms[l], 0);
     kept_.push_back({u * classes_ + l, {f.riOhms, f.errorPct}});
     if (kept_.size() > capacity_) Thin(2 * stride_);
   }
@@ -90,15 +90,16 @@ class Sampler {
 
 // Offers an accepted pair to the list of its part count; the figures and
 // names are made only for a pair the list may take.
-void Offer(const Design& d, const LegClasses& c, size_t u, size_t l, const Accepted& a, PartLists& lists) {
+void Offer(const Design& d, const LegClasses& uppers, const LegClasses& lowers, size_t u, size_t l, const Accepted& a,
+           PartLists& lists) {
   TopList& list = lists[a.parts];
   if (list.Excludes(ErrorKey(a.voLoad, d.vout), a.parts)) return;
   Ranked row;
-  row.figures = DividerFigures(d, c.ohms[u], c.ohms[l], a.parts);
-  row.keys = MakeKeys(row.figures, d.vout, static_cast<int64_t>(u * c.size() + l));
+  row.figures = DividerFigures(d, uppers.ohms[u], lowers.ohms[l], a.parts);
+  row.keys = MakeKeys(row.figures, d.vout, static_cast<int64_t>(u * lowers.size() + l));
   if (!list.Wants(row.keys)) return;
-  row.upper = c.Name(a.upper);
-  row.lower = c.Name(a.lower);
+  row.upper = uppers.Name(a.upper);
+  row.lower = lowers.Name(a.lower);
   list.Offer(std::move(row));
 }
 
@@ -200,17 +201,18 @@ bool Hopeless(const PartLists& lists, int fewest, int most, SortKey by, const Wa
 // first key only grows: outwards from the target for the error, downwards
 // from the largest lower leg for the current (it falls with the lower leg in
 // both modes).  Step 3: each walk ends where no list could take a later pair.
-uint64_t SearchUpper(const Design& d, const LegClasses& c, size_t u, SortKey by, PartLists& lists, Sampler& sampler) {
-  int fewest = c.MinParts(u) + 1;
+uint64_t SearchUpper(const Design& d, const LegClasses& uppers, const LegClasses& c, size_t u, SortKey by,
+                     PartLists& lists, Sampler& sampler) {
+  int fewest = uppers.MinParts(u) + 1;
   if (fewest > d.maxParts) return 0;
-  double upper = c.ohms[u];
+  double upper = uppers.ohms[u];
   Span s = Candidates(d, c, upper);
   uint64_t evaluated = 0;
   bool rises = Rises(d, Monotone::kLoaded);
   auto visit = [&](size_t l, bool upwards) {
     ++evaluated;
-    std::optional<Accepted> a = Evaluate(d, c, u, l);
-    if (a) Offer(d, c, u, l, *a, lists);
+    std::optional<Accepted> a = Evaluate(d, uppers, u, c, l);
+    if (a) Offer(d, uppers, c, u, l, *a, lists);
     double lower = c.ohms[l];
     WalkBounds b{ErrorKey(MonotoneValue(d, Monotone::kLoaded, upper, lower), d.vout),
                  by == SortKey::kWorst ? FarCorner(d, upper, lower, upwards == rises) : 0,
@@ -225,7 +227,7 @@ uint64_t SearchUpper(const Design& d, const LegClasses& c, size_t u, SortKey by,
   if (!sampler.active()) return evaluated;
   for (size_t l = sampler.NextOnStride(u, s.begin); l < s.end; l = sampler.NextOnStride(u, l + 1)) {
     ++evaluated;
-    if (Evaluate(d, c, u, l)) sampler.Add(d, c, u, l);
+    if (Evaluate(d, uppers, u, c, l)) sampler.Add(d, uppers, c, u, l);
   }
   return evaluated;
 }
@@ -247,21 +249,22 @@ Found Merge(std::vector<PartLists>& perThread, const std::vector<Sampler>& sampl
 
 }  // namespace
 
-Found FindDividers(const Design& design, const LegClasses& classes, const Listing& listing, int threads) {
+Found FindDividers(const Design& design, const LegClasses& uppers, const LegClasses& lowers, const Listing& listing,
+                   int threads) {
   size_t workers = static_cast<size_t>(std::max(1, threads));
   std::vector<PartLists> perThread(workers, PartLists(listing));
-  std::vector<Sampler> samplers(workers, Sampler(listing.plotPoints, classes.size()));
+  std::vector<Sampler> samplers(workers, Sampler(listing.plotPoints, lowers.size()));
   std::atomic<size_t> next{0};
   std::atomic<uint64_t> evaluated{0};
   auto work = [&](size_t w) {
     uint64_t mine = 0;
-    for (size_t begin; (begin = next.fetch_add(kChunk)) < classes.size();) {
-      size_t end = std::min(classes.size(), begin + kChunk);
+    for (size_t begin; (begin = next.fetch_add(kChunk)) < uppers.size();) {
+      size_t end = std::min(uppers.size(), begin + kChunk);
       // Largest upper legs first: they give the smallest currents, so that
       // the lists' bars are low from the start when ranking by current (E96,
       // two cores: 5.0 s in ascending order, 0.2 s in descending).
       for (size_t i = begin; i < end; ++i)
-        mine += SearchUpper(design, classes, classes.size() - 1 - i, listing.by, perThread[w], samplers[w]);
+        mine += SearchUpper(design, uppers, lowers, uppers.size() - 1 - i, listing.by, perThread[w], samplers[w]);
     }
     evaluated += mine;
   };
@@ -272,17 +275,18 @@ Found FindDividers(const Design& design, const LegClasses& classes, const Listin
   return Merge(perThread, samplers, listing, evaluated);
 }
 
-Found FindDividersPairByPair(const Design& design, const LegClasses& classes, const Listing& listing) {
+Found FindDividersPairByPair(const Design& design, const LegClasses& uppers, const LegClasses& lowers,
+                              const Listing& listing) {
   std::vector<PartLists> lists(1, PartLists(listing));
-  std::vector<Sampler> samplers(1, Sampler(listing.plotPoints, classes.size()));
+  std::vector<Sampler> samplers(1, Sampler(listing.plotPoints, lowers.size()));
   uint64_t evaluated = 0;
-  for (size_t u = 0; u < classes.size(); ++u) {
-    for (size_t l = 0; l < classes.size(); ++l) {
+  for (size_t u = 0; u < uppers.size(); ++u) {
+    for (size_t l = 0; l < lowers.size(); ++l) {
       ++evaluated;
-      std::optional<Accepted> a = Evaluate(design, classes, u, l);
+      std::optional<Accepted> a = Evaluate(design, uppers, u, lowers, l);
       if (!a) continue;
-      Offer(design, classes, u, l, *a, lists[0]);
-      if (samplers[0].active() && samplers[0].OnStride(u, l)) samplers[0].Add(design, classes, u, l);
+      Offer(design, uppers, lowers, u, l, *a, lists[0]);
+      if (samplers[0].active() && samplers[0].OnStride(u, l)) samplers[0].Add(design, uppers, lowers, u, l);
     }
   }
   return Merge(lists, samplers, listing, evaluated);

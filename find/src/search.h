@@ -60,8 +60,19 @@ struct Found {
   uint64_t sampleStride = 1;
 };
 
-// threads >= 1; the result does not depend on it.
-Found FindDividers(const Design& design, const LegClasses& classes, const Listing& listing, int threads);
+// Every divider of an upper leg from uppers and a lower one from lowers:
+// one set for both, or a set of one leg the user fixed for either (a pair's
+// index is then upper * lowers.size() + lower).  threads >= 1; the result
+// does not depend on it.
+Found FindDividers(const Design& design, const LegClasses& uppers, const LegClasses& lowers, const Listing& listing,
+                   int threads);
+inline Found FindDividers(const Design& design, const LegClasses& classes, const Listing& listing, int threads) {
+  return FindDividers(design, classes, classes, listing, threads);
+}
 
 // Every ordered pair, one by one: the reference for the tests and benchmark.
-Found FindDividersPairByPair(const Design& design, const LegClasses& classes, const Listing& listing);
+Found FindDividersPairByPair(const Design& design, const LegClasses& uppers, const LegClasses& lowers,
+                             const Listing& listing);
+inline Found FindDividersPairByPair(const Design& design, const LegClasses& classes, const Listing& listing) {
+  return FindDividersPairByPair(design, classes, classes, listing);
+}

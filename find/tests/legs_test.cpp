@@ -29,14 +29,14 @@ TEST(LegClasses, EqualValuesAreOneClassWithTheFewestAndCoolestLegs) {
   // smaller part is larger (240) is the cooler one.
   size_t k = ClassOf(c, 2000.0 / 11);
   ASSERT_LT(k, c.size());
-  EXPECT_EQ(c.single[k].kind, LegKind::kNone);
-  EXPECT_EQ(c.Name(c.pair[k]), "750R||240R");
+  EXPECT_EQ(c.Single(k).kind, LegKind::kNone);
+  EXPECT_EQ(c.Name(c.Pair(k)), "750R||240R");
   EXPECT_EQ(std::count_if(c.ohms.begin(), c.ohms.end(), [](double o) { return std::fabs(o - 2000.0 / 11) < 1e-6; }), 1);
   // 1000+1000 and the single 2000: the single is kept as the fewest parts,
   // and the pair as the alternative when the single runs too hot.
   size_t two = ClassOf(c, 2000);
-  EXPECT_EQ(c.Name(c.single[two]), "2k");
-  EXPECT_EQ(c.Name(c.pair[two]), "1k+1k");
+  EXPECT_EQ(c.Name(c.Single(two)), "2k");
+  EXPECT_EQ(c.Name(c.Pair(two)), "1k+1k");
   EXPECT_EQ(c.MinParts(two), 1);
   // 200+200 = 400 has no single part.
   EXPECT_EQ(c.MinParts(ClassOf(c, 400)), 2);
