@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <iterator>
@@ -11,6 +12,7 @@
 
 #include "find_options.h"
 #include "legs.h"
+#include "modes.h"
 #include "plot.h"
 #include "search.h"
 #include "stock.h"
@@ -53,23 +55,71 @@ std::string RangeText(const Range& r, const char* unit) {
 struct Candidates {
   LegClasses classes;
   std::string error;
+  std::string note;  // stock values the range left out, counted
 };
 
+// The parts of the fixed leg, if one is fixed.
+const FixedLeg* OneFixedLeg(const FindOptions& o) {
+  if (o.upper && o.lower) return nullptr;
+  return o.upper ? &*o.upper : o.lower ? &*o.lower : nullptr;
+}
+
+// The candidate legs for the leg or legs the search runs over: of at most
+// maxParts less the other leg's parts (at least one), two at the most.
 Candidates MakeCandidates(const FindOptions& o, int maxParts) {
-  std::vector<Decimal> values;
+  std::vector<StockPart> stock;
   double low = *o.range.min;
   double high = *o.range.max;
+  size_t dropped = 0;
   if (o.stock) {
     StockRead read = ReadStockFile(*o.stock);
-    if (!read.error.empty()) return {{}, read.error};
-    for (const Decimal& v : read.values)
-      if (v.ToDouble() >= low && v.ToDouble() <= high) values.push_back(v);
+    if (!read.error.empty()) return {{}, read.error, ""};
+    // A stock file is the parts at hand: all of them, unless a range is asked for.
+    for (const StockPart& p : read.parts) {
+      if (!o.rangeGiven || (p.value.ToDouble() >= low && p.value.ToDouble() <= high)) stock.push_back(p);
+      else ++dropped;
+    }
   } else {
-    values = SeriesValues(o.series, low, high);
+    for (const Decimal& v : SeriesValues(o.series, low, high)) stock.push_back({v, kAnyNumber});
   }
-  if (values.empty()) return {{}, "no part value from " + RangeText(o.range, "ohm")};
-  LegsBuilt built = BuildLegClasses(values, maxParts >= 3 ? 2 : 1);
-  return {std::move(built.classes), built.error};
+  std::string note;
+  if (dropped > 0)
+    note = std::string(kFindProgram) + ": " + std::to_string(dropped) + " stock value" + (dropped == 1 ? "" : "s") +
+           " outside --range " + RangeText(o.range, "ohm") + " left out\n";
+  if (stock.empty()) {
+    if (o.stock && !o.rangeGiven) return {{}, *o.stock + ": no part at hand (every number is 0)", note};
+    return {{}, "no part value from " + RangeText(o.range, "ohm"), note};
+  }
+  int otherParts = o.resistance ? 0 : 1;  // a resistance has no other leg
+  if (const FixedLeg* fixed = OneFixedLeg(o)) {
+    otherParts = static_cast<int>(fixed->values.size());
+    // The fixed leg takes its parts from the stock first, where it lists them.
+    for (Decimal v : fixed->values) {
+      for (StockPart& p : stock) {
+        if (Normalized(p.value) == Normalized(v) && p.count != kAnyNumber && p.count > 0) {
+          --p.count;
+          break;
+        }
+      }
+    }
+  }
+  int legParts = std::clamp(maxParts - otherParts, 1, 2);
+  LegsBuilt built = BuildStockLegClasses(std::move(stock), legParts);
+  if (built.error.empty() && built.classes.size() == 0)
+    return {{}, *o.stock + ": no part at hand once the fixed leg has its parts", note};
+  return {std::move(built.classes), built.error, note};
+}
+
+// The sets the search pairs: the candidates for both legs, or a fixed leg
+// on one side.
+struct Sides {
+  const LegClasses* uppers;
+  const LegClasses* lowers;
+};
+
+Sides SidesOf(const std::optional<LegClasses>& fixed, bool fixedIsUpper, const LegClasses& candidates) {
+  if (!fixed) return {&candidates, &candidates};
+  return fixedIsUpper ? Sides{&*fixed, &candidates} : Sides{&candidates, &*fixed};
 }
 
 // One limit taken away, to say what it excluded.
@@ -132,7 +182,8 @@ std::string Describe(const Design& d, const Ranked& row) {
 
 // Why nothing was found: for every limit that, taken away alone, lets some
 // divider through, the closest of those of each part count.
-std::string Explain(const FindOptions& o, const LegClasses& classes, int threads) {
+std::string Explain(const FindOptions& o, const LegClasses& classes, const std::optional<LegClasses>& fixed,
+                    int threads) {
   Listing closest{1, SortKey::kError};
   std::string text;
   std::optional<LegClasses> moreParts;
@@ -145,7 +196,8 @@ std::string Explain(const FindOptions& o, const LegClasses& classes, int threads
       if (!moreParts) moreParts = MakeCandidates(o, kMaxDividerParts).classes;
       c = &*moreParts;
     }
-    Found found = FindDividers(r.relaxed, *c, closest, threads);
+    Sides sides = SidesOf(fixed, o.upper.has_value(), *c);
+    Found found = FindDividers(r.relaxed, *sides.uppers, *sides.lowers, closest, threads);
     if (found.rows.empty()) continue;
     windowExplained = windowExplained || window;
     text += std::string(kFindProgram) + ": " + r.limit;
@@ -218,17 +270,40 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
     out.Write(std::string(kFindProgram) + " " RESDIV_FIND_VERSION "\n");
     return kFindOk;
   }
+  if (o.upper && o.lower) {
+    std::string report;
+    bool met = CheckDivider(o.design, LegClasses::OneLeg(o.upper->values, o.upper->kind),
+                            LegClasses::OneLeg(o.lower->values, o.lower->kind), report, err);
+    out.Write(report);
+    return met ? kFindOk : kFindNothing;
+  }
   Candidates candidates = MakeCandidates(o, o.design.maxParts);
+  err += candidates.note;
   if (!candidates.error.empty()) {
     err += std::string(kFindProgram) + ": " + candidates.error + "\n";
     return kFindNothing;
   }
+  if (o.resistance) {
+    double target = o.resistance->ToDouble();
+    std::vector<ResistanceRow> rows =
+        BestResistances(candidates.classes, target, o.design.maxParts, o.listing.top == 0 ? kMaxTop : o.listing.top);
+    if (rows.empty()) {
+      err += std::string(kFindProgram) + ": no resistance of at most " + std::to_string(o.design.maxParts) +
+             " parts from the candidates\n";
+      return kFindNothing;
+    }
+    out.Write(ResistanceText(rows, target, o.format));
+    return kFindOk;
+  }
+  std::optional<LegClasses> fixed;
+  if (const FixedLeg* leg = OneFixedLeg(o)) fixed = LegClasses::OneLeg(leg->values, leg->kind);
+  Sides sides = SidesOf(fixed, o.upper.has_value(), candidates.classes);
   int threads = o.threads > 0 ? o.threads : AvailableProcessors();
   Listing listing = o.listing;
   if (o.plot) listing.plotPoints = kMaxPlotPoints;
-  Found found = FindDividers(o.design, candidates.classes, listing, threads);
+  Found found = FindDividers(o.design, *sides.uppers, *sides.lowers, listing, threads);
   if (found.rows.empty()) {
-    err += Explain(o, candidates.classes, threads);
+    err += Explain(o, candidates.classes, fixed, threads);
     return kFindNothing;
   }
   ListedRows listed(std::move(found.rows));

@@ -12,6 +12,7 @@ enum Id : int {
   kHelp = 'h',
   kVin = 256, kVout, kVref, kAccuracy, kLoad, kWindow, kSeries, kStock, kRange, kMaxParts, kTop, kRi, kCurrent,
   kPmax, kTolerance, kTempco, kTemp, kLoadTolerance, kVrefTolerance, kBy, kFormat, kPlot, kThreads, kVersion,
+  kUpper, kLower, kResistance,
 };
 
 constexpr option kLongOptions[] = {
@@ -38,6 +39,9 @@ constexpr option kLongOptions[] = {
     {"format", required_argument, nullptr, kFormat},
     {"plot", required_argument, nullptr, kPlot},
     {"threads", required_argument, nullptr, kThreads},
+    {"upper", required_argument, nullptr, kUpper},
+    {"lower", required_argument, nullptr, kLower},
+    {"resistance", required_argument, nullptr, kResistance},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -141,6 +145,7 @@ bool Apply(int id, std::string_view value, FindOptions& o, Seen& seen, std::stri
       o.stock = std::string(value);
       return true;
     case kRange:
+      o.rangeGiven = true;
       if (!Take(ParseRange(value, ParseOhms), o.range, reason)) return false;
       if (!o.range.min) o.range.min = 1.0;
       if (!o.range.max) o.range.max = 10e6;
@@ -191,6 +196,9 @@ bool Apply(int id, std::string_view value, FindOptions& o, Seen& seen, std::stri
       if (value.empty()) return false;
       o.plot = std::string(value);
       return true;
+    case kUpper: return Take(ParseLeg(value), o.upper, reason);
+    case kLower: return Take(ParseLeg(value), o.lower, reason);
+    case kResistance: return Take(ParseResistance(value), o.resistance, reason);
     case kThreads:
       if (!Take(Count(value, 1, 256), number, reason)) return false;
       o.threads = static_cast<int>(number);
@@ -202,19 +210,59 @@ bool Apply(int id, std::string_view value, FindOptions& o, Seen& seen, std::stri
 // The options that only make sense together, checked once all are read.
 bool Consistent(const FindOptions& o, const Seen& seen, std::string& message) {
   const Design& d = o.design;
+  bool check = o.upper && o.lower;
+  if (o.resistance) {
+    for (auto [given, name] : {std::pair{seen.vin, "--vin"}, std::pair{seen.vref, "--vref"},
+                               std::pair{seen.vout, "--vout"}, std::pair{o.upper.has_value(), "--upper"},
+                               std::pair{o.lower.has_value(), "--lower"}, std::pair{d.loadOhms.has_value(), "--load"}})
+      if (given && message.empty()) message = std::string("options '--resistance' and '") + name + "' exclude each other";
+    if (message.empty() && seen.series && o.stock) message = "options '--series' and '--stock' exclude each other";
+    if (message.empty() && o.plot) message = "options '--resistance' and '--plot' exclude each other";
+    return message.empty();
+  }
   if (seen.vin && seen.vref) message = "options '--vin' and '--vref' exclude each other";
   else if (!seen.vin && !seen.vref) message = "option '--vin' or '--vref' is required";
-  else if (!seen.vout) message = "option '--vout' is required";
-  else if (d.mode == Mode::kDivider && !(d.vout < d.source)) message = "'--vout' must be below '--vin'";
-  else if (d.mode == Mode::kFeedback && !(d.vout > d.source)) message = "'--vout' must be above '--vref'";
+  else if (!seen.vout && !check) message = "option '--vout' is required";
+  else if (seen.vout && d.mode == Mode::kDivider && !(d.vout < d.source)) message = "'--vout' must be below '--vin'";
+  else if (seen.vout && d.mode == Mode::kFeedback && !(d.vout > d.source)) message = "'--vout' must be above '--vref'";
   else if (seen.series && o.stock) message = "options '--series' and '--stock' exclude each other";
   else if (seen.tempco != seen.temp) message = "options '--tempco' and '--temp' go together";
   else if (seen.loadTolerance && !d.loadOhms) message = "option '--load-tolerance' needs '--load'";
   else if (seen.vrefTolerance && d.mode != Mode::kFeedback) message = "option '--vref-tolerance' needs '--vref'";
+  else if (check && o.format != Format::kTable) message = "a check of one divider is written as a table: '--format' does not apply";
+  else if (check && o.plot) message = "a check of one divider draws no plot: '--plot' does not apply";
   return message.empty();
 }
 
 }  // namespace
+
+Parsed<FixedLeg> ParseLeg(std::string_view text) {
+  FixedLeg leg;
+  size_t parallel = text.find("||");
+  size_t series = text.find('+');
+  size_t cut = parallel != std::string_view::npos ? parallel : series;
+  size_t width = parallel != std::string_view::npos ? 2 : 1;
+  leg.kind = cut == std::string_view::npos ? LegKind::kSingle
+             : parallel != std::string_view::npos ? LegKind::kParallel
+                                                   : LegKind::kSeries;
+  if (parallel != std::string_view::npos && series != std::string_view::npos)
+    return {std::nullopt, "a leg is one part, or two in series (10k+1k) or in parallel (10k||10k)"};
+  std::vector<std::string_view> pieces;
+  if (cut == std::string_view::npos) {
+    pieces.push_back(text);
+  } else {
+    pieces.push_back(text.substr(0, cut));
+    pieces.push_back(text.substr(cut + width));
+  }
+  for (std::string_view piece : pieces) {
+    if (piece.find('+') != std::string_view::npos || piece.find("||") != std::string_view::npos)
+      return {std::nullopt, "a leg is one part, or two in series (10k+1k) or in parallel (10k||10k)"};
+    Parsed<Decimal> part = ParseResistance(piece);
+    if (!part) return {std::nullopt, part.reason};
+    leg.values.push_back(*part.value);
+  }
+  return {leg, ""};
+}
 
 bool ParseFindOptions(const std::vector<std::string>& args, FindOptions& options, std::string& message) {
   std::vector<std::string> words = args;

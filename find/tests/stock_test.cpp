@@ -10,7 +10,12 @@ namespace {
 TEST(StockText, ValuesCommentsAndBlankLines) {
   StockRead r = ReadStockText("parts.txt", "# drawer 3\n4k7\r\n\n  10e3  # reel\n0R22\n4k7\n\t2.2k");
   ASSERT_EQ(r.error, "");
-  EXPECT_EQ(r.values, (std::vector<Decimal>{{47, 2}, {1, 4}, {22, -2}, {47, 2}, {22, 2}}));
+  std::vector<Decimal> values;
+  for (const StockPart& p : r.parts) {
+    values.push_back(p.value);
+    EXPECT_EQ(p.count, kAnyNumber);
+  }
+  EXPECT_EQ(values, (std::vector<Decimal>{{47, 2}, {1, 4}, {22, -2}, {47, 2}, {22, 2}}));
 }
 
 TEST(StockText, ErrorsNameTheLine) {
@@ -20,16 +25,27 @@ TEST(StockText, ErrorsNameTheLine) {
   };
   const Case cases[] = {
       {"4k7\n# x\n4k7k\n", "parts.txt:3: '4k7k': two multipliers"},
-      {"k\n", "parts.txt:1: 'k': no digits"},
+      {"1k\nk\n", "parts.txt:2: 'k': no digits"},
       {"1k\n1..2\n", "parts.txt:2: '1..2': expected digits on both sides of '.'"},
-      {"10 20\n", "parts.txt:1: '10 20': unexpected ' 20'"},
+      {"10 20 30\n", "parts.txt:1: '30': expected a resistance and a number of parts, no more"},
+      {"10k -1\n", "parts.txt:1: '-1': a number of parts is a whole number from 0 to 1000000000"},
+      {"10k 2.5\n", "parts.txt:1: '2.5': a number of parts is a whole number from 0 to 1000000000"},
+      {"10k 9999999999999999999999\n",
+       "parts.txt:1: '9999999999999999999999': a number of parts is a whole number from 0 to 1000000000"},
+      // Column names only on the first line, and only without digits.
+      {"10k\nvalue,qty\n", "parts.txt:2: 'value': no digits"},
+      {"R1,qty\n", "parts.txt:1: 'qty': a number of parts is a whole number from 0 to 1000000000"},
+      // Bytes of the file are escaped and cut: no control byte reaches the terminal.
+      {"\x1b[2J\n", "parts.txt:1: '\\x1b[2J': no digits"},
+      {"12345678901234567890123456789012345678901234567890k\n",
+       "parts.txt:1: '1234567890123456789012345678901234567890...': too many digits"},
       {"# only a comment\n\n", "parts.txt: no resistance in the file"},
       {"", "parts.txt: no resistance in the file"},
   };
   for (const Case& c : cases) {
     StockRead r = ReadStockText("parts.txt", c.text);
     EXPECT_EQ(r.error, c.error) << c.text;
-    EXPECT_TRUE(r.values.empty());
+    EXPECT_TRUE(r.parts.empty());
   }
 }
 
