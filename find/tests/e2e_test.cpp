@@ -388,14 +388,14 @@ TEST(FindEndToEnd, OneResistanceOfSeveralParts) {
     EXPECT_EQ(records[i + 2][2], "3");
     EXPECT_NEAR(std::stod(records[i + 2][3]), next[i].second, 1e-3);
   }
-  // Ranked by the error, then the fewest parts: with two parts the best is
-  // 12k+330R (-0.081 %), and one part 12k (-2.76 %).
+  // With two parts the best is 240k||13k = 3120M / 253k = 12332.0
+  // (-0.065 %), ahead of 12k+330R (-0.081 %).
   Result two = Find({"--resistance", "12.34k", "--series", "E24", "--max-parts", "2", "--top", "1", "--format",
                      "csv"},
                     dir);
   ASSERT_TRUE(ranktest::ReadCsvStrict(two.out, records)) << two.out;
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[1][1], "12k+330R");
+  EXPECT_EQ(records[1][1], "240k||13k");
 }
 
 }  // namespace
