@@ -188,6 +188,15 @@ TEST(FindEndToEnd, UsageErrors) {
       {{"--help=x"}, "option '--help' doesn't allow an argument"},
       {{"-x"}, "invalid option -- 'x'"},
       {{"--vin", "24", "--vout", "3", "extra"}, "extra operand 'extra'"},
+      {{"--vin", "24", "--vout", "3", "--upper", "10k+1k+1k"},
+       "invalid argument '10k+1k+1k' for '--upper': a leg is one part, or two in series (10k+1k) or in parallel "
+       "(10k||10k)"},
+      {{"--vin", "24", "--vout", "3", "--lower", "10k||"}, "invalid argument '10k||' for '--lower': no digits"},
+      {{"--vin", "24", "--upper", "10k"}, "option '--vout' is required"},
+      {{"--vin", "24", "--upper", "30k", "--lower", "7k5", "--format", "csv"},
+       "a check of one divider is written as a table: '--format' does not apply"},
+      {{"--resistance", "12k", "--vin", "24"}, "options '--resistance' and '--vin' exclude each other"},
+      {{"--resistance", "12k", "--lower", "1k"}, "options '--resistance' and '--lower' exclude each other"},
   };
   for (const Case& c : cases) {
     Result r = Find(c.args, dir);
@@ -219,7 +228,7 @@ TEST(FindEndToEnd, FilesAndHelp) {
   for (const char* option : {"--vin", "--vref", "--vout", "--accuracy", "--load", "--window", "--series", "--stock",
                              "--range", "--max-parts", "--ri", "--current", "--pmax", "--tolerance", "--tempco",
                              "--temp", "--load-tolerance", "--vref-tolerance", "--top", "--by", "--format", "--plot",
-                             "--threads", "--help", "--version"}) {
+                             "--threads", "--upper", "--lower", "--resistance", "--help", "--version"}) {
     size_t at = help.out.find(std::string(" ") + option + " ");
     EXPECT_NE(at, std::string::npos) << option;
   }

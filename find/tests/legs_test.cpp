@@ -1,6 +1,8 @@
 // Leg classes: exact equality of values, the legs a class keeps, the order.
 #include "legs.h"
 
+#include "design.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,6 +42,30 @@ TEST(LegClasses, EqualValuesAreOneClassWithTheFewestAndCoolestLegs) {
   EXPECT_EQ(c.MinParts(two), 1);
   // 200+200 = 400 has no single part.
   EXPECT_EQ(c.MinParts(ClassOf(c, 400)), 2);
+}
+
+// With one 750 in the drawer, 750 / (750||240) cannot be built, but the same
+// lower value as 2000||200 can: a class keeps the legs a short stock needs.
+TEST(LegClasses, AShortStockKeepsTheNextLegsOfAClass) {
+  LegsBuilt b = BuildStockLegClasses({{{2000, 0}, 1}, {{200, 0}, 2}, {{750, 0}, 1}, {{240, 0}, 1}}, 2);
+  ASSERT_EQ(b.error, "");
+  const LegClasses& c = b.classes;
+  size_t k = ClassOf(c, 2000.0 / 11);
+  ASSERT_LT(k, c.size());
+  EXPECT_EQ(c.Name(c.Pair(k)), "750R||240R");
+  ASSERT_EQ(c.MorePairs(k).size(), 1u);
+  EXPECT_EQ(c.Name(c.MorePairs(k)[0]), "2k||200R");
+  Design d;
+  d.source = 12;
+  d.vout = 12 * (2000.0 / 11) / (750 + 2000.0 / 11);  // 2.341 V
+  std::optional<Accepted> a = Evaluate(d, c, ClassOf(c, 750), k);
+  ASSERT_TRUE(a.has_value());
+  EXPECT_EQ(c.Name(a->upper) + " / " + c.Name(a->lower), "750R / 2k||200R");
+  // 200+200 needs the two 200s; 240+240 would need a second 240.
+  EXPECT_LT(ClassOf(c, 400), c.size());
+  EXPECT_EQ(ClassOf(c, 480), c.size());
+  // Without a number, every value may be used as often as a divider needs.
+  EXPECT_TRUE(BuildLegClasses(Ohms({2000, 200, 750, 240}), 2).classes.MorePairs(k).empty());
 }
 
 TEST(LegClasses, StrictlyAscendingAndCounted) {

@@ -18,6 +18,32 @@ TEST(StockText, ValuesCommentsAndBlankLines) {
   EXPECT_EQ(values, (std::vector<Decimal>{{47, 2}, {1, 4}, {22, -2}, {47, 2}, {22, 2}}));
 }
 
+// A number after the value, and the forms a spreadsheet or a catalogue writes.
+TEST(StockText, NumbersUnitsAndColumnNames) {
+  struct Case {
+    const char* text;
+    std::vector<StockPart> parts;
+  };
+  const Case cases[] = {
+      {"10k 5\n10k,5\n10k;5\n10k\t5\n", {{{1, 4}, 5}, {{1, 4}, 5}, {{1, 4}, 5}, {{1, 4}, 5}}},
+      {"10kΩ\n10k Ω\n10 kOhm\n10KOHMS 2\n4k7ohm\n2.2 MΩ, 1\n100 \xe2\x84\xa6\n",
+       {{{1, 4}, kAnyNumber}, {{1, 4}, kAnyNumber}, {{1, 4}, kAnyNumber}, {{1, 4}, 2}, {{47, 2}, kAnyNumber},
+        {{22, 5}, 1}, {{1, 2}, kAnyNumber}}},
+      {"\xef\xbb\xbfValue,Quantity\r\n4k7,0\r\n", {{{47, 2}, 0}}},
+      {"\xef\xbb\xbf" "1k\n", {{{1, 3}, kAnyNumber}}},
+      {"# drawer\nR (ohm); count\n1R0 3 # reel\n", {{{10, -1}, 3}}},
+  };
+  for (const Case& c : cases) {
+    StockRead r = ReadStockText("parts.txt", c.text);
+    ASSERT_EQ(r.error, "") << c.text;
+    ASSERT_EQ(r.parts.size(), c.parts.size()) << c.text;
+    for (size_t i = 0; i < c.parts.size(); ++i) {
+      EXPECT_EQ(Normalized(r.parts[i].value), Normalized(c.parts[i].value)) << c.text << " " << i;
+      EXPECT_EQ(r.parts[i].count, c.parts[i].count) << c.text << " " << i;
+    }
+  }
+}
+
 TEST(StockText, ErrorsNameTheLine) {
   struct Case {
     const char* text;
