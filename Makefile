@@ -35,19 +35,24 @@ test-long: all
 	./$(BUILD)/resdiv_long_tests
 
 # Installs resdiv, resdiv-rank, resdiv-find and their manual pages under PREFIX (bin/ and
-# share/man/man1/); DESTDIR stages them.  The installed files are listed in
-# $(BUILD)/install_manifest.txt, which `make uninstall` removes again.
+# share/man/man1/); DESTDIR stages them.  CMake's install_manifest.txt lists the paths
+# without DESTDIR, so each install also records the full paths it wrote, one record per
+# DESTDIR, and `make uninstall` with the same DESTDIR removes exactly those files.
 PREFIX ?= /usr/local
+INSTALL_RECORD = $(BUILD)/installed-$(shell printf '%s' '$(DESTDIR)' | sha256sum | cut -c1-16).txt
 
 .PHONY: install uninstall package
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
+	@d='$(DESTDIR)'; { sed "s|^|$${d%/}|" $(BUILD)/install_manifest.txt; \
+	  cat $(INSTALL_RECORD) 2>/dev/null || true; } | sort -u > $(INSTALL_RECORD).new
+	@mv $(INSTALL_RECORD).new $(INSTALL_RECORD)
 
 uninstall:
-	@test -f $(BUILD)/install_manifest.txt || \
-	  { echo "uninstall: $(BUILD)/install_manifest.txt not found: nothing installed from $(BUILD)" >&2; exit 1; }
-	xargs -d '\n' rm -f -- < $(BUILD)/install_manifest.txt
-	rm -f $(BUILD)/install_manifest.txt
+	@test -f $(INSTALL_RECORD) || \
+	  { echo "uninstall: nothing installed from $(BUILD) under DESTDIR '$(DESTDIR)'" >&2; exit 1; }
+	xargs -d '\n' rm -f -- < $(INSTALL_RECORD)
+	rm -f $(INSTALL_RECORD)
 
 # A Debian package, $(BUILD)/resdiv_<version>_<arch>.deb, installing into /usr.
 package: all

@@ -23,8 +23,8 @@ namespace {
 
 // What the next write call through the seam does; an empty script writes for real.
 struct Step {
-  enum Kind { fail, shortWrite, interrupt } kind;
-  long value;  // errno for fail, bytes taken for shortWrite
+  enum Kind { fail, shortWrite, interrupt, nothing } kind;
+  long value;  // errno for fail, bytes taken for shortWrite; nothing takes none and reports 0
 };
 
 std::deque<Step> script;
@@ -44,6 +44,8 @@ long ScriptedWrite(int fd, const void* bytes, unsigned long count) {
       return -1;
     case Step::shortWrite:
       return ::write(fd, bytes, static_cast<unsigned long>(step.value));
+    case Step::nothing:
+      return 0;
   }
   return -1;
 }
@@ -256,6 +258,10 @@ TEST_F(ChannelOutputTest, ShortWritesAndInterruptsCompleteTheBlock) {
       {"interrupted", {{Step::interrupt, 0}, {Step::interrupt, 0}}, 0, 128},
       {"mixed", {{Step::shortWrite, 100}, {Step::interrupt, 0}, {Step::shortWrite, 27}}, 0, 128},
       {"short, then failed", {{Step::shortWrite, 60}, {Step::fail, EIO}}, EIO, 60},
+      // A call that takes nothing is no success: retried, it might never end
+      // (the ENOSPC behind it ends such a retry here).
+      {"nothing taken", {{Step::nothing, 0}, {Step::fail, ENOSPC}}, EIO, 0},
+      {"short, then nothing taken", {{Step::shortWrite, 60}, {Step::nothing, 0}, {Step::fail, ENOSPC}}, EIO, 60},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -326,6 +332,36 @@ TEST_F(ChannelOutputTest, CreateRefusals) {
   EXPECT_EQ(ioResult, 0);
   CloseTextFile(ch);
   EXPECT_EQ(ReadFile(Path("held.txt")), "");
+}
+
+// Names of up to 259 bytes are taken whole; a longer one is refused before
+// the system sees it, though the system would take it.  Real directories make
+// both lengths real paths.
+TEST_F(ChannelOutputTest, NameLengthLimit) {
+  const std::string deep = dir + "/" + std::string(200 - dir.size() - 1, 'd');
+  ASSERT_TRUE(std::filesystem::create_directory(deep));
+  struct Case {
+    size_t length;
+    int32_t expected;
+  };
+  const Case cases[] = {{258, 0}, {259, 0}, {260, ENAMETOOLONG}, {261, ENAMETOOLONG}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    const std::string name = deep + "/" + std::string(c.length - deep.size() - 1, 'f');
+    ASSERT_EQ(name.size(), c.length);
+    ioResult = 0;
+    TextChannel ch;
+    CreateTextFile(ch, name.c_str());
+    EXPECT_EQ(ioResult, c.expected);
+    EXPECT_EQ(ch.state, c.expected == 0 ? ChannelState::output : ChannelState::closed);
+    if (c.expected == 0) {
+      EXPECT_STREQ(ch.name, name.c_str());
+      WriteText(ch, "kept");
+      CloseTextFile(ch);
+      EXPECT_EQ(ReadFile(name), "kept");
+    }
+    EXPECT_EQ(std::filesystem::exists(name), c.expected == 0);
+  }
 }
 
 TEST_F(ChannelOutputTest, CloseFailureKeepsTheChannelOpen) {

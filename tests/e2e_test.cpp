@@ -1,9 +1,14 @@
 // End-to-end runs of the real resdiv binary.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "run_binary.h"
@@ -218,6 +223,73 @@ TEST(EndToEnd, ReportPastTheFileSizeLimitKeepsWholeBlocks) {
   const std::vector<std::string> console = Lines(got.console);
   ASSERT_FALSE(console.empty());
   EXPECT_TRUE(std::regex_match(console.back(), std::regex("Runtime error  27 at [0-9A-F]{8}")));
+}
+
+// The program's own stop ends with 1 even when the console's last write,
+// at the end, fails: the file-size limit lets every block of the console
+// text through but its last byte.
+TEST(EndToEnd, OwnStopWithAFailingLastConsoleWriteExitsOne) {
+  TempDir dir;
+  e2e::fs::create_directory(dir / "rcon.txt");
+  const std::string console = PromptLines(7) + "can't create ouput file\r\n";
+  ASSERT_NE(console.size() % 128, 0u) << "the last write would be a whole block, written before the end";
+  const Outcome got = RunTool(
+      dir, {.input = kTypical, .stdoutMode = Stdout::file, .fileSizeLimit = static_cast<long>(console.size()) - 1});
+  EXPECT_EQ(got.exitCode, 1);
+  EXPECT_EQ(got.console, console.substr(0, console.size() - 1));
+}
+
+// What a report that is no regular file receives, read by a thread: every
+// byte until the last writer is gone.
+class ReportReader {
+ public:
+  explicit ReportReader(const e2e::fs::path& path) : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+    reader_ = std::thread([this] {
+      pollfd wait{fd_, POLLIN, 0};
+      for (char chunk[65536];;) {
+        poll(&wait, 1, -1);  // a FIFO wakes for data, or when its last writer is gone
+        const ssize_t n = read(fd_, chunk, sizeof chunk);
+        if (n > 0) {
+          bytes_.append(chunk, static_cast<size_t>(n));
+        } else if (n == 0 || errno != EAGAIN) {
+          return;
+        }
+      }
+    });
+  }
+  // The bytes, once the run is over; a FIFO the run never opened is opened
+  // and closed here, so that the reader ends either way.
+  std::string Finish(const e2e::fs::path& path) {
+    const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) close(writer);
+    reader_.join();
+    close(fd_);
+    return bytes_;
+  }
+  bool ready() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+  std::string bytes_;
+  std::thread reader_;
+};
+
+// A FIFO named rcon.txt, with a reader: the report flows into it, and there
+// is no length to cut.
+TEST(EndToEnd, ReportIntoAFifoWithAReader) {
+  TempDir dir;
+  const e2e::fs::path fifo = dir / "rcon.txt";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ReportReader reader(fifo);
+  ASSERT_TRUE(reader.ready());
+  const Outcome got = RunTool(dir, {.input = kTypical, .stdoutMode = Stdout::file});
+  const std::string report = reader.Finish(fifo);
+  EXPECT_EQ(got.exitCode, 0);
+  const std::vector<std::string> console = Lines(got.console);
+  ASSERT_FALSE(console.empty());
+  EXPECT_EQ(console.back(), "FINISHED: 221916 dividers in rcon.txt");
+  e2e::WriteFile(dir / "received.txt", report);
+  EXPECT_EQ(e2e::Sha256(dir / "received.txt"), e2e::kTypicalReportSha256) << report.size() << " bytes";
 }
 
 }  // namespace

@@ -83,4 +83,50 @@ TEST_F(FastSearch, FlaggedPairRightAfterAcceptedOnesEndsTheRowThere) {
   }
 }
 
+// The ends of the candidates, in index order (0 "10", 14639 "(910000||910000)")
+// and in value order (7380 "(10||10)", 5 ohm; 7379 "(910000-910000)", 1.82
+// Mohm), each as the upper leg of a row that accepts every end as its lower
+// leg: no Ri or power limit and no load, so every pair within the window
+// passes, whatever the legs.
+TEST_F(FastSearch, EndsOfTheCandidatesAsAcceptedLegs) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const int32_t ends[] = {0, kCandidateCount - 1, kBaselineCount + kPairCount, kBaselineCount + kPairCount - 1};
+  ASSERT_EQ(merged->cells[ends[0]].name, "10");
+  ASSERT_EQ(merged->cells[ends[1]].name, "(910000||910000)");
+  ASSERT_EQ(merged->cells[ends[2]].name, "(10||10)");
+  ASSERT_EQ(merged->cells[ends[3]].name, "(910000-910000)");
+  struct Inputs {
+    const char* what;
+    Parameters p;
+  };
+  // Accuracy 1e6 takes every ratio of the candidates in, and Vout = Vin/2
+  // as well: each end with itself sits right at the target.
+  const Inputs inputs[] = {
+      {"pruned", {10, 5, 1e6f, kInf, kInf, kInf, 0}},
+      {"pruned, negative voltages", {-10, -5, 1e6f, kInf, kInf, kInf, 0}},
+      {"pair by pair", {1e13f, 5e12f, 1e6f, kInf, kInf, kInf, 0}},
+  };
+  LoadMaskedFloatEnvironment();
+  for (const Inputs& in : inputs) {
+    const bool pruned = InPrunedDomain(in.p, *merged);
+    ASSERT_EQ(pruned, in.p.Vin != 1e13f) << in.what;
+    const PrunedSearch search = pruned ? PreparePrunedSearch(in.p, *merged) : PrunedSearch{};
+    const PairFilter filter = pruned ? PairFilter{} : PreparePairFilter(in.p, *merged);
+    for (const int32_t u : ends) {
+      const RowOutcome expected = testing_support::ReferenceRow(in.p, *merged, u);
+      for (const int32_t l : ends)
+        ASSERT_TRUE(std::any_of(expected.accepted.begin(), expected.accepted.end(),
+                                [l](const AcceptedPair& a) { return a.lower == l; }))
+            << in.what << ": upper " << u << " does not accept lower " << l;
+      RowOutcome row;
+      if (pruned) {
+        PrunedRow(in.p, *merged, search, u, row);
+      } else {
+        ExhaustiveRow(filter, in.p, *merged, u, row);
+      }
+      EXPECT_TRUE(testing_support::SameRow(row, expected)) << in.what << ", upper " << u;
+    }
+  }
+}
+
 }  // namespace

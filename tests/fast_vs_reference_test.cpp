@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "run_binary.h"
 
@@ -13,6 +14,9 @@ struct WholeRunCase {
   const char* name;
   const char* answers;
   long fileSizeLimit;
+  // Lines that the reference's report holds, so that the case keeps testing
+  // what it was chosen for.
+  std::vector<std::string> shows = {};
 };
 
 const WholeRunCase kCases[] = {
@@ -30,6 +34,18 @@ const WholeRunCase kCases[] = {
     {"three_answers", "10 5 0.02", 0},
     {"vout_zero", "10 0 0.02 35 0.125 1000 100", 0},
     {"report_past_file_size_limit", "10 5 0.02 35 0.125 1000 100", 1 << 20},
+    // The ends of the candidates, in index order ("10" first, "(910000||910000)"
+    // last) and in value order ("(10||10)", 5 ohm; "(910000-910000)", 1.82 Mohm),
+    // as accepted upper and lower legs.
+    {"first_candidates_accepted",
+     "10 5 0.02 35 10 10 0",
+     0,
+     {"\nUpperR10 LowerR", " LowerR10 Vo=", "\nUpperR(10||10) LowerR(10||10) Vo="}},
+    {"last_candidates_accepted",
+     "10 5 0.02 1e6 10 1e6 2e5",
+     0,
+     {"\nUpperR(910000||910000) LowerR", " LowerR(910000||910000) Vo=",
+      "\nUpperR(910000-910000) LowerR(910000-910000) Vo="}},
 };
 
 // Names the case in test listings (instead of its bytes, which vary by build).
@@ -52,6 +68,8 @@ TEST_P(FastVersusReference, SameBytes) {
   run.command = {RESDIV_REFERENCE_BINARY};
   const e2e::Outcome reference = e2e::RunIn(referenceDir.path(), run);
   EXPECT_EQ(fast.exitCode, reference.exitCode);
+  for (const std::string& line : c.shows)
+    EXPECT_NE(reference.report.find(line), std::string::npos) << "the reference's report lacks " << line;
   EXPECT_TRUE(e2e::MaskLocations(fast.console) == e2e::MaskLocations(reference.console))
       << "console differs; sizes " << fast.console.size() << " and " << reference.console.size();
   EXPECT_EQ(fast.reportExists, reference.reportExists);

@@ -393,6 +393,41 @@ TEST_F(NumberInputTest, TextToRealErrorPositionsAndPartialValues) {
       {".e3", 0, 0, false},
       {"-.", 0, 0, true},
       {"-e5", 0, 0, true},
+      // Near misses of the accepted forms: a sign doubled, misplaced or
+      // apart from its digits; a point or exponent doubled; another letter
+      // or case for the exponent and the words; a separator inside the digits.
+      {"--5", 2, 0, false},
+      {"+-5", 2, 0, false},
+      {"-+5", 2, 0, false},
+      {"5-", 2, 5, false},
+      {"+ 5", 2, 0, false},
+      {"1..5", 3, 1, false},
+      {"1.5.", 4, 15, false},
+      {"1ee5", 3, 1, false},
+      {"1e--5", 4, 1, false},
+      {"1e+-5", 4, 1, false},
+      {"1e5e5", 4, 1, false},
+      {"1E5E5", 4, 1, false},
+      {"1d5", 2, 1, false},
+      {"1D5", 2, 1, false},
+      {"INF", 1, 0, false},
+      {"NaN", 1, 0, false},
+      {"0X10", 2, 0, false},
+      {"1 000", 2, 1, false},
+      {"1_000", 2, 1, false},
+      {",5", 1, 0, false},
+      {"5,", 2, 5, false},
+      {"\xe2\x88\x92" "5", 1, 0, false},  // the Unicode minus sign
+      // and the accepted forms beside them
+      {"1E3", 0, 1000, false},
+      {"1e+3", 0, 1000, false},
+      {"1E03", 0, 1000, false},
+      {"-1E-0", 0, 1, true},
+      {"+.5E1", 0, 5, false},
+      {"5.E0", 0, 5, false},
+      {"0005", 0, 5, false},
+      {"-0", 0, 0, true},
+      {"+0", 0, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("text \"" + c.text + "\"");

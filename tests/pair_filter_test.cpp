@@ -22,11 +22,14 @@ class PairFilterOnMergedSet : public testing_support::MergedSetTest {
 };
 
 // Inputs evaluated pair by pair, the filter's reason to be: every pair of
-// the sampled rows agrees where decided, and nearly all are decided.
+// the sampled rows agrees where decided, and nearly all are decided, but
+// where the extended evaluation raises flags (Vin - Vo infinite less
+// infinite at parallel upper cells, past tests A and B with Vout 0).
 TEST_F(PairFilterOnMergedSet, DecidesNearlyEveryPairOfPairByPairRows) {
   struct Case {
     const char* name;
     Parameters p;
+    bool nearlyAll = true;
   };
   const Case cases[] = {
       {"tiny negative load: denormal Voload, test B at its limit", {5, 2.5f, 1, -1e-45f, 1, 1000, 999}},
@@ -35,6 +38,8 @@ TEST_F(PairFilterOnMergedSet, DecidesNearlyEveryPairOfPairByPairRows) {
       {"infinite Vin, rejected at test A", {kInf, 5, 0.02f, 35, 0.125f, 1000, 100}},
       {"infinite Vin, rejected at test B", {kInf, -5, 0.02f, 35, 0.125f, 1000, 100}},
       {"denormal Vin, every bound open", {1e-45f, 1e-45f, kInf, -1, kInf, kInf, -kInf}},
+      {"Vout 0, infinite Vin, negative load", {-kInf, 0, 0, -35, 5.18e33f, 14700, 1.63f}, false},
+      {"Vout -0, infinite Vin, open window", {kInf, -0.0f, kInf, -0.5f, kInf, kInf, -kInf}, false},
   };
   for (const Case& c : cases) {
     const PairFilter filter = PreparePairFilter(c.p, *merged);
@@ -49,7 +54,7 @@ TEST_F(PairFilterOnMergedSet, DecidesNearlyEveryPairOfPairByPairRows) {
         decidedPairs += decided ? 1 : 0;
       }
     }
-    EXPECT_GE(decidedPairs * 100, pairs * 99) << c.name << ": " << decidedPairs << " of " << pairs << " decided";
+    if (c.nearlyAll) EXPECT_GE(decidedPairs * 100, pairs * 99) << c.name << ": " << decidedPairs << " of " << pairs << " decided";
   }
 }
 
@@ -66,15 +71,27 @@ TEST_F(PairFilterOnMergedSet, DecidesTheTypicalPairAsTheExtendedEvaluation) {
   EXPECT_EQ(FilterPair(PreparePairFilter(lowerVout, *merged), 2, 2, q), FilterVerdict::rejected);
 }
 
-TEST_F(PairFilterOnMergedSet, UnusableWhereTheTestsMeetNaNOrAZeroOrInfiniteVout) {
+TEST_F(PairFilterOnMergedSet, UnusableWhereTheTestsMeetNaNOrAnInfiniteVout) {
   constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
   const Parameters unusable[] = {
-      {10, 0, 0.02f, 35, 0.125f, 1000, 100},
       {10, kInf, 0.02f, 35, 0.125f, 1000, 100},
       {10, 5, kNaN, 35, 0.125f, 1000, 100},
       {10, 5, 0.02f, 35, 0.125f, 1000, kNaN},
   };
   for (const Parameters& p : unusable) EXPECT_FALSE(PreparePairFilter(p, *merged).usable) << testing_support::Hex(p);
+}
+
+// With Vout 0 a finite Vo divides by zero (0 by 0 where Vin is 0): the
+// extended evaluation raises its flag, so test A stays undecided.
+TEST_F(PairFilterOnMergedSet, LeavesAFiniteVoUndecidedAtVoutZero) {
+  for (const float Vin : {10.0f, -10.0f, 0.0f, -0.0f, 1e-45f}) {
+    for (const float Vout : {0.0f, -0.0f}) {
+      const Parameters p = {Vin, Vout, kInf, 35, kInf, kInf, -kInf};
+      PairQuantities q;
+      EXPECT_EQ(FilterPair(PreparePairFilter(p, *merged), 0, 0, q), FilterVerdict::undecided)
+          << testing_support::Hex(p);
+    }
+  }
 }
 
 // Exact quotients at a tie between two singles: the extended evaluation

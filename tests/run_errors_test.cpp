@@ -211,4 +211,53 @@ TEST(TrapNumber, MapsEveryKind) {
   for (const Case& c : cases) EXPECT_EQ(TrapNumber(c.kind), c.number);
 }
 
+// A fault near the stack pointer, on either side, is the stack's: a frame's
+// first store lands below it, a push or a callee's arguments above.
+TEST(TrapNumber, StackOverflowIsAFaultNearTheStackPointer) {
+  constexpr uintptr_t kSp = uintptr_t{1} << 40;
+  constexpr uintptr_t kReach = 64 * 1024;
+  struct Case {
+    uintptr_t fault;
+    TrapKind kind;
+  };
+  const Case cases[] = {
+      {kSp, TrapKind::stackOverflow},
+      {kSp - 8, TrapKind::stackOverflow},
+      {kSp + 8, TrapKind::stackOverflow},
+      {kSp - (kReach - 1), TrapKind::stackOverflow},
+      {kSp + (kReach - 1), TrapKind::stackOverflow},
+      {kSp - kReach, TrapKind::accessViolation},
+      {kSp + kReach, TrapKind::accessViolation},
+      {0, TrapKind::accessViolation},  // a null pointer
+      {UINTPTR_MAX, TrapKind::accessViolation},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MemoryTrapKind(c.fault, kSp), c.kind) << std::hex << "fault at sp" << (c.fault >= kSp ? "+" : "-")
+                                                    << (c.fault >= kSp ? c.fault - kSp : kSp - c.fault);
+}
+
+volatile int32_t endless = INT32_MAX;
+
+[[gnu::noinline]] int32_t Deeper(int32_t depth, volatile char* caller) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(caller[0] + 1);
+  if (depth == 0) return frame[0];
+  return Deeper(depth - 1, frame) + frame[0];
+}
+
+TEST(RunErrorDeathTest, RunawayRecursionIsAStackOverflow) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reports a stack overflow itself";
+#endif
+  if (std::string_view(RESDIV_LAUNCHER) != "") GTEST_SKIP() << "the emulator keeps the stack itself";
+  EXPECT_EXIT(
+      {
+        StdoutToStderr();
+        StartRun();
+        volatile char start[1] = {0};
+        StopRun(Deeper(endless, start));
+      },
+      ExitedWithCode(kErrStackOverflow), "^Runtime error 202 at [0-9A-F]{8}\r\n$");
+}
+
 }  // namespace

@@ -20,6 +20,9 @@ static_assert(SoftFloat80(1) / SoftFloat80(3) == Bits(0x3FFD, 0xAAAAAAAAAAAAAAAB
 static_assert(SoftFloat80(0x8000000000000000p-63L) == SoftFloat80(1));
 static_assert(SoftFloat80(0x878678326EAC9000p+10L) == Bits(0x4048, 0x878678326EAC9000));  // 10^22
 static_assert(StoreSingle(SoftFloat80(1) / 3) == 0.333333343f);
+// The general path's rounding of a remainder just below half (run time takes the fast path).
+static_assert(Bits(0x3FFF, 0xD65FE11F6E270357) / Bits(0x3FFF, 0xB382D1E77AE6459B) ==
+              Bits(0x3FFF, 0x98DBFF4C26BB4C49));
 
 constexpr SoftFloat80 kOne = Bits(0x3FFF, 0x8000000000000000);
 constexpr SoftFloat80 kMaxFinite = Bits(0x7FFE, 0xFFFFFFFFFFFFFFFF);
@@ -52,6 +55,14 @@ TEST(SoftFloat80Test, ArithmeticEdgeCases) {
   const Case cases[] = {
       {"1/3 rounds up", Op::div, 1, 3, {0x3FFD, 0xAAAAAAAAAAAAAAAB}, 0},
       {"2/3 rounds up", Op::div, 2, 3, {0x3FFE, 0xAAAAAAAAAAAAAAAB}, 0},
+      // The remainder is (d - 1) / 2 for an odd quotient: just below half, so
+      // it rounds down, where a tie would round the odd quotient up.
+      {"remainder just below half, odd quotient",
+       Op::div,
+       Bits(0x3FFF, 0xD65FE11F6E270357),
+       Bits(0x3FFF, 0xB382D1E77AE6459B),
+       {0x3FFF, 0x98DBFF4C26BB4C49},
+       0},
       {"2^64 + 1 ties to even, down",
        Op::add,
        Bits(0x403F, 0x8000000000000000),

@@ -40,7 +40,7 @@ struct Design {
   Range ri;             // ohms
   Range current;        // amperes
   std::optional<double> pmax;  // watts per part
-  int maxParts = 4;     // 1 to 4
+  int maxParts = 4;     // 2 to 4
   // Worst case: every part within tolerance and drifting by up to tempco
   // per kelvin away from 25 degrees C over the temperature range.
   double tolerance = 0.01;

@@ -1,6 +1,8 @@
 #include "find_app.h"
 
+#include <fcntl.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,9 +12,11 @@
 #include <cstring>
 #include <thread>
 
+#include "budget.h"
 #include "find_options.h"
 #include "legs.h"
 #include "modes.h"
+#include "output_file.h"
 #include "plot.h"
 #include "search.h"
 #include "stock.h"
@@ -56,6 +60,7 @@ struct Candidates {
   LegClasses classes;
   std::string error;
   std::string note;  // stock values the range left out, counted
+  uint64_t legs = 0;
 };
 
 // The parts of the fixed leg, if one is fixed.
@@ -73,7 +78,7 @@ Candidates MakeCandidates(const FindOptions& o, int maxParts) {
   size_t dropped = 0;
   if (o.stock) {
     StockRead read = ReadStockFile(*o.stock);
-    if (!read.error.empty()) return {{}, read.error, ""};
+    if (!read.error.empty()) return {{}, read.error, "", 0};
     // A stock file is the parts at hand: all of them, unless a range is asked for.
     for (const StockPart& p : read.parts) {
       if (!o.rangeGiven || (p.value.ToDouble() >= low && p.value.ToDouble() <= high)) stock.push_back(p);
@@ -87,8 +92,8 @@ Candidates MakeCandidates(const FindOptions& o, int maxParts) {
     note = std::string(kFindProgram) + ": " + std::to_string(dropped) + " stock value" + (dropped == 1 ? "" : "s") +
            " outside --range " + RangeText(o.range, "ohm") + " left out\n";
   if (stock.empty()) {
-    if (o.stock && !o.rangeGiven) return {{}, *o.stock + ": no part at hand (every number is 0)", note};
-    return {{}, "no part value from " + RangeText(o.range, "ohm"), note};
+    if (o.stock && !o.rangeGiven) return {{}, *o.stock + ": no part at hand (every number is 0)", note, 0};
+    return {{}, "no part value from " + RangeText(o.range, "ohm"), note, 0};
   }
   int otherParts = o.resistance ? 0 : 1;  // a resistance has no other leg
   if (const FixedLeg* fixed = OneFixedLeg(o)) {
@@ -104,10 +109,22 @@ Candidates MakeCandidates(const FindOptions& o, int maxParts) {
     }
   }
   int legParts = std::clamp(maxParts - otherParts, 1, 2);
+  uint64_t legs = LegCount(stock.size(), legParts >= 2 ? 3 : 2);
+  if (legs * kBytesPerLeg > kMemoryBudgetBytes) {
+    std::string from = o.stock ? "of " + *o.stock : std::string("of the series");
+    std::string text = "the " + std::to_string(stock.size()) + " part values " + from + " from " +
+                       RangeText(o.range, "ohm") + " make " + std::to_string(legs) + " legs of up to " +
+                       (legParts >= 2 ? "two parts" : "one part") + " (" + Bytes(legs * kBytesPerLeg) +
+                       " to build); at most " + std::to_string(kMemoryBudgetBytes / kBytesPerLeg) + " fit in " +
+                       Bytes(kMemoryBudgetBytes) + ": narrow --range";
+    if (o.stock) text += " or the file";
+    if (legParts >= 2) text += ", or give --max-parts 2 for legs of one part";
+    return {{}, text, note, legs};
+  }
   LegsBuilt built = BuildStockLegClasses(std::move(stock), legParts);
   if (built.error.empty() && built.classes.size() == 0)
-    return {{}, *o.stock + ": no part at hand once the fixed leg has its parts", note};
-  return {std::move(built.classes), built.error, note};
+    return {{}, *o.stock + ": no part at hand once the fixed leg has its parts", note, legs};
+  return {std::move(built.classes), built.error, note, legs};
 }
 
 // The sets the search pairs: the candidates for both legs, or a fixed leg
@@ -161,11 +178,8 @@ std::vector<Relaxation> Relaxations(const Design& d) {
     all.push_back(r);
   }
   if (d.maxParts < kMaxDividerParts) {
-    // One part is no divider: the closest then are the two-part ones.
-    Relaxation r{d.maxParts == 1 ? std::string("no divider of 1 part: every divider has 2 or more")
-                                 : "no divider of at most " + std::to_string(d.maxParts) + " parts",
-                 d};
-    r.relaxed.maxParts = d.maxParts == 1 ? kMinDividerParts : kMaxDividerParts;
+    Relaxation r{"no divider of at most " + std::to_string(d.maxParts) + " parts", d};
+    r.relaxed.maxParts = kMaxDividerParts;
     r.morePartsNeeded = d.maxParts < 3;
     all.push_back(r);
   }
@@ -235,16 +249,23 @@ PlotSettings PlotText(const Design& d, const Found& found) {
 bool WritePlot(const std::string& path, const Found& found, const ListedRows& listed, const PlotSettings& settings,
                std::string& err) {
   PlotSample sample(kMaxPlotPoints, found.sample.size(), found.sampleStride, found.sample);
-  std::string svg = PlotSvg(sample, listed, settings);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  bool ok = f != nullptr && std::fwrite(svg.data(), 1, svg.size(), f) == svg.size();
-  int error = errno;
-  if (f != nullptr && std::fclose(f) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) err += std::string(kFindProgram) + ": " + path + ": " + std::strerror(error) + "\n";
-  return ok;
+  std::string error;
+  if (ReplaceFile(path, PlotSvg(sample, listed, settings), error)) return true;
+  err += std::string(kFindProgram) + ": " + error + "\n";
+  return false;
+}
+
+// Why the plot or standard output would replace the stock file being read;
+// empty when neither does.
+std::string OutputIntoStock(const FindOptions& o, bool toStdout) {
+  if (!o.stock) return "";
+  int fd = open(o.stock->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";  // the read says why
+  std::string refused;
+  if (o.plot && SameFile(fd, *o.plot)) refused = *o.plot + ": --plot names the stock file being read; give another file";
+  else if (toStdout && WritesIntoInput(STDOUT_FILENO, fd)) refused = *o.stock + ": input file is output file";
+  close(fd);
+  return refused;
 }
 
 }  // namespace
@@ -259,7 +280,7 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
   FindOptions o;
   std::string message;
   if (!ParseFindOptions(args, o, message)) {
-    err += std::string(kFindProgram) + ": " + message + "\nTry '" + kFindProgram + " --help' for more information.\n";
+    err += UsageError(kFindProgram, message);
     return kFindUsage;
   }
   if (o.help) {
@@ -269,6 +290,10 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
   if (o.version) {
     out.Write(std::string(kFindProgram) + " " RESDIV_FIND_VERSION "\n");
     return kFindOk;
+  }
+  if (std::string refused = OutputIntoStock(o, dynamic_cast<StdoutSink*>(&out) != nullptr); !refused.empty()) {
+    err += std::string(kFindProgram) + ": " + refused + "\n";
+    return kFindNothing;
   }
   if (o.upper && o.lower) {
     std::string report;
@@ -301,7 +326,26 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
   int threads = o.threads > 0 ? o.threads : AvailableProcessors();
   Listing listing = o.listing;
   if (o.plot) listing.plotPoints = kMaxPlotPoints;
+  // Each thread keeps lists of its own: as many threads as the budget holds.
+  int partCounts = std::min(kMaxDividerParts, std::max(kMinDividerParts, o.design.maxParts)) - kMinDividerParts + 1;
+  threads = ThreadsWithinBudget(threads, candidates.legs, listing.top, partCounts);
+  if (threads == 0) {
+    uint64_t rows = listing.top * static_cast<uint64_t>(partCounts);
+    err += std::string(kFindProgram) + ": --top " + std::to_string(listing.top) + " keeps up to " +
+           std::to_string(rows) + " dividers three times over (" + Bytes(3 * rows * kBytesPerKeptRow) +
+           "), more than the " + Bytes(kMemoryBudgetBytes) + " a search may take beside its " +
+           std::to_string(candidates.legs) + " legs: give a smaller --top\n";
+    return kFindNothing;
+  }
+  // Every row of --top 0 is held by a thread's list, the merge and the result.
+  if (listing.top == 0) listing.keptRowsLimit = KeptRowsBudget(candidates.legs) / 3;
   Found found = FindDividers(o.design, *sides.uppers, *sides.lowers, listing, threads);
+  if (found.overBudget) {
+    err += std::string(kFindProgram) + ": more than " + std::to_string(listing.keptRowsLimit) +
+           " dividers meet the limits, more than --top 0 lists within " + Bytes(kMemoryBudgetBytes) +
+           ": give --top N, or narrow --accuracy, --range or --max-parts\n";
+    return kFindNothing;
+  }
   if (found.rows.empty()) {
     err += Explain(o, candidates.classes, fixed, threads);
     return kFindNothing;

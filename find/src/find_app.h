@@ -6,18 +6,18 @@
 //        "resdiv-find: no divider within 1% of 3 V loaded; closest with 2 parts: ..."
 //      or a file that cannot be read or written:
 //        "resdiv-find: parts.txt:3: '4k7k': two multipliers"
-//   2  usage error: "resdiv-find: unrecognized or ambiguous option '--foo'"
-//      and a hint line
+//   2  usage error: "resdiv-find: unrecognized option '--foo'" and a hint line
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "output.h"
 
 inline constexpr int kFindOk = 0;
 inline constexpr int kFindNothing = 1;
-inline constexpr int kFindUsage = 2;
+inline constexpr int kFindUsage = kExitUsage;
 
 // The processors this process may run on (its affinity mask, as taskset
 // sets it), at least 1: the default number of search threads.

@@ -1,11 +1,12 @@
-// The command line of resdiv-find, parsed with getopt_long: long options
-// with "--name value" or "--name=value", unambiguous prefixes, -h.
+// The command line of resdiv-find: one table of its options, parsed through
+// the shared command line (getopt_long), --help written from the same table.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "design.h"
 #include "legs.h"
 #include "eseries.h"
@@ -15,6 +16,8 @@
 
 inline constexpr char kFindProgram[] = "resdiv-find";
 inline constexpr long kMaxTop = 100000;
+inline constexpr double kDefaultRangeMin = 1.0;   // ohms
+inline constexpr double kDefaultRangeMax = 10e6;  // ohms
 
 // A leg as the output writes it: "10k", "10k+1k", "10k||10k".
 struct FixedLeg {
@@ -27,7 +30,7 @@ struct FindOptions {
   Design design;
   Series series = Series::kE96;
   std::optional<std::string> stock;
-  Range range{1.0, 10e6};  // ohms, per part
+  Range range{kDefaultRangeMin, kDefaultRangeMax};  // ohms, per part
   bool rangeGiven = false;  // a stock file's values are all used without --range
   std::optional<FixedLeg> upper;  // --upper: the search runs over the lower leg alone
   std::optional<FixedLeg> lower;  // --lower; with both, the one divider is checked
@@ -39,6 +42,18 @@ struct FindOptions {
   bool help = false;
   bool version = false;
 };
+
+// Which options were given, for the checks of those that only make sense
+// together (Consistent in find_options.cpp).
+struct FindSeen {
+  bool vin = false, vref = false, vout = false, tempco = false, temp = false, loadTolerance = false,
+       vrefTolerance = false, series = false;
+};
+
+// The table: every option, its help, and its handler, which fills options
+// and seen.  --help is written from it, and a test finds each of its options
+// in --help and the manual page.
+std::vector<Option> FindOptionTable(FindOptions& options, FindSeen& seen);
 
 // Fills options from the arguments after the program name.  Returns false
 // with a message for a usage error:

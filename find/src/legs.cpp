@@ -3,11 +3,22 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdio>
 #include <tuple>
 
 namespace {
 
 __extension__ typedef unsigned __int128 Wide;
+
+// A value in a message: its RKM code, or four digits and an exponent where
+// the code would run to dozens of digits (1e300 -> "1e+300 ohms").
+std::string MessageValue(const Decimal& ohms) {
+  std::string code = RkmText(ohms);
+  if (code.size() <= 16) return code;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4g ohms", ohms.ToDouble());
+  return text;
+}
 
 // Part values as integers of one decimal step below 2^40: products of two
 // stay below 2^80, sums below 2^41, and the cross products of a comparison
@@ -181,8 +192,8 @@ LegsBuilt LegBuilder::Build(std::vector<StockPart> stock, int maxLegParts) {
     uint64_t u = static_cast<uint64_t>(v.mantissa);
     for (int e = finest; e < v.exponent && u < kMaxUnits; ++e) u *= 10;
     if (u >= kMaxUnits) {
-      built.error = "the resistances span too many digits (" + RkmText(c.parts.front()) + " to " +
-                    RkmText(c.parts.back()) + "): at most 12 from the smallest step to the largest value";
+      built.error = "the resistances span too many digits (" + MessageValue(c.parts.front()) + " to " +
+                    MessageValue(c.parts.back()) + "): at most 12 from the smallest step to the largest value";
       return built;
     }
     units.push_back(u);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <atomic>
+#include <exception>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -15,14 +18,30 @@ constexpr double kStopMarginSteps = kWiden * 1e12;
 // Upper classes handed to a thread at a time.
 constexpr size_t kChunk = 512;
 
+// The rows every thread keeps for --top 0, counted against the limit.
+struct KeptCount {
+  uint64_t limit = 0;  // 0: no bound
+  std::atomic<uint64_t> rows{0};
+  std::atomic<bool> over{false};
+};
+
 class PartLists {
  public:
-  explicit PartLists(const Listing& listing) : lists_(kMaxDividerParts + 1, TopList(listing.top, listing.by)) {}
+  PartLists(const Listing& listing, KeptCount* count = nullptr)
+      : lists_(kMaxDividerParts + 1, TopList(listing.top, listing.by)),
+        count_(listing.top == 0 && listing.keptRowsLimit != 0 ? count : nullptr) {}
   TopList& operator[](int parts) { return lists_[static_cast<size_t>(parts)]; }
   const TopList& operator[](int parts) const { return lists_[static_cast<size_t>(parts)]; }
+  // One more row kept.
+  void Kept() {
+    if (count_ != nullptr && count_->rows.fetch_add(1, std::memory_order_relaxed) + 1 > count_->limit)
+      count_->over.store(true, std::memory_order_relaxed);
+  }
+  bool OverBudget() const { return count_ != nullptr && count_->over.load(std::memory_order_relaxed); }
 
  private:
   std::vector<TopList> lists_;  // indexed by the part count
+  KeptCount* count_;
 };
 
 // A fixed scramble of the upper class (splitmix64's finaliser), so that the
@@ -101,6 +120,7 @@ void Offer(const Design& d, const LegClasses& uppers, const LegClasses& lowers, 
   row.upper = uppers.Name(a.upper);
   row.lower = lowers.Name(a.lower);
   list.Offer(std::move(row));
+  lists.Kept();
 }
 
 // The lower classes [begin, end) of one upper class worth testing.
@@ -217,7 +237,7 @@ uint64_t SearchUpper(const Design& d, const LegClasses& uppers, const LegClasses
     WalkBounds b{ErrorKey(MonotoneValue(d, Monotone::kLoaded, upper, lower), d.vout),
                  by == SortKey::kWorst ? FarCorner(d, upper, lower, upwards == rises) : 0,
                  MonotoneValue(d, Monotone::kCurrent, upper, lower) * 1000};
-    return !Hopeless(lists, fewest, d.maxParts, by, b);
+    return !lists.OverBudget() && !Hopeless(lists, fewest, d.maxParts, by, b);
   };
   size_t target = by == SortKey::kCurrent ? s.end : FirstPast(d, c, Monotone::kLoaded, upper, s, d.vout, rises, true);
   for (size_t l = target; l < s.end && visit(l, true); ++l) {
@@ -252,26 +272,54 @@ Found Merge(std::vector<PartLists>& perThread, const std::vector<Sampler>& sampl
 Found FindDividers(const Design& design, const LegClasses& uppers, const LegClasses& lowers, const Listing& listing,
                    int threads) {
   size_t workers = static_cast<size_t>(std::max(1, threads));
-  std::vector<PartLists> perThread(workers, PartLists(listing));
+  KeptCount kept;
+  kept.limit = listing.keptRowsLimit;
+  std::vector<PartLists> perThread;
+  perThread.reserve(workers);
+  for (size_t w = 0; w < workers; ++w) perThread.emplace_back(listing, &kept);
   std::vector<Sampler> samplers(workers, Sampler(listing.plotPoints, lowers.size()));
   std::atomic<size_t> next{0};
   std::atomic<uint64_t> evaluated{0};
+  // The first failure of any thread (memory, mostly), raised again here once
+  // every thread has ended; the others stop taking work.
+  std::mutex failedMutex;
+  std::exception_ptr failed;
   auto work = [&](size_t w) {
     uint64_t mine = 0;
-    for (size_t begin; (begin = next.fetch_add(kChunk)) < uppers.size();) {
-      size_t end = std::min(uppers.size(), begin + kChunk);
-      // Largest upper legs first: they give the smallest currents, so that
-      // the lists' bars are low from the start when ranking by current (E96,
-      // two cores: 5.0 s in ascending order, 0.2 s in descending).
-      for (size_t i = begin; i < end; ++i)
-        mine += SearchUpper(design, uppers, lowers, uppers.size() - 1 - i, listing.by, perThread[w], samplers[w]);
+    try {
+      for (size_t begin; !perThread[w].OverBudget() && (begin = next.fetch_add(kChunk)) < uppers.size();) {
+        size_t end = std::min(uppers.size(), begin + kChunk);
+        // Largest upper legs first: they give the smallest currents, so that
+        // the lists' bars are low from the start when ranking by current (E96,
+        // two cores: 5.0 s in ascending order, 0.2 s in descending).
+        for (size_t i = begin; i < end; ++i)
+          mine += SearchUpper(design, uppers, lowers, uppers.size() - 1 - i, listing.by, perThread[w], samplers[w]);
+      }
+    } catch (...) {
+      next = uppers.size();
+      std::lock_guard<std::mutex> lock(failedMutex);
+      if (!failed) failed = std::current_exception();
     }
     evaluated += mine;
   };
+  // A thread that cannot start (a process limit, no address space for its
+  // stack) leaves its share to the others: the calling thread can do it all.
   std::vector<std::thread> pool;
-  for (size_t w = 1; w < workers; ++w) pool.emplace_back(work, w);
+  for (size_t w = 1; w < workers; ++w) {
+    try {
+      pool.emplace_back(work, w);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
   work(0);
   for (std::thread& t : pool) t.join();
+  if (failed) std::rethrow_exception(failed);
+  if (kept.over) {
+    Found found;
+    found.overBudget = true;
+    return found;
+  }
   return Merge(perThread, samplers, listing, evaluated);
 }
 

@@ -48,6 +48,9 @@ struct Listing {
   size_t top = 5;  // per part count; 0 for every divider
   SortKey by = SortKey::kError;
   size_t plotPoints = 0;  // at most this many accepted dividers sampled; 0 for none
+  // With top 0, the search stops once it keeps more rows than this, all
+  // threads together; 0 for no bound.
+  uint64_t keptRowsLimit = 0;
 };
 
 struct Found {
@@ -58,6 +61,9 @@ struct Found {
   // The accepted dividers at every sampleStride-th position, in pair order.
   std::vector<PlotPoint> sample;
   uint64_t sampleStride = 1;
+  // More dividers met the limits than keptRowsLimit: rows and sample are
+  // incomplete and empty.
+  bool overBudget = false;
 };
 
 // Every divider of an upper leg from uppers and a lower one from lowers:

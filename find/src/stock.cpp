@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -171,7 +172,12 @@ StockRead ReadStockFile(const std::string& path) {
   std::string text;
   char chunk[65536];
   size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
+  while (text.size() <= kMaxStockBytes && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
+  if (text.size() > kMaxStockBytes) {
+    std::fclose(file);
+    failed.error = path + ": larger than " + std::to_string(kMaxStockBytes >> 20) + " MiB: not a list of parts at hand";
+    return failed;
+  }
   // A directory opens, and its first read fails with EISDIR.
   int error = std::ferror(file) ? errno : 0;
   std::fclose(file);

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,13 @@ struct StockRead {
   std::string error;             // empty when the file was read
 };
 
+// Reading stops past this size ("/dev/zero" ends): a drawer of parts is a
+// few kilobytes, and E192 over 1 ohm..10 Gohm is 1,921 lines.
+inline constexpr size_t kMaxStockBytes = size_t{4} << 20;
+
 StockRead ReadStockText(const std::string& name, const std::string& text);
-// Opens and reads the file; an unreadable one is "NAME: No such file or directory".
+// Opens and reads the file; an unreadable one is "NAME: No such file or directory",
+// a larger one "NAME: larger than 4 MiB: not a list of parts at hand".
 StockRead ReadStockFile(const std::string& path);
 
 // Bytes as a message may show them: printable ASCII as it is, a backslash

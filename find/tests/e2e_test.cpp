@@ -22,7 +22,7 @@ Result Find(const std::vector<std::string>& args, const TempDir& dir, const std:
 // Runs one of the Python checkers on a file; its standard output, or "FAILED".
 std::string RunChecker(const char* script, const std::string& file, const TempDir& dir) {
   std::string result = dir.File("checker.out");
-  std::string command = std::string(FIND_PYTHON3) + " " + RANK_TEST_SCRIPTS + "/" + script + " '" + file + "' > '" +
+  std::string command = std::string(RESDIV_PYTHON3) + " " + RESDIV_TESTING_DIR + "/" + script + " '" + file + "' > '" +
                         result + "' 2>&1";
   int status = std::system(command.c_str());
   std::string text = ranktest::ReadFile(result);
@@ -133,9 +133,6 @@ TEST(FindEndToEnd, NoResultSaysWhy) {
       {{"--vin", "24", "--vout", "3", "--series", "E3", "--max-parts", "2", "--accuracy", "0.0001%", "--current",
         "..1m", "--ri", "1M.."},
        "resdiv-find: no divider meets the limits, nor all of them but any one\n"},
-      {{"--vin", "5", "--vout", "2.5", "--max-parts", "1"},
-       "resdiv-find: no divider of 1 part: every divider has 2 or more; closest with 2 parts: 10M / 10M at 2.5 V "
-       "(+0%, Ri 5 Mohm, 250 nA)\n"},
   };
   for (const Case& c : cases) {
     Result r = Find(c.args, dir);
@@ -154,19 +151,23 @@ TEST(FindEndToEnd, UsageErrors) {
   };
   const Case cases[] = {
       {{"--vin", "24", "--vout", "3", "--tolerance", "1"},
-       "invalid argument '1' for '--tolerance': a percentage needs its '%' sign"},
+       "invalid argument '1' for '--tolerance': a percentage needs its '%' sign: '--tolerance 1%'"},
       {{"--vin", "24", "--vout", "3", "--accuracy", "0.5"},
-       "invalid argument '0.5' for '--accuracy': a percentage needs its '%' sign"},
+       "invalid argument '0.5' for '--accuracy': a percentage needs its '%' sign: '--accuracy 0.5%'"},
       {{"--vin", "24", "--vout", "3", "--tempco", "50", "--temp", "0..70"},
        "invalid argument '50' for '--tempco': a temperature coefficient needs its unit 'ppm'"},
       {{"--vin", "24", "--vout", "3", "--load", "4k7k"}, "invalid argument '4k7k' for '--load': two multipliers"},
       {{"--vin", "24", "--vout", "3", "--range", "1..2..3"},
-       "invalid argument '1..2..3' for '--range': expected digits on both sides of '.'"},
-      {{"--vin", "24", "--vout", "3", "--ri", "10k"}, "invalid argument '10k' for '--ri': expected MIN..MAX"},
-      {{"--vin", "24", "--vout", "3", "--top", "0"},
-       "invalid argument '0' for '--top': expected a whole number from 1 to 100000"},
+       "invalid argument '1..2..3' for '--range': MAX '2..3': expected digits on both sides of '.'"},
+      {{"--vin", "24", "--vout", "3", "--ri", "10k"},
+       "invalid argument '10k' for '--ri': expected a range MIN..MAX, not one value: '10k..' for at least 10k, "
+       "'..10k' for at most"},
+      {{"--vin", "24", "--vout", "3", "--top", "+1"},
+       "invalid argument '+1' for '--top': expected a whole number from 0 to 100000"},
       {{"--vin", "24", "--vout", "3", "--max-parts", "5"},
-       "invalid argument '5' for '--max-parts': expected a whole number from 1 to 4"},
+       "invalid argument '5' for '--max-parts': expected a whole number from 2 to 4"},
+      {{"--vin", "24", "--vout", "3", "--max-parts", "1"},
+       "invalid argument '1' for '--max-parts': expected a whole number from 2 to 4"},
       {{"--vin", "24", "--vout", "3", "--series", "E25"},
        "invalid argument 'E25' for '--series': expected E3, E6, E12, E24, E48, E96 or E192"},
       {{"--vin", "24", "--vout", "3", "--by", "cost"},
@@ -182,8 +183,9 @@ TEST(FindEndToEnd, UsageErrors) {
       {{"--vin", "24", "--vout", "3", "--tempco", "50ppm"}, "options '--tempco' and '--temp' go together"},
       {{"--vin", "24", "--vout", "3", "--load-tolerance", "5%"}, "option '--load-tolerance' needs '--load'"},
       {{"--vin", "24", "--vout", "3", "--vref-tolerance", "1%"}, "option '--vref-tolerance' needs '--vref'"},
-      {{"--vin", "24", "--vout", "3", "--frobnicate"}, "unrecognized or ambiguous option '--frobnicate'"},
-      {{"--vin", "24", "--vout", "3", "--t", "5"}, "unrecognized or ambiguous option '--t'"},
+      {{"--vin", "24", "--vout", "3", "--frobnicate"}, "unrecognized option '--frobnicate'"},
+      {{"--vin", "24", "--vout", "3", "--t", "5"},
+       "option '--t' is ambiguous; possibilities: '--tolerance' '--tempco' '--temp' '--top' '--threads'"},
       {{"--vin", "24", "--vout"}, "option '--vout' requires an argument"},
       {{"--help=x"}, "option '--help' doesn't allow an argument"},
       {{"-x"}, "invalid option -- 'x'"},

@@ -28,5 +28,5 @@ timed() {
   done
 }
 timed "awk 'END {print NR}'" awk 'END {print NR}' "$report"
-timed "resdiv-rank --load 35" "$rank" --load 35 "$report"
-timed "resdiv-rank --load 35 --plot" "$rank" --load 35 --plot "$dir/plot.svg" "$report"
+timed "resdiv-rank --load 35k" "$rank" --load 35k "$report"
+timed "resdiv-rank --load 35k --plot" "$rank" --load 35k --plot "$dir/plot.svg" "$report"

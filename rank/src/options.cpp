@@ -1,211 +1,122 @@
 #include "options.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <string_view>
+#include <type_traits>
+
+#include "quantity.h"
 
 namespace {
 
-enum class Id { kHelp, kVersion, kVin, kVout, kLoad, kTolerance, kTop, kMaxParts, kBy, kFormat, kPlot, kAccuracy };
-
-struct LongOption {
-  const char* name;
-  Id id;
-  bool takesValue;
-};
-
-constexpr LongOption kLongOptions[] = {
-    {"help", Id::kHelp, false},         {"version", Id::kVersion, false},   {"vin", Id::kVin, true},
-    {"vout", Id::kVout, true},          {"load", Id::kLoad, true},          {"tolerance", Id::kTolerance, true},
-    {"top", Id::kTop, true},            {"max-parts", Id::kMaxParts, true}, {"by", Id::kBy, true},
-    {"format", Id::kFormat, true},      {"plot", Id::kPlot, true},          {"accuracy", Id::kAccuracy, true},
-};
-
-bool ToDouble(const std::string& text, double& value) {
-  if (text.empty() || text.find_first_of(" \t\n") != std::string::npos) return false;
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtod(text.c_str(), &end);
-  return *end == '\0' && errno == 0 && std::isfinite(value);
-}
-
-bool ToCount(const std::string& text, long long low, long long high, long long& value) {
-  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtoll(text.c_str(), &end, 10);
-  return *end == '\0' && errno == 0 && value >= low && value <= high;
-}
-
-// Applies one option's value; false when the value is not acceptable.
-bool Apply(Id id, const std::string& value, Options& o) {
-  double number = 0;
-  long long count = 0;
-  switch (id) {
-    case Id::kVin:
-      if (!ToDouble(value, number)) return false;
-      o.vin = number;
-      return true;
-    case Id::kVout:
-      // The error is relative to the target, so the target cannot be 0.
-      if (!ToDouble(value, number) || number == 0) return false;
-      o.vout = number;
-      return true;
-    case Id::kLoad:
-      if (!ToDouble(value, number) || !(number > 0)) return false;
-      o.loadKohm = number;
-      return true;
-    case Id::kTolerance:
-      if (!ToDouble(value, number) || number < 0 || number >= 100) return false;
-      o.tolerancePct = number;
-      return true;
-    case Id::kTop:
-      if (!ToCount(value, 0, 1000000000, count)) return false;
-      o.top = static_cast<size_t>(count);
-      return true;
-    case Id::kMaxParts:
-      if (!ToCount(value, 2, 4, count)) return false;
-      o.maxParts = static_cast<int>(count);
-      return true;
-    case Id::kBy:
-      if (value == "error") o.by = SortKey::kError;
-      else if (value == "worst") o.by = SortKey::kWorst;
-      else if (value == "parts") o.by = SortKey::kParts;
-      else if (value == "current") o.by = SortKey::kCurrent;
-      else return false;
-      return true;
-    case Id::kFormat:
-      if (value == "table") o.format = Format::kTable;
-      else if (value == "csv") o.format = Format::kCsv;
-      else if (value == "json") o.format = Format::kJson;
-      else return false;
-      return true;
-    case Id::kPlot:
-      if (value.empty()) return false;
-      o.plot = value;
-      return true;
-    case Id::kAccuracy:
-      if (!ToDouble(value, number) || !(number > 0)) return false;
-      o.accuracyPct = number;
-      return true;
-    case Id::kHelp:
-    case Id::kVersion:
-      break;
+template <typename T, typename Slot>
+bool Take(Parsed<T> parsed, Slot& slot, std::string& reason) {
+  if (!parsed) {
+    reason = parsed.reason;
+    return false;
   }
-  return false;
+  slot = static_cast<std::remove_reference_t<Slot>>(*parsed.value);
+  return true;
+}
+
+template <typename Enum>
+bool TakeChoice(std::string_view text, std::initializer_list<std::string_view> names, Enum& slot,
+                std::string& reason) {
+  Choice c = ParseChoice(text, names);
+  if (!c.ok) {
+    reason = c.reason;
+    return false;
+  }
+  slot = static_cast<Enum>(c.index);
+  return true;
+}
+
+// Digits, a point and an exponent only: no multiplier, no unit.
+bool Bare(std::string_view text) { return text.find_first_not_of("0123456789.eE+-") == std::string_view::npos; }
+
+// The load, a resistance.  Before the units were shared, a bare number here
+// was kilohms; it would be ohms now, so it is refused rather than read
+// 1000 times smaller.
+Parsed<double> Load(std::string_view text) {
+  Parsed<double> ohms = ParseOhms(text);
+  if (ohms && Bare(text)) {
+    std::string t(text);
+    return {std::nullopt, "a bare number was kilohms in resdiv-rank and would be ohms now: '--load " + t +
+                              "k' for " + t + " kilohms, '--load " + t + "R' for " + t + " ohms"};
+  }
+  return ohms;
 }
 
 }  // namespace
 
-bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& message) {
-  bool haveOperand = false;
-  bool optionsEnded = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    std::string operand;
-    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
-      operand = arg;
-    } else if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    } else if (arg[1] != '-') {
-      // The one short option is -h; GNU reports the first unknown letter.
-      if (arg == "-h") {
-        options.help = true;
-        return true;
-      }
-      message = std::string("invalid option -- '") + (arg[1] == 'h' ? arg[2] : arg[1]) + "'";
-      return false;
-    } else {
-      // Step 1: the name, exact or an unambiguous prefix.
-      std::string_view body = std::string_view(arg).substr(2);
-      size_t eq = body.find('=');
-      std::string_view name = body.substr(0, eq);
-      const LongOption* found = nullptr;
-      int matches = 0;
-      for (const LongOption& o : kLongOptions) {
-        std::string_view full = o.name;
-        if (full == name) {
-          found = &o;
-          matches = 1;
-          break;
-        }
-        if (full.substr(0, name.size()) == name) {
-          found = &o;
-          ++matches;
-        }
-      }
-      if (matches == 0 || name.empty()) {
-        message = "unrecognized option '" + arg + "'";
-        return false;
-      }
-      if (matches > 1) {
-        message = "option '--" + std::string(name) + "' is ambiguous";
-        return false;
-      }
-      std::string shown = std::string("--") + found->name;
-      // Step 2: its value, from "=value" or the next argument.
-      if (!found->takesValue) {
-        if (eq != std::string_view::npos) {
-          message = "option '" + shown + "' doesn't allow an argument";
-          return false;
-        }
-        if (found->id == Id::kHelp) options.help = true;
-        if (found->id == Id::kVersion) options.version = true;
-        return true;
-      }
-      std::string value;
-      if (eq != std::string_view::npos) {
-        value = std::string(body.substr(eq + 1));
-      } else if (i + 1 < args.size()) {
-        value = args[++i];
-      } else {
-        message = "option '" + shown + "' requires an argument";
-        return false;
-      }
-      if (!Apply(found->id, value, options)) {
-        message = "invalid argument '" + value + "' for '" + shown + "'";
-        return false;
-      }
-      continue;
-    }
-    if (haveOperand) {
-      message = "extra operand '" + operand + "'";
-      return false;
-    }
-    options.report = operand;
-    haveOperand = true;
+std::vector<Option> RankOptionTable(RankOptions& o) {
+  using R = std::string&;
+  using V = std::string_view;
+  return {
+      {"vin", 0, "V", "input voltage (default: the report's header)", "--vin 12", "Circuit",
+       [&](V v, R why) { return Take(ParseQuantity(v, 'V', true), o.vin, why); }},
+      {"vout", 0, "V", "target output voltage, not 0\n(default: the report's header)", "--vout 3.3", "Circuit",
+       [&](V v, R why) {
+         Parsed<double> volts = ParseQuantity(v, 'V', true);
+         // The error is relative to the target, so the target cannot be 0.
+         if (volts && *volts.value == 0) volts = {std::nullopt, "the target cannot be 0"};
+         return Take(volts, o.vout, why);
+       }},
+      {"load", 0, "OHMS", "load across the output (default: none)", "--load 35k", "Circuit",
+       [&](V v, R why) { return Take(Load(v), o.loadOhms, why); }},
+      {"tolerance", 0, "PCT", "tolerance of every part (default 1%)", "--tolerance 5%", "Circuit",
+       [&](V v, R why) { return Take(PercentOption("--tolerance", v), o.tolerance, why); }},
+      {"top", 0, "N", "list the best N dividers, 0 for every one\n(default 20)", "--top 10", "Output",
+       [&](V v, R why) { return Take(ParseCount(v, 0, kMaxRankTop), o.top, why); }},
+      {"max-parts", 0, "N", "list only dividers of at most N resistors,\n2 to 4 (default 4)", "--max-parts 2",
+       "Output", [&](V v, R why) { return Take(ParseCount(v, 2, 4), o.maxParts, why); }},
+      {"by", 0, "KEY", "rank by error (default), worst, parts\nor current", "--by worst", "Output",
+       [&](V v, R why) { return TakeChoice(v, {"error", "worst", "parts", "current"}, o.by, why); }},
+      {"format", 0, "FORMAT", "table (default), csv or json", "--format csv", "Output",
+       [&](V v, R why) { return TakeChoice(v, {"table", "csv", "json"}, o.format, why); }},
+      {"plot", 0, "FILE.svg", "also draw the dividers of at most --max-parts\nparts: Ri against the error, the listed ones\nnumbered", "--plot best.svg", "Output",
+       [&](V v, R why) {
+         if (!PlotNameOk(v, why)) return false;
+         o.plot = std::string(v);
+         return true;
+       }},
+      {"accuracy", 0, "PCT", "shade in the plot the accuracy window resdiv\nwas given (its answer 0.02 is 2%), which the\nreport does not record", "--accuracy 2%", "Output",
+       [&](V v, R why) { return Take(PercentOption("--accuracy", v), o.accuracy, why); }},
+      {"help", 'h', "", "show this help and exit", "", "Other", [&](V, R) { return o.help = true; }, true},
+      {"version", 0, "", "show the version and exit", "", "Other", [&](V, R) { return o.version = true; }, true},
+  };
+}
+
+bool ParseRankOptions(const std::vector<std::string>& args, RankOptions& options, std::string& message) {
+  CommandLine line = ParseCommandLine(RankOptionTable(options), args);
+  if (!line.ok) {
+    message = line.message;
+    return false;
   }
+  if (line.ended) return true;
+  if (line.operands.size() > 1) {
+    message = "extra operand '" + line.operands[1] + "'";
+    return false;
+  }
+  if (!line.operands.empty()) options.report = line.operands.front();
   return true;
 }
 
-std::string HelpText() {
-  return "Usage: resdiv-rank [OPTION]... [REPORT]\n"
-         "Rank the dividers of a resdiv report (default: rcon.txt) and list the best.\n"
-         "With REPORT '-', read standard input.\n"
-         "\n"
-         "  --vin V            input voltage (default: the report's header)\n"
-         "  --vout V           target output voltage, not 0 (default: the report's header)\n"
-         "  --load KOHM        load across the output in kilohms (default: no load)\n"
-         "  --tolerance PCT    tolerance of every part in percent, 0 to below 100\n"
-         "                     (default 1), for the worst-case output\n"
-         "  --top N            list the best N dividers, 0 for all (default 20)\n"
-         "  --max-parts N      list only dividers of at most N resistors, 2 to 4 (default 4)\n"
-         "  --by KEY           rank by error (default), worst, parts or current\n"
-         "  --format FORMAT    table (default), csv or json\n"
-         "  --plot FILE.svg    also draw the dividers of at most --max-parts parts:\n"
-         "                     Ri against the error, the listed ones numbered\n"
-         "  --accuracy PCT     shade the accuracy window resdiv was given, in percent\n"
-         "                     (its answer 0.02 is 2); the report does not record it\n"
-         "  -h, --help         show this help and exit\n"
-         "      --version      show the version and exit\n"
-         "\n"
-         "Ranking by error: the smallest error of the loaded output, then fewer\n"
-         "parts, then the narrower worst-case range, then the smaller current.\n"
-         "The worst case puts every part at its lowest or highest value.  The current\n"
-         "is the unloaded divider's, in mA; Ri is the divider's internal resistance.\n"
-         "\n"
-         "Exit status: 0 on success, 1 for bad data or an unreadable file, 2 for a\n"
-         "usage error.\n";
+std::string RankHelpText() {
+  RankOptions unused;
+  HelpPage page;
+  page.usage = {"resdiv-rank [OPTION]... [REPORT]"};
+  page.about =
+      "Rank the dividers of a resdiv report (default: rcon.txt) and list the best.\n"
+      "With REPORT '-', read standard input.\n";
+  page.closing =
+      "Resistances: 35k, 4k7, 1M0, 220R; a bare number is in ohms.\n"
+      "Percentages need their '%'.\n"
+      "\n"
+      "Ranking by error: the smallest error of the loaded output, then fewer\n"
+      "parts, then the narrower worst-case range, then the smaller current.\n"
+      "The worst case puts every part at its lowest or highest value.  The current\n"
+      "is the unloaded divider's, in mA; Ri is the divider's internal resistance.\n"
+      "\n"
+      "Exit status: 0 on success, 1 for bad data or an unreadable file, 2 for a\n"
+      "usage error.\n";
+  return HelpText(page, RankOptionTable(unused));
 }

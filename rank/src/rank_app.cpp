@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include "figures.h"
+#include "names.h"
 #include "options.h"
+#include "output_file.h"
 #include "output.h"
 #include "plot.h"
 #include "ranking.h"
@@ -49,25 +51,9 @@ class InputFile {
   bool owned_ = false;
 };
 
-bool WriteWhole(const std::string& path, const std::string& text, std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  int savedErrno = errno;
-  if (std::fclose(f) != 0 && ok) {
-    ok = false;
-    savedErrno = errno;
-  }
-  if (!ok) error = path + ": " + std::strerror(savedErrno);
-  return ok;
-}
-
 // Which voltages come from the header, as it writes them: two decimals, so
 // 4.999 stands there as 5.00.  Empty when the options give both.
-std::string HeaderNote(const Options& options, const Header& header) {
+std::string HeaderNote(const RankOptions& options, const Header& header) {
   std::string vin = "Vin " + std::string(header.vinText) + " V";
   std::string vout = "target " + std::string(header.voutText) + " V";
   if (!options.vin && !options.vout)
@@ -86,6 +72,25 @@ std::string RefusedVoltage(const Circuit& circuit) {
   return "";
 }
 
+// Why the voltages in use would give some divider figures beyond double
+// precision; empty when every divider a report can name stays finite.  Parts
+// are whole ohms, at least 1, and a leg has at most kMaxLegParts of them, so
+// Ru + Rl is at least 2 / kMaxLegParts ohm: the current is at most
+// |Vin| * kMaxLegParts / 2 A, and |Vo - Vout| at most |Vin| + |Vout|, which
+// the error in % and the ranking's grid divide by |Vout|.
+std::string BeyondDouble(const Circuit& circuit) {
+  double vin = std::fabs(circuit.vin);
+  double vout = std::fabs(circuit.vout);
+  // Twice the bound, for the roundings on the way.
+  bool currentFinite = std::isfinite(vin * (kMaxLegParts / 2.0) * 1000 * 2);
+  bool errorFinite = std::isfinite((vin + vout) * (1e12 / vout) * 2);
+  if (currentFinite && errorFinite) return "";
+  char text[200];
+  std::snprintf(text, sizeof text, "input voltage %g V and target %g V give %s beyond double precision; give %s", circuit.vin,
+                circuit.vout, currentFinite ? "errors" : "currents", currentFinite ? "--vin and --vout closer in magnitude" : "a smaller --vin");
+  return text;
+}
+
 std::string NothingMatched(uint64_t dividers, int maxParts) {
   if (dividers == 0) return "nothing matched: the report holds no divider";
   std::string limit = std::to_string(maxParts) + " parts (--max-parts " + std::to_string(maxParts) + ")";
@@ -101,15 +106,14 @@ int RunRank(const std::vector<std::string>& args, std::string& out, std::string&
 }
 
 int RunRank(const std::vector<std::string>& args, TextSink& out, std::string& err) {
-  Options options;
+  RankOptions options;
   std::string message;
-  if (!ParseOptions(args, options, message)) {
-    err += Prefixed(message);
-    err += "Try 'resdiv-rank --help' for more information.\n";
+  if (!ParseRankOptions(args, options, message)) {
+    err += UsageError(kProgramName, message);
     return kExitUsage;
   }
   if (options.help) {
-    out.Write(HelpText());
+    out.Write(RankHelpText());
     return kExitOk;
   }
   if (options.version) {
@@ -122,6 +126,15 @@ int RunRank(const std::vector<std::string>& args, TextSink& out, std::string& er
   InputFile input(options.report);
   if (input.fd() < 0) {
     err += Prefixed(label + ": " + std::strerror(errno));
+    return kExitBadData;
+  }
+  // Nothing written may replace the report being read.
+  if (options.plot && SameFile(input.fd(), *options.plot)) {
+    err += Prefixed(*options.plot + ": --plot names the report being read; give another file");
+    return kExitBadData;
+  }
+  if (dynamic_cast<StdoutSink*>(&out) != nullptr && WritesIntoInput(STDOUT_FILENO, input.fd())) {
+    err += Prefixed(label + ": input file is output file");
     return kExitBadData;
   }
   // The header lines through a reader of its own; what it read beyond them
@@ -165,13 +178,13 @@ int RunRank(const std::vector<std::string>& args, TextSink& out, std::string& er
   Circuit circuit;
   circuit.vin = options.vin.value_or(header.vin);
   circuit.vout = options.vout.value_or(header.vout);
-  if (std::string refused = RefusedVoltage(circuit); !refused.empty()) {
+  if (std::string refused = RefusedVoltage(circuit); !refused.empty() || !(refused = BeyondDouble(circuit)).empty()) {
     err += Prefixed(label + ":1: " + refused);
     return kExitBadData;
   }
-  circuit.loaded = options.loadKohm.has_value();
-  circuit.loadOhms = options.loadKohm.value_or(0) * 1000;
-  circuit.tolerance = options.tolerancePct / 100;
+  circuit.loaded = options.loadOhms.has_value();
+  circuit.loadOhms = options.loadOhms.value_or(0);
+  circuit.tolerance = options.tolerance;
 
   // Step 2: every result line, streamed: the list and the sample are bounded.
   ScanSettings settings;
@@ -199,9 +212,9 @@ int RunRank(const std::vector<std::string>& args, TextSink& out, std::string& er
     PlotSettings plot;
     plot.title = title;
     plot.points = "dividers of at most " + std::to_string(options.maxParts) + " parts";
-    plot.window = options.accuracyPct.has_value();
-    plot.windowPct = options.accuracyPct.value_or(0);
-    if (!WriteWhole(*options.plot, PlotSvg(scanned.sample, listed, plot), message)) {
+    plot.window = options.accuracy.has_value();
+    plot.windowPct = options.accuracy.value_or(0) * 100;
+    if (!ReplaceFile(*options.plot, PlotSvg(scanned.sample, listed, plot), message)) {
       err += Prefixed(message);
       return kExitBadData;
     }

@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "output.h"
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitBadData = 1;
-inline constexpr int kExitUsage = 2;
+// kExitUsage (2) comes with the command line.
 
 // args excludes the program name; out receives the list (or help, version),
 // err the messages, each line ended by "\n".

@@ -6,8 +6,10 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <limits>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -153,7 +155,7 @@ class Scan {
       if (s_.top == 0) {
         w.all.Add(keys, row.upperName, row.upper, row.lowerName, row.lower);
       } else if (w.top.Wants(keys)) {
-        w.top.Offer(Ranked{keys, figures, std::string(row.upperName), std::string(row.lowerName)});
+        w.top.Offer(Ranked{keys, figures, LegNotation(row.upperName), LegNotation(row.lowerName)});
       }
     }
     if (b.end == Buffer::End::kTooLong) return Fail(b, line, TooLong());
@@ -225,16 +227,38 @@ ScanOutcome ScanResultLines(int fd, std::string_view begun, bool ended, int64_t 
   }
   Scan scan(settings, firstLine);
   std::vector<Worker> workers(static_cast<size_t>(threads), Worker(settings));
+  // The first failure of an evaluating thread (memory, mostly), raised again
+  // once every thread has ended; the buffers keep flowing back meanwhile, so
+  // that the reading thread never waits for one.
+  std::mutex failedMutex;
+  std::exception_ptr failed;
+  auto guarded = [&](auto&& step) {
+    try {
+      step();
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(failedMutex);
+      if (!failed) failed = std::current_exception();
+    }
+  };
+  auto evaluate = [&](Buffer* b, Worker& w) {
+    if (scan.Wanted(*b)) guarded([&] { scan.Evaluate(*b, w); });
+    free.Push(b);
+  };
+  // A thread that cannot start (a process limit, no address space for its
+  // stack) leaves the buffers to the others; with none, this thread
+  // evaluates each buffer right after reading it.
   std::vector<std::thread> pool;
   for (Worker& w : workers) {
-    pool.emplace_back([&scan, &w, &free, &filled, &settings] {
-      while (Buffer* b = filled.Pop()) {
-        if (scan.Wanted(*b)) scan.Evaluate(*b, w);
-        free.Push(b);
-      }
-      if (settings.top == 0) w.all.Sort(settings.by);
-    });
+    try {
+      pool.emplace_back([&w, &filled, &settings, &evaluate, &guarded] {
+        while (Buffer* b = filled.Pop()) evaluate(b, w);
+        if (settings.top == 0) guarded([&] { w.all.Sort(settings.by); });
+      });
+    } catch (const std::system_error&) {
+      break;
+    }
   }
+  const bool alone = pool.empty();
 
   // Step 1: this thread reads; a partial last line moves to the next buffer.
   std::string carry(begun);
@@ -278,11 +302,17 @@ ScanOutcome ScanResultLines(int fd, std::string_view begun, bool ended, int64_t 
     b->order = order;
     nextLine += static_cast<int64_t>(b->lines);
     Buffer::End bufferEnd = b->end;
-    filled.Push(b);
+    if (alone) {
+      evaluate(b, workers.front());
+    } else {
+      filled.Push(b);
+    }
     if (bufferEnd != Buffer::End::kMore) break;
   }
   filled.Close();
   for (std::thread& t : pool) t.join();
+  if (alone && settings.top == 0) guarded([&] { workers.front().all.Sort(settings.by); });
+  if (failed) std::rethrow_exception(failed);
 
   // Step 2: the first failure in the report, or the merged lists and sample.
   ScanOutcome outcome;

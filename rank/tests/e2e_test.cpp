@@ -16,6 +16,23 @@ namespace {
 
 using ranktest::RunProgram;
 
+// A report name in the lists' notation, built here for resdiv's shapes:
+// "4700" -> "4k7", "(100-10)" -> "100R+10R", "(3300||47000)" -> "3k3||47k".
+std::string Listed(const std::string& name) {
+  auto rkm = [](const std::string& digits) {
+    size_t group = std::min<size_t>((digits.size() - 1) / 3, 3);  // R, k, M, G
+    size_t before = digits.size() - 3 * group;
+    std::string after = digits.substr(before);
+    while (!after.empty() && after.back() == '0') after.pop_back();
+    return digits.substr(0, before) + "RkMG"[group] + after;
+  };
+  if (name[0] != '(') return rkm(name);
+  size_t join = name.find_first_of("-|");
+  size_t second = name.find_first_of("0123456789", join);
+  return rkm(name.substr(1, join - 1)) + (name[join] == '-' ? "+" : "||") +
+         rkm(name.substr(second, name.size() - 1 - second));
+}
+
 TEST(RankEndToEnd, TheBinaryOnFixtureFiles) {
   ranktest::TempDir dir;
   std::string report = std::string(ranktest::kHeader) + ranktest::ReportLine("1000", "1000") +
@@ -39,7 +56,8 @@ TEST(RankEndToEnd, TheBinaryOnFixtureFiles) {
       {{"none.txt"}, "", 1, "", "resdiv-rank: none.txt: No such file or directory\n"},
       {{"."}, "", 1, "", "resdiv-rank: .: Is a directory\n"},
       {{"--top", "x"}, "", 2, "",
-       "resdiv-rank: invalid argument 'x' for '--top'\nTry 'resdiv-rank --help' for more information.\n"},
+       "resdiv-rank: invalid argument 'x' for '--top': expected a whole number from 0 to 1000000000\n"
+       "Try 'resdiv-rank --help' for more information.\n"},
       {{"--help"}, "", 0, "Usage: resdiv-rank [OPTION]... [REPORT]\n", ""},
       {{"--version"}, "", 0, "resdiv-rank ", ""},
       {{"--plot", "no/such/dir/p.svg"}, "", 1, "", "resdiv-rank: no/such/dir/p.svg: No such file or directory\n"},
@@ -67,19 +85,25 @@ TEST(RankEndToEnd, ResdivThenRankWithTheLoad) {
   std::string report = ranktest::ReadFile(dir.File("rcon.txt"));
   std::vector<std::string> lines = ranktest::Lines(report);
   ASSERT_GT(lines.size(), 2u);
-  ranktest::Result rank = RunProgram({RANK_BINARY, "--load", "35", "--format", "csv"}, "", dir.path());
+  ranktest::Result rank = RunProgram({RANK_BINARY, "--load", "35k", "--format", "csv"}, "", dir.path());
   ASSERT_EQ(rank.code, 0) << rank.err;
   std::vector<std::vector<std::string>> records;
   ASSERT_TRUE(ranktest::ReadCsvStrict(rank.out, records));
   ASSERT_EQ(records.size(), 21u);
 
-  // Every listed row is a line of the report, named by its line number.
+  // Every listed row is a line of the report, named by its line number, its
+  // legs in the lists' notation.
   for (size_t i = 1; i < records.size(); ++i) {
     size_t line = std::stoul(records[i][column::kLine]);
     ASSERT_LT(line - 1, lines.size());
     const std::vector<std::string>& r = records[i];
-    EXPECT_EQ(lines[line - 1].rfind("UpperR" + r[column::kUpper] + " LowerR" + r[column::kLower] + " Vo=", 0), 0u)
-        << "row " << i << " line " << line;
+    const std::string& l = lines[line - 1];
+    ASSERT_EQ(l.rfind("UpperR", 0), 0u) << l;
+    std::string upper = l.substr(6, l.find(' ') - 6);
+    size_t lowerAt = l.find(" LowerR") + 7;
+    std::string lower = l.substr(lowerAt, l.find(' ', lowerAt) - lowerAt);
+    EXPECT_EQ(r[column::kUpper], Listed(upper)) << "row " << i << " line " << line;
+    EXPECT_EQ(r[column::kLower], Listed(lower)) << "row " << i << " line " << line;
   }
 
   // The first row has the smallest loaded error of every line, and the fewest

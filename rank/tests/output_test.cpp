@@ -19,7 +19,7 @@ namespace {
 // Runs one of the Python checkers on a file; its standard output, or "FAILED".
 std::string RunChecker(const char* script, const std::string& file, const ranktest::TempDir& dir) {
   std::string result = dir.File("checker.out");
-  std::string command = std::string(RANK_PYTHON3) + " " + RANK_TEST_SCRIPTS + "/" + script + " '" + file + "' > '" +
+  std::string command = std::string(RESDIV_PYTHON3) + " " + RESDIV_TESTING_DIR + "/" + script + " '" + file + "' > '" +
                         result + "' 2>&1";
   int status = std::system(command.c_str());
   std::string text = ranktest::ReadFile(result);
@@ -103,14 +103,14 @@ class RankFormats : public ::testing::Test {
 TEST_F(RankFormats, JsonReadsBackWithAJsonParser) {
   std::string out;
   std::string err;
-  ASSERT_EQ(RunRank({"--format=json", "--top", "12", "--load", "35", path_}, out, err), 0) << err;
+  ASSERT_EQ(RunRank({"--format=json", "--top", "12", "--load", "35k", path_}, out, err), 0) << err;
   std::string json = dir_.File("list.json");
   ranktest::WriteFile(json, out);
   std::vector<std::string> lines = ranktest::Lines(RunChecker("check_json.py", json, dir_));
   ASSERT_EQ(lines.size(), 12u) << out;
 
   std::string csv;
-  ASSERT_EQ(RunRank({"--format=csv", "--top", "12", "--load", "35", path_}, csv, err), 0) << err;
+  ASSERT_EQ(RunRank({"--format=csv", "--top", "12", "--load", "35k", path_}, csv, err), 0) << err;
   std::vector<std::vector<std::string>> records;
   ASSERT_TRUE(ranktest::ReadCsvStrict(csv, records));
   // The same rows, field by field, numbers compared as the doubles they denote.

@@ -103,7 +103,7 @@ TEST(RankApp, ReportsAndTheirMessages) {
     if (c.content != nullptr) ranktest::WriteFile(path, c.content);
     std::string out;
     std::string err;
-    int code = RunRank({"--load", "35", path}, out, err);
+    int code = RunRank({"--load", "35k", path}, out, err);
     std::string expected = c.message;
     if (size_t at = expected.find("{P}"); at != std::string::npos) expected.replace(at, 3, path);
     expected = "resdiv-rank: " + expected + "\n";
@@ -134,7 +134,7 @@ TEST(RankApp, HeaderOnlyReportIsAnEmptyList) {
   for (const Case& c : cases) {
     std::string out;
     std::string err;
-    EXPECT_EQ(RunRank({"--format", c.format, "--vin", "10", "--vout", "5", "--load", "35", path}, out, err), 0);
+    EXPECT_EQ(RunRank({"--format", c.format, "--vin", "10", "--vout", "5", "--load", "35k", path}, out, err), 0);
     EXPECT_EQ(out, c.expected) << c.format;
     EXPECT_EQ(err, "resdiv-rank: nothing matched: the report holds no divider\n");
   }
@@ -154,24 +154,24 @@ TEST(RankApp, NotesAndTheHeadersWordsForNonFiniteVoltages) {
   const std::string one = ReportLine("1000", "1000");
   const std::string fourParts = ReportLine("(1000-10)", "(10||10)");
   const Case cases[] = {
-      {"input voltage:10.00 output voltage:5.00", {"--load", "35"}, one, 0, {kHeaderNote}},
+      {"input voltage:10.00 output voltage:5.00", {"--load", "35k"}, one, 0, {kHeaderNote}},
       {"input voltage:10.00 output voltage:5.00", {"--vin", "10", "--vout", "5"}, one, 0, {kNoLoadNote}},
       {"input voltage:10.00 output voltage:5.00", {"--vin", "10"}, one, 0,
        {"target 5.00 V as the report's header rounds it; give --vout for the exact value", kNoLoadNote}},
-      {"input voltage:10.00 output voltage:5.00", {"--vout", "5", "--load", "1"}, one, 0,
+      {"input voltage:10.00 output voltage:5.00", {"--vout", "5", "--load", "1k"}, one, 0,
        {"Vin 10.00 V as the report's header rounds it; give --vin for the exact value"}},
-      {"input voltage:10.00 output voltage:5.00", {"--vin=10", "--vout=5", "--lo=1", "--max-parts=3"}, fourParts,
+      {"input voltage:10.00 output voltage:5.00", {"--vin=10", "--vout=5", "--lo=1k", "--max-parts=3"}, fourParts,
        0, {"nothing matched: the one divider read has more than 3 parts (--max-parts 3)"}},
-      {"input voltage:10.00 output voltage:5.00", {"--vin=10", "--vout=5", "--lo=1", "--max-parts=2"},
+      {"input voltage:10.00 output voltage:5.00", {"--vin=10", "--vout=5", "--lo=1k", "--max-parts=2"},
        fourParts + one + fourParts, 0, {}},
       {"input voltage:+Inf output voltage:5.00", {}, "", 1, {"{P}:1: input voltage +Inf gives no figures; give --vin"}},
-      {"input voltage:+Inf output voltage:5.00", {"--vin", "10", "--load", "35"}, "", 0,
+      {"input voltage:+Inf output voltage:5.00", {"--vin", "10", "--load", "35k"}, "", 0,
        {"target 5.00 V as the report's header rounds it; give --vout for the exact value",
         "nothing matched: the report holds no divider"}},
       {"input voltage:-Inf output voltage:5.00", {}, "", 1, {"{P}:1: input voltage -Inf gives no figures; give --vin"}},
       {"input voltage:10.00 output voltage:-Inf", {"--vin", "10"}, "", 1,
        {"{P}:1: output voltage -Inf cannot be a target; give --vout"}},
-      {"input voltage:Nan output voltage:Nan", {"--vin", "10", "--vout", "5", "--load", "35"}, one, 0, {}},
+      {"input voltage:Nan output voltage:Nan", {"--vin", "10", "--vout", "5", "--load", "35k"}, one, 0, {}},
       {"input voltage:Nan output voltage:5.00", {}, "", 1, {"{P}:1: input voltage Nan gives no figures; give --vin"}},
       {"input voltage:+Infinity output voltage:5.00", {"--vin", "10"}, "", 1,
        {"{P}:1: expected \" output voltage:\""}},
@@ -202,19 +202,27 @@ TEST(RankApp, UsageErrors) {
   };
   const Case cases[] = {
       {{"--foo"}, "unrecognized option '--foo'"},
+      {{"--foo=3"}, "unrecognized option '--foo=3'"},
       {{"--top"}, "option '--top' requires an argument"},
-      {{"--top", "-1"}, "invalid argument '-1' for '--top'"},
-      {{"--top=x"}, "invalid argument 'x' for '--top'"},
-      {{"--t", "3"}, "option '--t' is ambiguous"},
-      {{"--max-parts", "5"}, "invalid argument '5' for '--max-parts'"},
-      {{"--max-parts=1"}, "invalid argument '1' for '--max-parts'"},
-      {{"--by", "price"}, "invalid argument 'price' for '--by'"},
-      {{"--format", "xml"}, "invalid argument 'xml' for '--format'"},
-      {{"--vout", "0"}, "invalid argument '0' for '--vout'"},
-      {{"--load", "-35"}, "invalid argument '-35' for '--load'"},
-      {{"--tolerance", "100"}, "invalid argument '100' for '--tolerance'"},
-      {{"--vin", "1e999"}, "invalid argument '1e999' for '--vin'"},
-      {{"--accuracy", "0"}, "invalid argument '0' for '--accuracy'"},
+      {{"--top", "-1"}, "invalid argument '-1' for '--top': expected a whole number from 0 to 1000000000"},
+      {{"--top", "+1"}, "invalid argument '+1' for '--top': expected a whole number from 0 to 1000000000"},
+      {{"--top=x"}, "invalid argument 'x' for '--top': expected a whole number from 0 to 1000000000"},
+      {{"--t", "3"}, "option '--t' is ambiguous; possibilities: '--tolerance' '--top'"},
+      {{"--max-parts", "5"}, "invalid argument '5' for '--max-parts': expected a whole number from 2 to 4"},
+      {{"--max-parts=1"}, "invalid argument '1' for '--max-parts': expected a whole number from 2 to 4"},
+      {{"--by", "price"}, "invalid argument 'price' for '--by': expected one of 'error' 'worst' 'parts' 'current'"},
+      {{"--format", "xml"}, "invalid argument 'xml' for '--format': expected one of 'table' 'csv' 'json'"},
+      {{"--vout", "0"}, "invalid argument '0' for '--vout': the target cannot be 0"},
+      {{"--load", "-35k"}, "invalid argument '-35k' for '--load': a resistance must be above 0, not negative"},
+      // The bare forms that meant kilohms and percent are refused, never read anew.
+      {{"--load", "35"},
+       "invalid argument '35' for '--load': a bare number was kilohms in resdiv-rank and would be ohms now: "
+       "'--load 35k' for 35 kilohms, '--load 35R' for 35 ohms"},
+      {{"--tolerance", "1"}, "invalid argument '1' for '--tolerance': a percentage needs its '%' sign: '--tolerance 1%'"},
+      {{"--accuracy", "2"}, "invalid argument '2' for '--accuracy': a percentage needs its '%' sign: '--accuracy 2%'"},
+      {{"--tolerance", "100%"}, "invalid argument '100%' for '--tolerance': must be below 100%"},
+      {{"--vin", "1e999"}, "invalid argument '1e999' for '--vin': too large: beyond 1e300"},
+      {{"--plot", "p.txt"}, "invalid argument 'p.txt' for '--plot': the plot's file name must end in '.svg'"},
       {{"--help=yes"}, "option '--help' doesn't allow an argument"},
       {{"-x"}, "invalid option -- 'x'"},
       {{"a.txt", "b.txt"}, "extra operand 'b.txt'"},
@@ -230,15 +238,15 @@ TEST(RankApp, UsageErrors) {
 
 TEST(RankApp, OptionsTakeEffect) {
   // Prefixes, "=" values, options after the operand and "--" before it.
-  Options o;
+  RankOptions o;
   std::string message;
-  ASSERT_TRUE(ParseOptions({"--lo", "35", "r.txt", "--tol=5", "--top", "0", "--by=worst", "--format", "json",
-                            "--max-p", "3", "--plot", "p.svg", "--vin=-12", "--vout", "-4", "--acc", "2"},
-                           o, message))
+  ASSERT_TRUE(ParseRankOptions({"--lo", "35k", "r.txt", "--tol=5%", "--top", "0", "--by=worst", "--format", "json",
+                                "--max-p", "3", "--plot", "p.svg", "--vin=-12", "--vout", "-4V", "--acc", "2%"},
+                               o, message))
       << message;
   EXPECT_EQ(o.report, "r.txt");
-  EXPECT_EQ(*o.loadKohm, 35);
-  EXPECT_EQ(o.tolerancePct, 5);
+  EXPECT_EQ(*o.loadOhms, 35000);
+  EXPECT_EQ(o.tolerance, 0.05);
   EXPECT_EQ(o.top, 0u);
   EXPECT_EQ(o.by, SortKey::kWorst);
   EXPECT_EQ(o.format, Format::kJson);
@@ -246,10 +254,14 @@ TEST(RankApp, OptionsTakeEffect) {
   EXPECT_EQ(*o.plot, "p.svg");
   EXPECT_EQ(*o.vin, -12);
   EXPECT_EQ(*o.vout, -4);
-  EXPECT_EQ(*o.accuracyPct, 2);
-  Options dashed;
-  ASSERT_TRUE(ParseOptions({"--", "--top"}, dashed, message));
+  EXPECT_EQ(*o.accuracy, 0.02);
+  RankOptions dashed;
+  ASSERT_TRUE(ParseRankOptions({"--", "--top"}, dashed, message));
   EXPECT_EQ(dashed.report, "--top");
+  RankOptions ohms;
+  ASSERT_TRUE(ParseRankOptions({"--load=4k7", "-"}, ohms, message)) << message;
+  EXPECT_EQ(*ohms.loadOhms, 4700);
+  EXPECT_EQ(ohms.report, "-");
   std::string out;
   std::string err;
   EXPECT_EQ(RunRank({"--version"}, out, err), 0);

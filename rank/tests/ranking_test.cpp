@@ -104,7 +104,7 @@ TEST(RankRanking, StreamingTopListAgainstABruteForceSort) {
 
     std::string out;
     std::string err;
-    ASSERT_EQ(RunRank({"--load", "35", "--by", c.by, "--top", std::to_string(c.top), "--max-parts",
+    ASSERT_EQ(RunRank({"--load", "35k", "--by", c.by, "--top", std::to_string(c.top), "--max-parts",
                        std::to_string(c.maxParts), "--format", "csv", path},
                       out, err),
               0)

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,108 @@ TEST(RankReportReader, FastPathAgreesWithTheGeneralParser) {
     EXPECT_EQ(fast.lower.ohms, general.lower.ohms) << text;
     EXPECT_EQ(fast.upper.parts, general.upper.parts) << text;
     EXPECT_EQ(fast.lower.parts, general.lower.parts) << text;
+  }
+}
+
+// Result lines that must be refused beside the forms that must be read: a
+// sign, a case change, a missing or doubled separator.  Both parsers agree.
+TEST(RankReportReader, ResultLineRefusalsNextToAcceptedForms) {
+  const std::string prefix = "UpperR1000 LowerR1000 ";
+  const std::string numbers = "Vo=5.000V  Voload=4.930V  Id=5.000000 Ri:500.000";
+  struct Case {
+    std::string line;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {prefix + numbers + "\r", true},
+      {prefix + numbers, true},  // LF alone
+      {prefix + "Vo=-5.000V  Voload=-4.930V  Id=-5.000000 Ri:500.000\r", true},
+      {prefix + "Vo= 1.3E+0036V  Voload= 1.3E+0036V  Id= 2.6E+0038 Ri:500.000\r", true},
+      {prefix + "Vo=-1.3E-0036V  Voload=4.930V  Id=5.000000 Ri:500.000\r", true},
+      {prefix + "Vo=5V  Voload=4.930V  Id=5.000000 Ri:500.000\r", true},
+      {prefix + "Vo= 1.3e+0036V  Voload=4.930V  Id=5.000000 Ri:500.000\r", false},  // lower-case exponent
+      {prefix + "Vo=1.3e36V  Voload=4.930V  Id=5.000000 Ri:500.000\r", false},
+      {prefix + "Vo=+5.000V  Voload=4.930V  Id=5.000000 Ri:500.000\r", false},
+      {prefix + "Vo=--5.000V  Voload=4.930V  Id=5.000000 Ri:500.000\r", false},
+      {prefix + "Vo=5..000V  Voload=4.930V  Id=5.000000 Ri:500.000\r", false},
+      {prefix + "Vo=5.000.0V  Voload=4.930V  Id=5.000000 Ri:500.000\r", false},
+      {prefix + "Vo=.5V  Voload=4.930V  Id=5.000000 Ri:500.000\r", false},
+      {prefix + "Vo=5.V  Voload=4.930V  Id=5.000000 Ri:500.000\r", false},
+      {prefix + "Vo=1.3E+V  Voload=4.930V  Id=5.000000 Ri:500.000\r", false},
+      {prefix + "Vo=1.3EE+0036V  Voload=4.930V  Id=5.000000 Ri:500.000\r", false},
+      {prefix + "Vo=5,000V  Voload=4.930V  Id=5.000000 Ri:500.000\r", false},
+      {"upperR1000 LowerR1000 " + numbers + "\r", false},
+      {"UpperR1000 lowerR1000 " + numbers + "\r", false},
+      {prefix + "vo=5.000V  Voload=4.930V  Id=5.000000 Ri:500.000\r", false},
+      {prefix + "Vo=5.000v  Voload=4.930V  Id=5.000000 Ri:500.000\r", false},
+      {prefix + "Vo=5.000V  VoLoad=4.930V  Id=5.000000 Ri:500.000\r", false},
+      {prefix + "Vo=5.000V  Voload=4.930V  ID=5.000000 Ri:500.000\r", false},
+      {prefix + "Vo=5.000V  Voload=4.930V  Id=5.000000 RI:500.000\r", false},
+      {"UpperR1000LowerR1000 " + numbers + "\r", false},
+      {"UpperR1000  LowerR1000 " + numbers + "\r", false},
+      {prefix + "Vo5.000V  Voload=4.930V  Id=5.000000 Ri:500.000\r", false},
+      {prefix + "Vo==5.000V  Voload=4.930V  Id=5.000000 Ri:500.000\r", false},
+      {prefix + "Vo=5.000V Voload=4.930V  Id=5.000000 Ri:500.000\r", false},
+      {prefix + "Vo=5.000V   Voload=4.930V  Id=5.000000 Ri:500.000\r", false},
+      {prefix + "Vo=5.000VV  Voload=4.930V  Id=5.000000 Ri:500.000\r", false},
+      {prefix + "Vo=5.000V  Voload=4.930V  Id=5.000000 Ri500.000\r", false},
+      {prefix + "Vo=5.000V  Voload=4.930V  Id=5.000000 Ri::500.000\r", false},
+      {prefix + "Vo=5.000V  Voload=4.930V  Id=5.000000  Ri:500.000\r", false},
+      {prefix + numbers + " \r", false},
+      {prefix + numbers + "\r\r", false},
+  };
+  for (const Case& c : cases) {
+    ResultLine row;
+    std::string message;
+    EXPECT_EQ(ParseResultLine(c.line, row, message), c.accepted) << EscapedText(c.line) << ": " << message;
+    EXPECT_EQ(ParseResultLineGeneral(c.line, row, message), c.accepted) << EscapedText(c.line);
+  }
+}
+
+TEST(RankReportReader, HeaderRefusalsNextToAcceptedForms) {
+  struct Case {
+    std::string line;
+    bool accepted;
+    double vin, vout;  // when accepted
+  };
+  const Case cases[] = {
+      {"input voltage:10.00 output voltage:5.00\r", true, 10, 5},
+      {"input voltage:-10.00 output voltage:-5.00", true, -10, -5},
+      {"input voltage: 1.3E+0036 output voltage:-3.0E-0038\r", true, 1.3e36, -3.0e-38},
+      {"input voltage:+Inf output voltage:-Inf\r", true, INFINITY, -INFINITY},
+      {"input voltage:Nan output voltage:5.00\r", true, NAN, 5},
+      {"input voltage: 1.3e+0036 output voltage:5.00\r", false, 0, 0},  // lower-case exponent
+      {"input voltage:10.00 output voltage:5e0\r", false, 0, 0},
+      {"input voltage:+10.00 output voltage:5.00\r", false, 0, 0},
+      {"input voltage:--10.00 output voltage:5.00\r", false, 0, 0},
+      {"input voltage:Inf output voltage:5.00\r", false, 0, 0},
+      {"input voltage:+inf output voltage:5.00\r", false, 0, 0},
+      {"input voltage:+INF output voltage:5.00\r", false, 0, 0},
+      {"input voltage:nan output voltage:5.00\r", false, 0, 0},
+      {"input voltage:NaN output voltage:5.00\r", false, 0, 0},
+      {"input voltage:-Nan output voltage:5.00\r", false, 0, 0},
+      {"Input voltage:10.00 output voltage:5.00\r", false, 0, 0},
+      {"input voltage:10.00 Output voltage:5.00\r", false, 0, 0},
+      {"input voltage10.00 output voltage:5.00\r", false, 0, 0},
+      {"input voltage::10.00 output voltage:5.00\r", false, 0, 0},
+      {"input voltage:10.00output voltage:5.00\r", false, 0, 0},
+      {"input voltage:10.00  output voltage:5.00\r", false, 0, 0},
+      {"input  voltage:10.00 output voltage:5.00\r", false, 0, 0},
+      {"input voltage:10,00 output voltage:5.00\r", false, 0, 0},
+      {"input voltage:10.00 output voltage:5.00 \r", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Header header;
+    std::string message;
+    ASSERT_EQ(ParseHeader1(c.line, header, message), c.accepted) << EscapedText(c.line) << ": " << message;
+    if (!c.accepted) continue;
+    for (const auto& [got, expected] : {std::pair{header.vin, c.vin}, std::pair{header.vout, c.vout}}) {
+      if (std::isnan(expected)) {
+        EXPECT_TRUE(std::isnan(got)) << EscapedText(c.line);
+      } else {
+        EXPECT_EQ(got, expected) << EscapedText(c.line);
+      }
+    }
   }
 }
 

@@ -44,7 +44,7 @@ Expected OneByOne(const std::string& lines, const ScanSettings& s) {
     bool included = row.upper.parts + row.lower.parts <= s.maxParts;
     if (included) {
       drawn.push_back({static_cast<uint64_t>(number - 3), {f.riOhms, f.errorPct}});
-      top.Offer(Ranked{MakeKeys(f, s.circuit.vout, number), f, std::string(row.upperName), std::string(row.lowerName)});
+      top.Offer(Ranked{MakeKeys(f, s.circuit.vout, number), f, LegNotation(row.upperName), LegNotation(row.lowerName)});
     }
     ++number;
   }

@@ -12,7 +12,7 @@ Figures ComputeFigures(const Circuit& circuit, const Leg& upper, const Leg& lowe
   f.parts = upper.parts + lower.parts;
   // One reciprocal serves the current and Ri.
   double inverse = 1 / (ru + rl);
-  f.vo = circuit.vin * rl / (ru + rl);
+  f.vo = UnloadedOutput(circuit.vin, ru, rl);
   // LoadedOutput itself, so that a caller's early look at it agrees to the bit.
   f.voLoad = circuit.loaded ? LoadedOutput(circuit, ru, rl) : f.vo;
   f.errorPct = (f.voLoad - circuit.vout) * (100 / std::fabs(circuit.vout));

@@ -11,6 +11,8 @@
 //   vo 5, voLoad 4.929577..., current 5 mA, ri 500.
 #pragma once
 
+#include <cmath>
+
 #include "names.h"
 
 struct Circuit {
@@ -37,11 +39,22 @@ struct Figures {
 // The loaded output (unloaded when the circuit has no load) for given legs;
 // ComputeFigures gives exactly this value as voLoad.
 // Inline: it is the one figure computed for every line of a report.
+// A product that overflows (a huge Vin or load) takes a form that stays
+// finite, a fraction of at most 1 times vin; every other input keeps its bits.
+inline double UnloadedOutput(double vin, double upperOhms, double lowerOhms) {
+  double product = vin * lowerOhms;
+  if (std::isfinite(product)) return product / (upperOhms + lowerOhms);
+  return vin * (lowerOhms / (upperOhms + lowerOhms));
+}
 inline double LoadedOutput(const Circuit& circuit, double upperOhms, double lowerOhms) {
-  if (!circuit.loaded) return circuit.vin * lowerOhms / (upperOhms + lowerOhms);
+  if (!circuit.loaded) return UnloadedOutput(circuit.vin, upperOhms, lowerOhms);
   // vin * (Rl || L) / (Ru + (Rl || L)) with one division instead of three.
   double rlL = lowerOhms * circuit.loadOhms;
-  return circuit.vin * rlL / (upperOhms * (lowerOhms + circuit.loadOhms) + rlL);
+  double product = circuit.vin * rlL;
+  double below = upperOhms * (lowerOhms + circuit.loadOhms) + rlL;
+  if (std::isfinite(product) && std::isfinite(below)) return product / below;
+  // The same divided through by the load: Rl / L is small.
+  return circuit.vin * (lowerOhms / (upperOhms * (lowerOhms / circuit.loadOhms + 1) + lowerOhms));
 }
 
 // Every part sits at nominal * (1 - t) or nominal * (1 + t).  The loaded output

@@ -10,8 +10,11 @@ uint32_t NameTable::Intern(std::string_view name, const Leg& leg) {
     uint32_t slot = slots_[i];
     if (slot == 0) {
       uint32_t id = static_cast<uint32_t>(entries_.size());
-      entries_.push_back({arena_.size(), static_cast<uint32_t>(name.size()), leg.parts, leg.ohms});
+      std::string shown = LegNotation(name);
+      entries_.push_back({arena_.size(), static_cast<uint32_t>(name.size()), shown_.size(),
+                          static_cast<uint32_t>(shown.size()), leg.parts, leg.ohms});
       arena_.append(name);
+      shown_.append(shown);
       slots_[i] = id + 1;
       return id;
     }
@@ -55,6 +58,6 @@ ListedRows::ListedRows(std::vector<CompactList> lists, const Circuit& circuit, S
 void ListedRows::Expand(const CompactList& list, const CompactRow& row, Ranked& r) const {
   r.keys = row.keys;
   r.figures = ComputeFigures(circuit_, list.names().LegOf(row.upper), list.names().LegOf(row.lower));
-  r.upper = list.names().Name(row.upper);
-  r.lower = list.names().Name(row.lower);
+  r.upper = list.names().Shown(row.upper);
+  r.lower = list.names().Shown(row.lower);
 }

@@ -26,6 +26,11 @@ class NameTable {
     const Entry& e = entries_[id];
     return std::string_view(arena_.data() + e.offset, e.length);
   }
+  // The name as the lists write it (LegNotation), made once per name.
+  std::string_view Shown(uint32_t id) const {
+    const Entry& e = entries_[id];
+    return std::string_view(shown_.data() + e.shownOffset, e.shownLength);
+  }
   // A leg with the resistance and part count of the name (no part list).
   Leg LegOf(uint32_t id) const;
   size_t size() const { return entries_.size(); }
@@ -34,11 +39,14 @@ class NameTable {
   struct Entry {
     size_t offset;
     uint32_t length;
+    size_t shownOffset;
+    uint32_t shownLength;
     int parts;
     double ohms;
   };
   void Grow();
   std::string arena_;
+  std::string shown_;
   std::vector<Entry> entries_;
   std::vector<uint32_t> slots_;  // open addressing: id + 1, 0 for empty
 };

@@ -1,5 +1,9 @@
 #include "names.h"
 
+#include <cassert>
+
+#include "quantity.h"
+
 namespace {
 
 struct NameParser {
@@ -73,4 +77,31 @@ NameError ParseName(std::string_view text, Leg& leg) {
   if (NameError e = parser.Parse(0, leg); e != NameError::kNone) return e;
   if (parser.pos != text.size()) return NameError::kTrailing;
   return NameError::kNone;
+}
+
+namespace {
+
+// Step 1 of LegNotation: one leg from text[pos], a number or "(" a join b ")".
+std::string Notation(std::string_view text, size_t& pos, bool inner) {
+  if (text[pos] != '(') {
+    int64_t value = 0;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') value = value * 10 + (text[pos++] - '0');
+    return RkmText(Decimal{value, 0});
+  }
+  ++pos;
+  std::string a = Notation(text, pos, true);
+  bool parallel = text.substr(pos, 2) == "||";
+  pos += parallel ? 2 : 1;
+  std::string b = Notation(text, pos, true);
+  assert(pos < text.size() && text[pos] == ')');
+  ++pos;
+  std::string joined = a + (parallel ? "||" : "+") + b;
+  return inner ? "(" + joined + ")" : joined;
+}
+
+}  // namespace
+
+std::string LegNotation(std::string_view text) {
+  size_t pos = 0;
+  return Notation(text, pos, false);
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 inline constexpr int kMaxLegParts = 8;
@@ -49,4 +50,12 @@ const char* NameErrorText(NameError error);
 
 // Parses the whole of text; on an error, leg is unspecified.
 NameError ParseName(std::string_view text, Leg& leg);
+
+// A report's name in the notation the lists of both programs use, "+" for
+// series and "||" for parallel, each value as an RKM code, parentheses only
+// around a joined leg inside another:
+//   "4700" -> "4k7"            "(43-220)" -> "43R+220R"
+//   "(300000||91000)" -> "300k||91k"   "((10-10)||47)" -> "(10R+10R)||47R"
+// text must be a name ParseName accepts.
+std::string LegNotation(std::string_view text);
 

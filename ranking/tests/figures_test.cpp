@@ -1,4 +1,5 @@
 #include "figures.h"
+#include "ranking.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,58 @@ TEST(RankFigures, WorstCaseAgainstEveryCorner) {
         EXPECT_LE(f.worstLow, f.voLoad + scale);
         EXPECT_GE(f.worstHigh, f.voLoad - scale);
       }
+    }
+  }
+}
+
+// A divider of negative voltages is its positive mirror: every voltage and
+// the current change sign, Ri does not, the error is taken against |Vout| (so
+// it changes sign with the voltages), and the ranking keys are the same.
+TEST(RankFigures, NegativeVoltagesMirrorThePositiveDivider) {
+  const Circuit circuits[] = {
+      {10, 5, false, 0, 0.01}, {10, 5, true, 35000, 0.01}, {24, 3, true, 10000, 0.05}, {5, 3.3, true, 1000, 0},
+  };
+  const char* const legs[][2] = {
+      {"1000", "1000"}, {"(100||10)", "4700"}, {"(910000-10)", "((10-10)||20)"}, {"69800", "10000"}};
+  for (const Circuit& c : circuits) {
+    Circuit mirror = c;
+    mirror.vin = -c.vin;
+    mirror.vout = -c.vout;
+    for (const auto& [upperName, lowerName] : legs) {
+      SCOPED_TRACE(std::string(upperName) + " / " + lowerName + " vin " + std::to_string(c.vin));
+      const Leg upper = Parse(upperName);
+      const Leg lower = Parse(lowerName);
+      const Figures p = ComputeFigures(c, upper, lower);
+      const Figures m = ComputeFigures(mirror, upper, lower);
+      // The negative divider's figures from their definitions.
+      const double ru = upper.ohms;
+      const double rl = lower.ohms;
+      const double rp = c.loaded ? rl * c.loadOhms / (rl + c.loadOhms) : rl;
+      const double voLoad = mirror.vin * rp / (ru + rp);
+      const double scale = 1e-12 * std::fabs(c.vin);
+      EXPECT_NEAR(m.vo, mirror.vin * rl / (ru + rl), scale);
+      EXPECT_NEAR(m.voLoad, voLoad, scale);
+      EXPECT_NEAR(m.errorPct, (voLoad - mirror.vout) / std::fabs(mirror.vout) * 100, 1e-10);
+      EXPECT_NEAR(m.currentMa, mirror.vin / (ru + rl) * 1000, 1e-12 * std::fabs(m.currentMa));
+      EXPECT_NEAR(m.riOhms, ru * rl / (ru + rl), 1e-12 * m.riOhms);
+      EXPECT_LE(m.worstLow, m.voLoad);
+      EXPECT_GE(m.worstHigh, m.voLoad);
+      // Exactly the mirror: negating the input voltage rounds nothing.
+      EXPECT_EQ(m.vo, -p.vo);
+      EXPECT_EQ(m.voLoad, -p.voLoad);
+      EXPECT_EQ(m.errorPct, -p.errorPct);
+      EXPECT_EQ(m.worstLow, -p.worstHigh);
+      EXPECT_EQ(m.worstHigh, -p.worstLow);
+      EXPECT_EQ(m.currentMa, -p.currentMa);
+      EXPECT_EQ(m.riOhms, p.riOhms);
+      EXPECT_EQ(m.parts, p.parts);
+      const RankKeys kp = MakeKeys(p, c.vout, 7);
+      const RankKeys km = MakeKeys(m, mirror.vout, 7);
+      EXPECT_EQ(km.error, kp.error);
+      EXPECT_EQ(km.worst, kp.worst);
+      EXPECT_EQ(km.range, kp.range);
+      EXPECT_EQ(km.current, kp.current);
+      EXPECT_EQ(km.parts, kp.parts);
     }
   }
 }

@@ -34,6 +34,32 @@ TEST(RankNames, GoodNamesOfEveryShape) {
   }
 }
 
+// The lists write legs as resdiv-find does, whatever the report's notation.
+TEST(RankNames, ListedInTheSharedNotation) {
+  struct Case {
+    const char* name;
+    const char* listed;
+  };
+  const Case cases[] = {
+      {"4700", "4k7"},
+      {"10", "10R"},
+      {"910000", "910k"},
+      {"1000000", "1M"},
+      {"1200000000", "1G2"},
+      {"(43-220)", "43R+220R"},
+      {"(300000||91000)", "300k||91k"},
+      {"(910000-910000)", "910k+910k"},
+      {"((10-10)||47)", "(10R+10R)||47R"},
+      {"((100||100)-(1000-2200))", "(100R||100R)+(1k+2k2)"},
+      {"(((1-1)-1)-1)", "((1R+1R)+1R)+1R"},
+  };
+  for (const Case& c : cases) {
+    Leg leg;
+    ASSERT_EQ(ParseName(c.name, leg), NameError::kNone) << c.name;
+    EXPECT_EQ(LegNotation(c.name), c.listed) << c.name;
+  }
+}
+
 // A program that builds its legs itself gets the bits of the parsed name.
 TEST(RankNames, BuiltLegsAreTheParsedOnes) {
   struct Case {

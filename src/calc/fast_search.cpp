@@ -164,9 +164,39 @@ ValueOrder SortByValue(const Txset& set) {
   return byValue;
 }
 
+// Below this |Vin| a stored current or output voltage may be denormal, and
+// its relative error unbounded.
+constexpr double kMinPowerBoundVin = 0x1p-100;
+// Covers the stored power's roundings (under 2^-22.9 in all: the stored Id or
+// Vo 2^-24 each, squared, and three extended roundings) and the bound's own
+// six double roundings.
+constexpr double kPowerMargin = 1 - 0x1p-20;
+
+// c of a cell: its hottest member's share of the power Id^2 * Rl.
+double StressShare(const Tcell& cell) {
+  const double value = cell.value, stress = cell.stressR;
+  return cell.isSeries != 0 ? stress / value : value / stress;
+}
+
 PrunedSearch PreparePrunedSearch(const Parameters& p, const Txset& set) {
-  return {SortByValue(set), LowerPerUpper(double{p.Vout} * (1 + double{p.accuracy}) / double{p.Vin}),
-          LowerPerUpper(double{p.Vout} * (1 - double{p.accuracy}) / double{p.Vin}), double{p.RloadK} * 1000};
+  PrunedSearch search{SortByValue(set),
+                      LowerPerUpper(double{p.Vout} * (1 + double{p.accuracy}) / double{p.Vin}),
+                      LowerPerUpper(double{p.Vout} * (1 - double{p.accuracy}) / double{p.Vin}),
+                      double{p.RloadK} * 1000,
+                      PreparePairFilter(p, set),
+                      0,
+                      {}};
+  const double Vin = p.Vin;
+  if (p.Pmax > 0 && std::isfinite(p.Pmax) && std::fabs(Vin) >= kMinPowerBoundVin)
+    search.powerScale = Vin * Vin * kPowerMargin;
+  const std::vector<int32_t>& cells = search.byValue.cells;
+  for (size_t at = 0; at < cells.size(); at += kPowerBlock) {
+    double least = 1;
+    for (size_t k = at; k < std::min(cells.size(), at + kPowerBlock); ++k)
+      least = std::min(least, StressShare(set.cells[cells[k]]));
+    search.leastShare.push_back(least);
+  }
+  return search;
 }
 
 bool InPrunedDomain(const Parameters& p, const Txset& set) {
@@ -174,6 +204,12 @@ bool InPrunedDomain(const Parameters& p, const Txset& set) {
   if (!std::isfinite(p.Vin) || std::fabs(p.Vin) > kMaxPrunedVin) return false;
   if (!std::isfinite(p.Vout) || p.Vout == 0) return false;
   if (!(p.RloadK > 0)) return false;  // +infinity is an absent load: 1/(inf*1000) is 0, quietly
+  return CellsInExactRange(set);
+}
+
+bool InUniformDomain(const Parameters& p, const Txset& set) {
+  if (AnyParameterNaN(p) || !std::isinf(p.Vin) || !std::isfinite(p.Vout)) return false;
+  if (!(p.RloadK > 0)) return false;
   return CellsInExactRange(set);
 }
 
@@ -251,19 +287,48 @@ void ExhaustiveRow(const PairFilter& filter, const Parameters& p, const Txset& s
 //   x1 < x2 <= 2^21, x2/x1 >= 1 + 2^-24 outweighs the at most 2^-63 that the
 //   rounded sum can add to (x2+Ru)/(x1+Ru) whenever x2 < 2^39 * Ru (Ru >= 5),
 //   so x / round(x+Ru) increases with x and Voload is monotone in Rl.
-// Each test's verdict is thus monotone in Rl's value: tests A, B, E and F
+// - Pupper: Id = Vin / (Rl+Ru) is one correctly rounded monotone step, so a
+//   series upper cell's Id*Id*Su falls in magnitude as Rl grows; a parallel
+//   one's t = Vin - Vo is exact (Vo within 2^22 of Vin) and shrinks in
+//   magnitude as Vo nears Vin (|Vo| <= |Vin|: Rl/(Rl+Ru) < 1), so t*t/Su
+//   falls too.
+// Each test's verdict is thus monotone in Rl's value: tests A, B, D, E and F
 // each pass on a prefix or a suffix of the sorted candidates, and every
-// accepted pair lies in the intersection.  Pairs there are evaluated in full.
+// accepted pair lies in the intersection.  Pairs there are evaluated in full,
+// through the pair filter first.
 // Which of prefix and suffix is the same for every upper candidate: A keeps
 // Vo - Vout small relative to Vout, so it keeps a prefix when Vin and Vout
 // have the same sign (Vo grows with Rl as Vin does) and a suffix otherwise; B
-// keeps Voload large, the opposite; E keeps Ri above RiMin, a suffix; F keeps
-// it below RiMax, a prefix.  With Vin = 0 every quantity is constant in Rl and
-// either shape gives the same range.
+// keeps Voload large, the opposite; D keeps the upper cell's power small, a
+// suffix; E keeps Ri above RiMin, a suffix; F keeps it below RiMax, a prefix.
+// With Vin = 0 every quantity is constant in Rl and either shape gives the
+// same range.
+// Test C is not monotone (the lower cells' stress shares vary), but its power
+// has a lower bound over a block of lower values (see PrunedSearch).
 namespace {
 
+// Where test D's upper power meets Pmax: Id = sqrt(Pmax/Su) for a series
+// upper cell, |Vin - Vo| = |Vin| Ru/(Rl+Ru) = sqrt(Pmax*Su) for a parallel one.
+double UpperPowerEdge(const Parameters& p, const Tcell& upper) {
+  if (!(p.Pmax > 0)) return 0;
+  const double Ru = upper.value, Su = upper.stressR, Vin = std::fabs(double{p.Vin}), Pmax = p.Pmax;
+  return (upper.isSeries != 0 ? Vin / std::sqrt(Pmax / Su) : Vin * Ru / std::sqrt(Pmax * Su)) - Ru;
+}
+
+// Whether test C rejects every lower cell at positions [begin, end) of
+// upper value Ru: the least power there, at one of the two ends (Rl/(Rl+Ru)^2
+// rises up to Rl = Ru and falls beyond), is not below Pmax.
+bool PowerBoundRejects(const PrunedSearch& search, float Pmax, double Ru, int32_t begin, int32_t end) {
+  auto share = [Ru](double Rl) { return Rl / ((Rl + Ru) * (Rl + Ru)); };
+  const double low = search.byValue.values[static_cast<size_t>(begin)];
+  const double high = search.byValue.values[static_cast<size_t>(end - 1)];
+  const double least = search.leastShare[static_cast<size_t>(begin / kPowerBlock)];
+  return search.powerScale * least * std::min(share(low), share(high)) >= double{Pmax};
+}
+
 // The pruned row's accepted pairs, in value order, each passed to add; returns
-// the flags their evaluation raised.
+// the flags their evaluation raised.  No pair of the domain raises one: so
+// none that the ranges and bound skip could have ended the run.
 template <class Add>
 unsigned EvaluatePrunedRow(const Parameters& p, const Txset& set, const PrunedSearch& search, int32_t u,
                            Add&& add) {
@@ -294,12 +359,33 @@ unsigned EvaluatePrunedRow(const Parameters& p, const Txset& set, const PrunedSe
     range = Intersect(range, PassingRange(
                                  n, true, [&](int32_t at) { return InternalResistance(Ru, valueAt(at)) < p.RiMax; },
                                  hintFor(ParallelPartner(double{p.RiMax}, double{Ru}))));
+  // Test D, last: its evaluation is the dearest.
+  if (range.begin < range.end)
+    range = Intersect(range, PassingRange(
+                                 n, false,
+                                 [&](int32_t at) {
+                                   const float Rl = valueAt(at);
+                                   return UpperPower(p, upper, UnloadedOutput(p, Ru, Rl), DividerCurrent(p, Ru, Rl)) <
+                                          p.Pmax;
+                                 },
+                                 hintFor(UpperPowerEdge(p, upper))));
   if (range.begin >= range.end) return 0;
 
   PairQuantities q;
   TakeFloatFlags();
-  for (int32_t at = range.begin; at < range.end; ++at)
-    if (EvaluatePair(p, upper, lowerAt(at), q)) add(AcceptedPair{cellAt(at), q});
+  for (int32_t begin = range.begin; begin < range.end;) {
+    const int32_t end = std::min(range.end, (begin / kPowerBlock + 1) * kPowerBlock);
+    if (search.powerScale == 0 || !PowerBoundRejects(search, p.Pmax, Ru, begin, end)) {
+      for (int32_t at = begin; at < end; ++at) {
+        const int32_t l = cellAt(at);
+        const FilterVerdict verdict = FilterPair(search.filter, u, l, q);
+        if (verdict == FilterVerdict::accepted ||
+            (verdict == FilterVerdict::undecided && EvaluatePair(p, upper, lowerAt(at), q)))
+          add(AcceptedPair{l, q});
+      }
+    }
+    begin = end;
+  }
   return TakeFloatFlags();
 }
 
@@ -322,6 +408,36 @@ void PrunedRow(const Parameters& p, const Txset& set, const PrunedSearch& search
 
 namespace {
 
+// A uniform row: its first pair in full, the rest only should that pair be
+// accepted after all (never, inside the domain).  Every pair of the row
+// raises the first one's flags, so a row whose first pair is quiet holds no
+// flagged pair to skip, and one whose first pair is flagged ends there.
+template <class Emit>
+RowStop StreamUniformRow(const Parameters& p, const Txset& set, int32_t u, int32_t from, Emit&& emit) {
+  if (from == 0 && set.count > 0) {
+    PairQuantities q;
+    TakeFloatFlags();
+    const bool accepted = EvaluatePair(p, set.cells[u], set.cells[0], q);
+    if (const unsigned flags = TakeFloatFlags(); flags != 0) return {RowStop::trap, 0, flags};
+    if (!accepted) return {};
+  }
+  return StreamExhaustiveRow(kNoFilter, p, set, u, from, emit);
+}
+
+}  // namespace
+
+void UniformRow(const Parameters& p, const Txset& set, int32_t u, RowOutcome& out) {
+  out.accepted.clear();
+  const RowStop stop = StreamUniformRow(p, set, u, 0, [&out](int32_t l, const PairQuantities& q) {
+    out.accepted.push_back({l, q});
+    return true;
+  });
+  out.trapLower = stop.how == RowStop::trap ? stop.lower : -1;
+  out.trapFlags = stop.flags;
+}
+
+namespace {
+
 // Step 1 of the search: the rows are cut into blocks of consecutive rows, and
 // each block is streamed by the one thread that computes it (a worker, or
 // the writer while it has nothing to write) to the writer through a slot's
@@ -330,7 +446,7 @@ namespace {
 // the rings, whatever the rows hold (every pair of a row may be accepted):
 // everything is allocated before the search starts, nothing during it.
 
-// Pruned rows are cheap and mostly empty; exhaustive rows are costly.
+// Pruned and uniform rows are cheap and mostly empty; exhaustive rows are costly.
 constexpr int32_t kPrunedRowsPerBlock = 64;
 constexpr int32_t kExhaustiveRowsPerBlock = 8;
 constexpr int32_t kBlocksAheadPerThread = 2;
@@ -380,8 +496,9 @@ struct RowPipeline {
   const Parameters* parameters = nullptr;
   const Txset* set = nullptr;
   Report* report = nullptr;
-  PrunedSearch pruned;  // an empty value order: exhaustive rows
+  PrunedSearch pruned;  // an empty value order: exhaustive or uniform rows
   PairFilter filter;    // the exhaustive rows' first look
+  bool uniform = false;
   int32_t rowsPerBlock = kExhaustiveRowsPerBlock;
   int32_t blockCount = 0;
   int32_t window = 0;
@@ -404,13 +521,18 @@ void AssignBlock(RowPipeline& pipe, Slot& slot, int32_t block) {
   slot.resumeLower = -1;
 }
 
+bool ProbeLetsClaim(int32_t block, bool writer) {
+  const PipelineProbe* probe = pipelineProbe;
+  return probe == nullptr || probe->mayClaim == nullptr || probe->mayClaim(probe->context, block, writer);
+}
+
 // The first claimable block from `from` on within the window, now claimed,
 // or nullptr; pipe.mutex held.
-Slot* ClaimBlock(RowPipeline& pipe, int32_t from) {
+Slot* ClaimBlock(RowPipeline& pipe, int32_t from, bool writer) {
   const int32_t last = std::min({pipe.firstUnwritten + pipe.window - 1, pipe.blockCount - 1, pipe.lastNeededBlock});
   for (int32_t block = from; block <= last; ++block) {
     Slot& slot = SlotOf(pipe, block);
-    if (slot.block == block && slot.claimable) {
+    if (slot.block == block && slot.claimable && ProbeLetsClaim(block, writer)) {
       slot.claimable = false;
       return &slot;
     }
@@ -426,6 +548,7 @@ struct Producer {
   bool waitsForRoom;      // a worker waits for the writer; the writer pauses the block instead
   uint64_t at;
   uint64_t published;
+  int32_t row = -1;  // the row whose records it puts; past the block for its end
 };
 
 void Publish(Producer& p) {
@@ -450,7 +573,24 @@ uint8_t* Reserve(Producer& p, uint64_t size) {
   return p.slot.ring.get() + p.at % kRingBytes;
 }
 
+static_assert(static_cast<int>(PipelineProbe::Record::progress) == static_cast<int>(RecordKind::progress) &&
+              static_cast<int>(PipelineProbe::Record::pair) == static_cast<int>(RecordKind::pair) &&
+              static_cast<int>(PipelineProbe::Record::trap) == static_cast<int>(RecordKind::trap) &&
+              static_cast<int>(PipelineProbe::Record::blockEnd) == static_cast<int>(RecordKind::blockEnd));
+
+// Whether the probe has the writer find its ring full before this record.
+bool ProbeFillsRing(const Producer& p, RecordKind kind, int32_t index) {
+  const PipelineProbe& probe = *pipelineProbe;
+  if (p.waitsForRoom || probe.ringFullAt == nullptr) return false;
+  const int32_t lower = kind == RecordKind::pair || kind == RecordKind::trap ? index : -1;
+  return probe.ringFullAt(probe.context, static_cast<PipelineProbe::Record>(kind), p.row, lower);
+}
+
 bool PutRecord(Producer& p, RecordKind kind, int32_t index, const std::string_view* texts, size_t count) {
+  if (pipelineProbe != nullptr && ProbeFillsRing(p, kind, index)) [[unlikely]] {
+    Publish(p);
+    return false;
+  }
   RecordHeader h{index, kind, {}};
   for (size_t k = 0; k < count; ++k) h.lengths[k] = static_cast<uint8_t>(texts[k].size());
   const uint64_t size = RecordSize(h);
@@ -485,6 +625,7 @@ RowStop EmitRow(Producer& p, int32_t u, int32_t from) {
   const Parameters& parameters = *p.pipe.parameters;
   const Txset& set = *p.pipe.set;
   auto emit = [&p](int32_t l, const PairQuantities& q) { return PutPair(p, l, q); };
+  if (p.pipe.uniform) return StreamUniformRow(parameters, set, u, from, emit);
   if (p.pipe.pruned.byValue.cells.empty()) return StreamExhaustiveRow(p.pipe.filter, parameters, set, u, from, emit);
   size_t count = 0;
   const unsigned flags = EvaluatePrunedRow(parameters, set, p.pipe.pruned, u,
@@ -517,6 +658,7 @@ void Produce(RowPipeline& pipe, Slot& slot, AcceptedPair* scratch, bool waitsFor
   const int32_t end = std::min(pipe.set->count, (slot.block + 1) * pipe.rowsPerBlock);
   int32_t from = slot.resumeLower;
   for (int32_t u = slot.resumeRow; u < end; ++u, from = -1) {
+    p.row = u;
     if (from < 0) {
       if (!PutProgress(p, u)) return Pause(p, u, -1);
       from = 0;
@@ -530,6 +672,7 @@ void Produce(RowPipeline& pipe, Slot& slot, AcceptedPair* scratch, bool waitsFor
       return Publish(p);
     }
   }
+  p.row = end;
   if (!PutRecord(p, RecordKind::blockEnd, 0, nullptr, 0)) return Pause(p, end, -1);
   Publish(p);
 }
@@ -547,7 +690,7 @@ void* RunWorker(void* start) {
     Slot* slot = nullptr;
     {
       std::unique_lock lock(pipe.mutex);
-      pipe.workAvailable.wait(lock, [&] { return pipe.stop || (slot = ClaimBlock(pipe, pipe.firstUnwritten)); });
+      pipe.workAvailable.wait(lock, [&] { return pipe.stop || (slot = ClaimBlock(pipe, pipe.firstUnwritten, false)); });
       if (pipe.stop) return nullptr;
     }
     Produce(pipe, *slot, scratch, true);
@@ -627,7 +770,7 @@ bool ComputeABlock(RowPipeline& pipe, int32_t block, AcceptedPair* scratch) {
   Slot* slot = nullptr;
   {
     std::lock_guard lock(pipe.mutex);
-    slot = ClaimBlock(pipe, block);
+    slot = ClaimBlock(pipe, block, true);
   }
   if (slot == nullptr) return false;
   LoadMaskedFloatEnvironment();
@@ -670,14 +813,17 @@ unsigned WantedWorkers() {
 // here, from this one thread, before any worker exists.
 void PreparePipeline(RowPipeline& pipe, unsigned workers) {
   const Txset& set = *pipe.set;
+  LoadMaskedFloatEnvironment();
   if (InPrunedDomain(*pipe.parameters, set)) {
     pipe.pruned = PreparePrunedSearch(*pipe.parameters, set);
     pipe.rowsPerBlock = kPrunedRowsPerBlock;
+  } else if (InUniformDomain(*pipe.parameters, set)) {
+    pipe.uniform = true;
+    pipe.rowsPerBlock = kPrunedRowsPerBlock;
   } else {
-    LoadMaskedFloatEnvironment();
     pipe.filter = PreparePairFilter(*pipe.parameters, set);
-    LoadTrappingFloatEnvironment();
   }
+  LoadTrappingFloatEnvironment();
   pipe.blockCount = (set.count + pipe.rowsPerBlock - 1) / pipe.rowsPerBlock;
   pipe.window = static_cast<int32_t>(workers + 1) * kBlocksAheadPerThread;
   pipe.slots = std::make_unique<Slot[]>(static_cast<size_t>(pipe.window));
@@ -717,12 +863,17 @@ void ShutDown(RowPipeline& pipe, const std::vector<pthread_t>& threads) {
 
 }  // namespace
 
+const PipelineProbe* pipelineProbe = nullptr;
+
 void SearchDividers(const Parameters& p, const Txset& set, Report& report) {
   RowPipeline pipe;
   pipe.parameters = &p;
   pipe.set = &set;
   pipe.report = &report;
-  const unsigned workers = WantedWorkers();
+  const PipelineProbe* probe = pipelineProbe;
+  const unsigned workers = probe != nullptr && probe->workers >= 0
+                               ? std::min(static_cast<unsigned>(probe->workers), kMaxWorkers)
+                               : WantedWorkers();
   PreparePipeline(pipe, workers);
   std::vector<WorkerStart> starts;
   std::vector<pthread_t> threads;

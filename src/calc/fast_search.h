@@ -14,11 +14,19 @@
 // calling thread, which can do it all alone.
 //
 // Inside the pruned domain (see InPrunedDomain) a row evaluates only the
-// lower candidates that can pass tests A, B, E and F: for a fixed upper
+// lower candidates that can pass tests A, B, D, E and F: for a fixed upper
 // candidate each test keeps a contiguous range of lower candidates in value
-// order.  Elsewhere every pair is evaluated, first in double precision with an
-// error bound (calc/pair_filter.h), in extended precision where that bound
-// leaves it undecided.
+// order.  Within that range, blocks of lower candidates whose power a bound
+// proves at or above Pmax (test C) are skipped too, and the rest go through
+// the pair filter first.  With an infinite input voltage (see
+// InUniformDomain) every pair of a row evaluates as its first one, which
+// alone is evaluated.  Elsewhere every pair is evaluated, first in double
+// precision with an error bound (calc/pair_filter.h), in extended precision
+// where that bound leaves it undecided.
+//
+//   10 5 0.02 35 0.125 1000 100: about 1,700 of the 214,329,600 pairs
+//   evaluated; 1e-30 1e-30 1 35 0 1e30 0 (Pmax 0, test D fails everywhere):
+//   none; -1e5120 0 0 303 5.18e33 14700 1.63: one per row.
 #pragma once
 
 #include <cstdint>
@@ -60,7 +68,17 @@ struct PrunedSearch {
   double lowerPerUpperA = 0;  // Rl/Ru where the unloaded output meets test A's bound
   double lowerPerUpperB = 0;  // Rlow/Ru where the loaded output meets test B's bound
   double load = 0;            // RloadK in ohms
+  PairFilter filter;          // the first look at each pair in the ranges
+  // Test C's bound: a lower cell's power is c * Vin^2 * Rl / (Rl + Ru)^2,
+  // c its stress share (stressR/Rl in series, Rl/stressR in parallel, in
+  // [1/2, 1]).  powerScale is Vin^2 less the margin of every rounding, or 0
+  // where the bound is not used (Pmax not positive and finite, |Vin| < 2^-100
+  // where stored currents and voltages may be denormal).
+  double powerScale = 0;
+  std::vector<double> leastShare;  // the least c of each kPowerBlock positions
 };
+constexpr int32_t kPowerBlock = 64;
+// Needs the masked environment.
 PrunedSearch PreparePrunedSearch(const Parameters& p, const Txset& set);
 
 // Whether the parameters and the set lie where pruning is proven exact
@@ -68,12 +86,45 @@ PrunedSearch PreparePrunedSearch(const Parameters& p, const Txset& set);
 // RloadK > 0 (+infinity included), no parameter NaN, every cell value in [1, 2^21].
 bool InPrunedDomain(const Parameters& p, const Txset& set);
 
+// Whether every pair of a row evaluates alike, as the row's first pair:
+// Vin infinite, Vout finite (0 included), RloadK > 0 (+infinity included),
+// no parameter NaN, CellsInExactRange(set).  Vo and Voload are then Vin
+// itself, so tests A and B decide alike everywhere; a pair past them has
+// infinite powers, rejected by test C, or an invalid Vin - Vo at a parallel
+// upper cell, flagged.  For example -1e5120 0 0 303 5.18e33 14700 1.63:
+// test B rejects every pair.
+bool InUniformDomain(const Parameters& p, const Txset& set);
+
 // One row, evaluated pair by pair, each pair through filter first (prepared
 // from p and set, or unusable); needs the masked environment.
 void ExhaustiveRow(const PairFilter& filter, const Parameters& p, const Txset& set, int32_t u, RowOutcome& out);
-// One row, only the lower candidates in the ranges of tests A, B, E and F;
+// One row, only the lower candidates in the ranges of tests A, B, D, E and F,
+// less the blocks that test C's bound rejects;
 // needs the masked environment and InPrunedDomain(p, set).
 void PrunedRow(const Parameters& p, const Txset& set, const PrunedSearch& search, int32_t u, RowOutcome& out);
+// One row from its first pair alone; needs the masked environment and
+// InUniformDomain(p, set).
+void UniformRow(const Parameters& p, const Txset& set, int32_t u, RowOutcome& out);
 
 // The search the tool runs: the bytes of SearchDividersReference.
 void SearchDividers(const Parameters& p, const Txset& set, Report& report);
+
+// Test seam: the pipeline's turns that only timing reaches otherwise, made
+// to order, so that a test can compare their bytes with the reference's.
+// Set before SearchDividers; unset (the tool's case) it costs one test of a
+// pointer per record and per claim.  Its callbacks run on the pipeline's
+// threads: whatever they share must be safe to touch from there.
+struct PipelineProbe {
+  enum class Record : uint8_t { progress, pair, trap, blockEnd };
+  int workers = -1;  // workers to start; -1: one per usable core but one, as the tool does
+  void* context = nullptr;
+  // Whether a producer (the writer itself, or a worker) may claim block now;
+  // called with the pipeline's lock held.  Null: every block.
+  bool (*mayClaim)(void* context, int32_t block, bool writer) = nullptr;
+  // Whether the writer, computing a block, finds its ring full before this
+  // record of row `row` (lower: the pair's lower index; -1 for a progress
+  // line or a block's end): the block then pauses right there, to be resumed
+  // by whichever producer claims it next.  Null: never.
+  bool (*ringFullAt)(void* context, Record record, int32_t row, int32_t lower) = nullptr;
+};
+extern const PipelineProbe* pipelineProbe;

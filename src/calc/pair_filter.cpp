@@ -3,6 +3,7 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 #include "arith/extended.h"
 
@@ -80,10 +81,21 @@ Side SideOf(double x, double err, double limit) {
 // Far below half an extended ulp of Vout (2^-65 relative at a power of 2).
 constexpr double kNegligibleBesideVout = 0x1p-66;
 
+// Stands for a quotient the extended evaluation raises a flag on: every
+// side of it is undecided.
+constexpr double kUndecidedQuotient = std::numeric_limits<double>::quiet_NaN();
+
 // (v - Vout) / Vout, with its error bound: three roundings with Vout's
 // reciprocal.  A v negligible beside Vout leaves the difference exactly
 // -Vout, in extended precision as here: the quotient is then exactly -1.
+// With Vout 0 only an infinite v divides quietly, to an exact infinity of
+// the signs' product, as v times Vout's infinite reciprocal; a finite one
+// divides by zero (or 0 by 0).
 double RelativeDeviation(const PairFilter& filter, float v, double& err) {
+  if (filter.Vout == 0) {
+    err = 0;
+    return std::isinf(v) ? double{v} * filter.reciprocalVout : kUndecidedQuotient;
+  }
   if (std::fabs(double{v}) < std::fabs(filter.Vout) * kNegligibleBesideVout) {
     err = 0;
     return -1;
@@ -117,7 +129,7 @@ bool CellsInExactRange(const Txset& set) {
 
 PairFilter PreparePairFilter(const Parameters& p, const Txset& set) {
   PairFilter filter;
-  if (AnyParameterNaN(p) || !std::isfinite(p.Vout) || p.Vout == 0 || !CellsInExactRange(set)) return filter;
+  if (AnyParameterNaN(p) || !std::isfinite(p.Vout) || !CellsInExactRange(set)) return filter;
   filter.usable = true;
   filter.Vin = p.Vin;
   filter.Vout = p.Vout;

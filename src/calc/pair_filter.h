@@ -53,7 +53,8 @@ struct PairFilter {
   std::vector<FilterCell> cells;  // by cell index; empty unless usable
 };
 
-// The filter of a search.  Usable where Vout is finite and not 0, no
+// The filter of a search.  Usable where Vout is finite (0 included: only an
+// infinite Vo or Voload divides by it quietly, the rest is undecided), no
 // parameter is NaN and CellsInExactRange(set).  Computes each cell's Rlow
 // with LoadedLower: needs the masked environment, and leaves its flags clear.
 PairFilter PreparePairFilter(const Parameters& p, const Txset& set);

@@ -22,14 +22,6 @@ float ParallelPower(const Tcell& cell, Extended voltage) {
   return StoreSingle(voltage * voltage / Extended(cell.stressR));
 }
 
-// The upper cell's voltage Vin - Vo is formed only for a parallel cell: with
-// Vin infinite it is an invalid operation, which a series cell never meets.
-float UpperPower(const Parameters& p, const Tcell& upper, float Vo, float Id) {
-  if (upper.isSeries != 0) return SeriesPower(upper, Id);
-  const Extended t = Extended(p.Vin) - Extended(Vo);
-  return ParallelPower(upper, t);
-}
-
 float LowerPower(const Tcell& lower, float Vo, float Id) {
   if (lower.isSeries != 0) return SeriesPower(lower, Id);
   return ParallelPower(lower, Extended(Vo));
@@ -73,6 +65,18 @@ bool PassesTestB(const Parameters& p, float Voload) {
   return !(e > d2);
 }
 
+// The upper cell's voltage Vin - Vo is formed only for a parallel cell: with
+// Vin infinite it is an invalid operation, which a series cell never meets.
+float UpperPower(const Parameters& p, const Tcell& upper, float Vo, float Id) {
+  if (upper.isSeries != 0) return SeriesPower(upper, Id);
+  const Extended t = Extended(p.Vin) - Extended(Vo);
+  return ParallelPower(upper, t);
+}
+
+float DividerCurrent(const Parameters& p, float Ru, float Rl) {
+  return StoreSingle(Extended(p.Vin) / (Extended(Rl) + Extended(Ru)));
+}
+
 float InternalResistance(float Ru, float Rl) {
   return StoreSingle(kOne / (kOne / Extended(Rl) + kOne / Extended(Ru)));
 }
@@ -84,7 +88,7 @@ bool EvaluatePair(const Parameters& p, const Tcell& upper, const Tcell& lower, P
   q.Voload = LoadedOutput(p, upper.value, q.Rlow);
   if (!PassesTestB(p, q.Voload)) return false;
   q.Ri = InternalResistance(upper.value, lower.value);
-  q.Id = StoreSingle(Extended(p.Vin) / (Extended(lower.value) + Extended(upper.value)));
+  q.Id = DividerCurrent(p, upper.value, lower.value);
   q.Plower = LowerPower(lower, q.Vo, q.Id);
   q.Pupper = UpperPower(p, upper, q.Vo, q.Id);
 

@@ -41,6 +41,8 @@ float LoadedLower(const Parameters& p, float Rl);                // Rlow
 float LoadedOutput(const Parameters& p, float Ru, float Rlow);   // Voload
 bool PassesTestB(const Parameters& p, float Voload);
 float InternalResistance(float Ru, float Rl);                    // Ri
+float DividerCurrent(const Parameters& p, float Ru, float Rl);   // Id
+float UpperPower(const Parameters& p, const Tcell& upper, float Vo, float Id);  // Pupper
 
 // Evaluates one pair; q receives every quantity stored before the evaluation
 // ended.  Returns whether all six tests passed.

@@ -76,20 +76,12 @@ TrapPoint TrapPointOf([[maybe_unused]] const siginfo_t* info, const void* contex
 #endif
 }
 
-// A fault within this distance of the stack pointer is taken as a stack overflow.
-constexpr uintptr_t kStackGuardReach = 64 * 1024;
-
-TrapKind MemoryTrapKind(const siginfo_t* info, uintptr_t sp) {
-  const auto fault = reinterpret_cast<uintptr_t>(info->si_addr);
-  const uintptr_t distance = fault > sp ? fault - sp : sp - fault;
-  return distance < kStackGuardReach ? TrapKind::stackOverflow : TrapKind::accessViolation;
-}
-
 void OnTrapSignal(int signal, siginfo_t* info, void* context) {
   const TrapPoint at = TrapPointOf(info, context);
   TrapKind kind = TrapKind::other;
   if (signal == SIGFPE) kind = FloatTrapKind(info->si_code);
-  if (signal == SIGSEGV || signal == SIGBUS) kind = MemoryTrapKind(info, at.stack);
+  if (signal == SIGSEGV || signal == SIGBUS)
+    kind = MemoryTrapKind(reinterpret_cast<uintptr_t>(info->si_addr), at.stack);
   if (signal == SIGILL && (info->si_code == ILL_PRVOPC || info->si_code == ILL_PRVREG))
     kind = TrapKind::privilegedInstruction;
   TrapToRunError(kind, CodeLocation(at.instruction));
@@ -198,6 +190,14 @@ int32_t TrapNumber(TrapKind kind) {
     case TrapKind::other: return kErrUnknownTrap;
   }
   return kErrUnknownTrap;
+}
+
+// A fault within this distance of the stack pointer is taken as a stack overflow.
+constexpr uintptr_t kStackGuardReach = 64 * 1024;
+
+TrapKind MemoryTrapKind(uintptr_t fault, uintptr_t stackPointer) {
+  const uintptr_t distance = fault > stackPointer ? fault - stackPointer : stackPointer - fault;
+  return distance < kStackGuardReach ? TrapKind::stackOverflow : TrapKind::accessViolation;
 }
 
 void TrapToRunError(TrapKind kind, uint32_t location) { RunErrorExit(TrapNumber(kind), location); }

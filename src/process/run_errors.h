@@ -38,6 +38,10 @@ enum class TrapKind : uint8_t {
   integerOverflow, accessViolation, privilegedInstruction, stackOverflow, other,
 };
 int32_t TrapNumber(TrapKind kind);
+// A memory fault at address `fault` while the stack pointer stood at
+// stackPointer: within 64 KB of it, on either side, a stack overflow;
+// anywhere else an access violation.
+TrapKind MemoryTrapKind(uintptr_t fault, uintptr_t stackPointer);
 [[noreturn]] void TrapToRunError(TrapKind kind, uint32_t location);
 
 // Offset of a code address from the executable's load address, 32 bits.

@@ -34,13 +34,13 @@ TEST(ParseResistance, RefusedWithAReason) {
       {"1..2", "expected digits on both sides of '.'"},
       {"", "no digits"},
       {"0", "a resistance must be above 0"},
-      {"-1", "no digits"},
+      {"-1", "a resistance must be above 0, not negative"},
       {"4.7k7", "digits after the multiplier of a number with a point or exponent"},
       {"1e", "expected the exponent's digits"},
       {".5", "expected digits on both sides of '.'"},
       {"10 k", "unexpected ' k'"},
       {"4k7x", "unexpected 'x'"},
-      {"1e999", "out of range"},
+      {"1e999", "too large: beyond 1e300"},
       {"1234567890123456789", "too many digits"},
   };
   for (const Case& c : cases) {
@@ -96,7 +96,7 @@ TEST(ParseRange, OpenEnds) {
   EXPECT_FALSE(ParseRange("..", ParseOhms));
   EXPECT_FALSE(ParseRange("10k", ParseOhms));
   EXPECT_EQ(ParseRange("1M..10k", ParseOhms).reason, "MIN is above MAX");
-  EXPECT_EQ(ParseRange("1..2..3", ParseOhms).reason, "expected digits on both sides of '.'");
+  EXPECT_EQ(ParseRange("1..2..3", ParseOhms).reason, "MAX '2..3': expected digits on both sides of '.'");
 }
 
 TEST(RkmText, ExactCodes) {

@@ -39,6 +39,12 @@ bool Append(Number& n, std::string_view run) {
   return n.digits.size() <= kMaxDigits;
 }
 
+// The reason a number beyond the exponents in use is refused.
+std::string OutOfRange(const Number& n) {
+  return n.exponent > 0 ? "too large: beyond 1e" + std::to_string(kMaxExponent)
+                        : "too small: below 1e-" + std::to_string(kMaxExponent);
+}
+
 std::optional<Decimal> ToDecimal(const Number& n) {
   if (n.exponent > kMaxExponent || n.exponent < -kMaxExponent) return std::nullopt;
   Decimal d;
@@ -68,13 +74,20 @@ struct Mantissa {
   bool anyDigit = false;
   bool point = false;
   bool exponent = false;
+  char refusedSign = 0;  // '-' or '+' where no sign is allowed
   std::string reason;
 };
 
 // Step 1 of every notation: digits, an optional fraction, an optional
 // exponent, strictly: "1.", ".5" and "1e" are refused.
 bool ScanMantissa(Scanner& s, bool allowSign, Mantissa& m) {
-  if (allowSign && (s.Peek() == '-' || s.Peek() == '+')) {
+  if (s.Peek() == '-' || s.Peek() == '+') {
+    if (!allowSign) {
+      // What is wrong is the sign, not the digits after it.
+      m.refusedSign = s.Peek();
+      m.reason = m.refusedSign == '-' ? "must not be negative" : "takes no sign";
+      return false;
+    }
     m.number.negative = s.Peek() == '-';
     ++s.at;
   }
@@ -97,11 +110,12 @@ bool ScanMantissa(Scanner& s, bool allowSign, Mantissa& m) {
     bool negative = s.Peek() == '-';
     if (s.Peek() == '-' || s.Peek() == '+') ++s.at;
     std::string_view power = s.Digits();
-    if (power.empty() || power.size() > 4) {
+    if (power.empty()) {
       m.reason = "expected the exponent's digits";
       return false;
     }
-    int e = std::atoi(std::string(power).c_str());
+    // Any exponent of five digits is out of range; ToDecimal says which way.
+    int e = power.size() > 4 ? 99999 : std::atoi(std::string(power).c_str());
     m.number.exponent += negative ? -e : e;
     m.exponent = true;
   }
@@ -137,7 +151,9 @@ Parsed<Decimal> ParseResistance(std::string_view text) {
   Scanner s{text};
   Mantissa m;
   if (!ScanMantissa(s, false, m)) {
-    result.reason = m.reason;
+    result.reason = m.refusedSign == '-'   ? "a resistance must be above 0, not negative"
+                    : m.refusedSign == '+' ? "a resistance takes no sign"
+                                           : m.reason;
     return result;
   }
   bool anyDigit = m.anyDigit;
@@ -169,11 +185,11 @@ Parsed<Decimal> ParseResistance(std::string_view text) {
     return result;
   }
   std::optional<Decimal> d = ToDecimal(m.number);
-  if (!d || !std::isfinite(d->ToDouble())) {
-    result.reason = "out of range";
+  if (!d || !std::isfinite(d->ToDouble()) || (d->mantissa != 0 && d->ToDouble() == 0)) {
+    result.reason = OutOfRange(m.number);
     return result;
   }
-  if (d->mantissa == 0 || d->ToDouble() == 0) {
+  if (d->mantissa == 0) {
     result.reason = "a resistance must be above 0";
     return result;
   }
@@ -196,8 +212,8 @@ Parsed<double> FiniteValue(const Number& number) {
   Parsed<double> result;
   std::optional<Decimal> d = ToDecimal(number);
   double value = d ? d->ToDouble() : HUGE_VAL;
-  if (!std::isfinite(value)) {
-    result.reason = "out of range";
+  if (!std::isfinite(value) || (d && d->mantissa != 0 && value == 0)) {
+    result.reason = OutOfRange(number);
     return result;
   }
   result.value = value;
@@ -250,8 +266,16 @@ Parsed<double> WithSuffix(std::string_view text, std::initializer_list<std::stri
   }
   Scanner s{number};
   Mantissa m;
-  if (!ScanMantissa(s, false, m) || !s.AtEnd() || !m.anyDigit) {
-    result.reason = m.reason.empty() ? "not a number" : m.reason;
+  if (!ScanMantissa(s, false, m)) {
+    result.reason = m.reason;
+    return result;
+  }
+  if (!m.anyDigit) {
+    result.reason = "not a number";
+    return result;
+  }
+  if (!s.AtEnd()) {
+    result.reason = Unexpected(s);
     return result;
   }
   m.number.exponent += scale;
@@ -304,4 +328,27 @@ std::string RkmText(Decimal ohms) {
     text.append(digits, 0, split).append(1, chosen.letter).append(digits, split);
   }
   return text;
+}
+
+Parsed<double> ParseCelsius(std::string_view text) {
+  Parsed<double> t = ParseQuantity(text, 'C', true);
+  if (t && *t.value < kAbsoluteZeroCelsius) return {std::nullopt, "below absolute zero, -273.15 C"};
+  return t;
+}
+
+Parsed<long long> ParseCount(std::string_view text, long long low, long long high) {
+  Parsed<long long> result;
+  long long value = 0;
+  // Eighteen digits fit a long long; more are above any bound in use.
+  bool ok = !text.empty() && text.size() <= 18;
+  for (size_t i = 0; ok && i < text.size(); ++i) {
+    ok = IsDigit(text[i]);
+    value = value * 10 + (text[i] - '0');
+  }
+  if (!ok || value < low || value > high) {
+    result.reason = "expected a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+    return result;
+  }
+  result.value = value;
+  return result;
 }

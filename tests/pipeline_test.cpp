@@ -1,0 +1,214 @@
+// The search's pipeline taking, on demand, the turns that only timing
+// reaches in a run: a row paused at a chosen record and resumed, a block
+// computed ahead by the writer, paused and handed over to a worker, a writer
+// that waits for every block.  Whatever the turns, the console and report
+// bytes are the reference search's.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "arith/extended.h"
+#include "calc/fast_search.h"
+#include "calc/run.h"
+#include "calc/search.h"
+#include "candidate_fixture.h"
+#include "run_binary.h"
+#include "search_differential.h"
+#include "textio/channel.h"
+#include "textio/io_result.h"
+
+namespace {
+
+using Record = PipelineProbe::Record;
+constexpr int32_t kAny = INT32_MIN;
+
+// Every 12th cell of the run's set: cells of every kind, and whole searches
+// short enough to run several times.
+std::unique_ptr<Txset> SampledSet(const Txset& full) {
+  std::unique_ptr<Txset> set = NewSet();
+  set->count = 0;
+  for (int32_t i = 0; i < full.count; i += 12) set->cells[set->count++] = full.cells[i];
+  return set;
+}
+
+struct Bytes {
+  std::string console;
+  std::string report;
+};
+
+// One search's console and report bytes, in dir, as a run writes them.
+Bytes SearchBytes(SearchFn search, const Parameters& p, const Txset& set, const e2e::TempDir& dir) {
+  ioResult = 0;
+  const int consoleFd = open((dir / "console.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  EXPECT_GE(consoleFd, 0);
+  consoleOutput = ConsoleChannel(consoleFd);
+  {
+    Report report(set);
+    CreateTextFile(report.channel, (dir / "rcon.txt").c_str());
+    LoadTrappingFloatEnvironment();
+    search(p, set, report);
+    LoadMaskedFloatEnvironment();
+    CloseTextFile(report.channel);
+  }
+  CloseTextFile(consoleOutput);
+  EXPECT_EQ(ioResult, 0);
+  close(consoleFd);
+  consoleOutput = ConsoleChannel(STDOUT_FILENO);
+  return {e2e::ReadFile(dir / "console.txt"), e2e::ReadFile(dir / "rcon.txt")};
+}
+
+struct Pause {
+  Record record;
+  int32_t row;    // kAny: the first such record the writer puts
+  int32_t lower;  // of a pair; kAny otherwise
+};
+
+// Who may compute which block.
+enum class Claims {
+  any,          // as the pipeline chooses
+  writerNone,   // the workers compute every block; the writer only waits and writes
+  aheadByWriter,  // the writer computes block 1 alone until it pauses there; a
+                  // worker takes block 0 and every other block, and resumes block 1
+};
+
+class Schedule {
+ public:
+  Schedule(int workers, Claims claims, std::vector<Pause> pauses)
+      : claims_(claims), pauses_(std::move(pauses)), fired_(new std::atomic<bool>[pauses_.size()]) {
+    for (size_t k = 0; k < pauses_.size(); ++k) fired_[k] = false;
+    probe_.workers = workers;
+    probe_.context = this;
+    probe_.mayClaim = MayClaim;
+    probe_.ringFullAt = RingFullAt;
+  }
+  const PipelineProbe* probe() const { return &probe_; }
+  // Whether every turn asked for was taken.
+  ::testing::AssertionResult AllTaken() const {
+    for (size_t k = 0; k < pauses_.size(); ++k)
+      if (!fired_[k])
+        return ::testing::AssertionFailure() << "pause " << k << " (row " << pauses_[k].row << ", lower "
+                                             << pauses_[k].lower << ") was never reached";
+    if (claims_ == Claims::aheadByWriter && !resumedByWorker_)
+      return ::testing::AssertionFailure() << "no worker resumed the writer's paused block";
+    return ::testing::AssertionSuccess();
+  }
+
+ private:
+  static constexpr int32_t kAheadBlock = 1;
+
+  static bool MayClaim(void* context, int32_t block, bool writer) {
+    Schedule& s = *static_cast<Schedule*>(context);
+    switch (s.claims_) {
+      case Claims::any:
+        return true;
+      case Claims::writerNone:
+        return !writer;
+      case Claims::aheadByWriter:
+        if (writer) return block == kAheadBlock && !s.aheadPaused_;
+        if (block != kAheadBlock) return true;
+        if (s.aheadPaused_) s.resumedByWorker_ = true;
+        return s.aheadPaused_;
+    }
+    return true;
+  }
+
+  static bool RingFullAt(void* context, Record record, int32_t row, int32_t lower) {
+    Schedule& s = *static_cast<Schedule*>(context);
+    for (size_t k = 0; k < s.pauses_.size(); ++k) {
+      const Pause& pause = s.pauses_[k];
+      if (pause.record != record || (pause.row != kAny && pause.row != row) ||
+          (pause.lower != kAny && pause.lower != lower) || s.fired_[k])
+        continue;
+      s.fired_[k] = true;
+      s.aheadPaused_ = true;  // the only block this writer computes, when it computes only one
+      return true;
+    }
+    return false;
+  }
+
+  Claims claims_;
+  std::vector<Pause> pauses_;
+  std::unique_ptr<std::atomic<bool>[]> fired_;
+  std::atomic<bool> aheadPaused_{false};
+  std::atomic<bool> resumedByWorker_{false};
+  PipelineProbe probe_;
+};
+
+class Pipeline : public testing_support::MergedSetTest {
+ protected:
+  void TearDown() override { pipelineProbe = nullptr; }
+};
+
+// The pauses the writer alone takes: the search's first record, a later
+// progress line, the first block's end, and the first, a middle and the last
+// accepted pair of the first rows that accept three or more.
+std::vector<Pause> WriterPauses(const Parameters& p, const Txset& set) {
+  std::vector<Pause> pauses = {{Record::progress, 0, kAny}, {Record::progress, set.count / 2, kAny},
+                               {Record::blockEnd, kAny, kAny}};
+  int rows = 0;
+  for (int32_t u = 0; u < set.count && rows < 3; ++u) {
+    const RowOutcome row = testing_support::ReferenceRow(p, set, u);
+    if (row.accepted.size() < 3) continue;
+    ++rows;
+    for (const size_t i : {size_t{0}, row.accepted.size() / 2, row.accepted.size() - 1})
+      pauses.push_back({Record::pair, u, row.accepted[i].lower});
+  }
+  EXPECT_EQ(rows, 3) << "too few rows with three accepted pairs";
+  return pauses;
+}
+
+TEST_F(Pipeline, TurnsOnDemandWriteTheReferenceBytes) {
+  const std::unique_ptr<Txset> set = SampledSet(*merged);
+  struct Inputs {
+    const char* what;
+    Parameters p;
+  };
+  const Inputs inputs[] = {
+      {"pruned rows", {10, 5, 0.02f, 35, 0.125f, 1000, 100}},
+      {"rows pair by pair", {1e13f, 5e12f, 0.2f, 1e9f, 1e30f, 3000, 0}},
+  };
+  for (const Inputs& in : inputs) {
+    SCOPED_TRACE(in.what);
+    LoadMaskedFloatEnvironment();
+    for (int32_t u = 0; u < set->count; ++u)
+      ASSERT_EQ(testing_support::ReferenceRow(in.p, *set, u).trapLower, -1) << "row " << u << " traps";
+    e2e::TempDir referenceDir;
+    const Bytes expected = SearchBytes(SearchDividersReference, in.p, *set, referenceDir);
+
+    struct Turns {
+      const char* what;
+      int workers;
+      Claims claims;
+      std::vector<Pause> pauses;
+    };
+    const Turns table[] = {
+        {"the writer alone, paused at progress lines, pairs and a block end", 0, Claims::any,
+         WriterPauses(in.p, *set)},
+        {"a block computed ahead by the writer, paused at its first pair, resumed by a worker", 1,
+         Claims::aheadByWriter, {{Record::pair, kAny, kAny}}},
+        {"the same, paused at its first progress line", 1, Claims::aheadByWriter, {{Record::progress, kAny, kAny}}},
+        {"a writer that waits for every block", 2, Claims::writerNone, {}},
+    };
+    for (const Turns& t : table) {
+      SCOPED_TRACE(t.what);
+      Schedule schedule(t.workers, t.claims, t.pauses);
+      pipelineProbe = schedule.probe();
+      e2e::TempDir dir;
+      const Bytes got = SearchBytes(SearchDividers, in.p, *set, dir);
+      pipelineProbe = nullptr;
+      EXPECT_TRUE(schedule.AllTaken());
+      EXPECT_TRUE(got.console == expected.console) << "console differs; sizes " << got.console.size() << " and "
+                                                   << expected.console.size();
+      EXPECT_TRUE(got.report == expected.report) << "report differs; sizes " << got.report.size() << " and "
+                                                 << expected.report.size();
+    }
+  }
+}
+
+}  // namespace
