@@ -54,7 +54,9 @@ TEST_F(PairFilterOnMergedSet, DecidesNearlyEveryPairOfPairByPairRows) {
         decidedPairs += decided ? 1 : 0;
       }
     }
-    if (c.nearlyAll) EXPECT_GE(decidedPairs * 100, pairs * 99) << c.name << ": " << decidedPairs << " of " << pairs << " decided";
+    if (c.nearlyAll) {
+      EXPECT_GE(decidedPairs * 100, pairs * 99) << c.name << ": " << decidedPairs << " of " << pairs << " decided";
+    }
   }
 }
 

@@ -203,7 +203,9 @@ bool PlotNameOk(std::string_view path, std::string& reason) {
 
 Parsed<double> PercentOption(std::string_view option, std::string_view text) {
   Parsed<double> p = ParsePercent(text);
-  if (!p && ParseQuantity(text, '\0', false))
+  // Only a plain number gets the hint: "2k" is no percentage written without its sign.
+  bool plain = !text.empty() && text.find_first_not_of("0123456789.eE") == std::string_view::npos;
+  if (!p && plain && ParseQuantity(text, '\0', false))
     p.reason += ": '" + std::string(option) + " " + std::string(text) + "%'";
   return p;
 }

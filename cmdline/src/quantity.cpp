@@ -253,18 +253,18 @@ namespace {
 Parsed<double> WithSuffix(std::string_view text, std::initializer_list<std::string_view> suffixes, int scale,
                           const char* missing) {
   Parsed<double> result;
-  std::string_view number;
+  std::optional<std::string_view> number;
   for (std::string_view suffix : suffixes) {
-    if (text.size() > suffix.size() && text.ends_with(suffix)) {
+    if (text.ends_with(suffix)) {
       number = text.substr(0, text.size() - suffix.size());
       break;
     }
   }
-  if (number.empty()) {
+  if (!number) {
     result.reason = missing;
     return result;
   }
-  Scanner s{number};
+  Scanner s{*number};
   Mantissa m;
   if (!ScanMantissa(s, false, m)) {
     result.reason = m.reason;

@@ -202,9 +202,15 @@ std::vector<Option> FindOptionTable(FindOptions& o, FindSeen& seen) {
          return true;
        }},
       {"load-tolerance", 0, "PCT", "of the load", "--load-tolerance 5%", "Worst case",
-       [&](V v, R why) { seen.loadTolerance = true; return Take(PercentOption("--load-tolerance", v), d.loadTolerance, why); }},
+       [&](V v, R why) {
+         seen.loadTolerance = true;
+         return Take(PercentOption("--load-tolerance", v), d.loadTolerance, why);
+       }},
       {"vref-tolerance", 0, "PCT", "of Vref", "--vref-tolerance 1.5%", "Worst case",
-       [&](V v, R why) { seen.vrefTolerance = true; return Take(PercentOption("--vref-tolerance", v), d.vrefTolerance, why); }},
+       [&](V v, R why) {
+         seen.vrefTolerance = true;
+         return Take(PercentOption("--vref-tolerance", v), d.vrefTolerance, why);
+       }},
       {"top", 0, "N", "best N of each part count, 0 for every one\n(default 5, at most 100000)", "--top 10",
        "Output",
        [&](V v, R why) { return Take(ParseCount(v, 0, kMaxTop), o.listing.top, why); }},

@@ -199,6 +199,26 @@ TEST(FindEndToEnd, UsageErrors) {
        "a check of one divider is written as a table: '--format' does not apply"},
       {{"--resistance", "12k", "--vin", "24"}, "options '--resistance' and '--vin' exclude each other"},
       {{"--resistance", "12k", "--lower", "1k"}, "options '--resistance' and '--lower' exclude each other"},
+      // What is wrong with the value as given.
+      {{"--vin", "24", "--vout", "3", "--accuracy", "-1%"},
+       "invalid argument '-1%' for '--accuracy': must not be negative"},
+      {{"--vin", "24", "--vout", "3", "--pmax", "-1"}, "invalid argument '-1' for '--pmax': must not be negative"},
+      {{"--vin", "24", "--vout", "3", "--current", "-1m..1m"},
+       "invalid argument '-1m..1m' for '--current': MIN '-1m': must not be negative"},
+      {{"--vin", "24", "--vout", "3", "--current", "100uA"},
+       "invalid argument '100uA' for '--current': expected a range MIN..MAX, not one value: '100uA..' for at least "
+       "100uA, '..100uA' for at most"},
+      {{"--vin", "24", "--vout", "3", "--range", "-10..10"},
+       "invalid argument '-10..10' for '--range': MIN '-10': a resistance must be above 0, not negative"},
+      {{"--vin", "24", "--vout", "3", "--load", "-10k"},
+       "invalid argument '-10k' for '--load': a resistance must be above 0, not negative"},
+      {{"--vin", "24", "--vout", "3", "--tempco", "20000ppm", "--temp", "-40..85"},
+       "options '--tempco' and '--temp' drift a part by 130%, which would take it to zero or below"},
+      {{"--vin", "24", "--vout", "3", "--tempco", "50ppm", "--temp", "-1000..85"},
+       "invalid argument '-1000..85' for '--temp': MIN '-1000': below absolute zero, -273.15 C"},
+      {{"--vref", "0.8", "--vout", "0.8"}, "'--vout' must be above '--vref'"},
+      {{"--vin", "24", "--vout", "3", "--plot", "best.png"},
+       "invalid argument 'best.png' for '--plot': the plot's file name must end in '.svg'"},
   };
   for (const Case& c : cases) {
     Result r = Find(c.args, dir);
@@ -214,6 +234,11 @@ TEST(FindEndToEnd, FilesAndHelp) {
   Result bad = Find({"--vin", "24", "--vout", "3", "--stock", "bad.txt"}, dir);
   EXPECT_EQ(bad.code, 1);
   EXPECT_EQ(bad.err, "resdiv-find: bad.txt:4: '4k7k': two multipliers\n");
+  // A huge range end is named in a few characters, not in hundreds of digits.
+  Result huge = Find({"--vin", "24", "--vout", "3", "--range", "1..1e300", "--max-parts", "2"}, dir);
+  EXPECT_EQ(huge.code, 1);
+  EXPECT_EQ(huge.err, "resdiv-find: the resistances span too many digits (1R to 1e+300 ohms): at most 12 from the "
+                      "smallest step to the largest value\n");
   Result none = Find({"--vin", "24", "--vout", "3", "--stock", "none.txt"}, dir);
   EXPECT_EQ(none.code, 1);
   EXPECT_EQ(none.err, "resdiv-find: none.txt: No such file or directory\n");

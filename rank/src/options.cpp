@@ -72,13 +72,18 @@ std::vector<Option> RankOptionTable(RankOptions& o) {
        [&](V v, R why) { return TakeChoice(v, {"error", "worst", "parts", "current"}, o.by, why); }},
       {"format", 0, "FORMAT", "table (default), csv or json", "--format csv", "Output",
        [&](V v, R why) { return TakeChoice(v, {"table", "csv", "json"}, o.format, why); }},
-      {"plot", 0, "FILE.svg", "also draw the dividers of at most --max-parts\nparts: Ri against the error, the listed ones\nnumbered", "--plot best.svg", "Output",
+      {"plot", 0, "FILE.svg",
+       "also draw the dividers of at most --max-parts\nparts: Ri against the error, the listed ones\nnumbered",
+       "--plot best.svg", "Output",
        [&](V v, R why) {
          if (!PlotNameOk(v, why)) return false;
          o.plot = std::string(v);
          return true;
        }},
-      {"accuracy", 0, "PCT", "shade in the plot the accuracy window resdiv\nwas given (its answer 0.02 is 2%), which the\nreport does not record", "--accuracy 2%", "Output",
+      {"accuracy", 0, "PCT",
+       "shade in the plot the accuracy window resdiv\nwas given (its answer 0.02 is 2%), which the\nreport does not "
+       "record",
+       "--accuracy 2%", "Output",
        [&](V v, R why) { return Take(PercentOption("--accuracy", v), o.accuracy, why); }},
       {"help", 'h', "", "show this help and exit", "", "Other", [&](V, R) { return o.help = true; }, true},
       {"version", 0, "", "show the version and exit", "", "Other", [&](V, R) { return o.version = true; }, true},

@@ -218,7 +218,8 @@ TEST(RankApp, UsageErrors) {
       {{"--load", "35"},
        "invalid argument '35' for '--load': a bare number was kilohms in resdiv-rank and would be ohms now: "
        "'--load 35k' for 35 kilohms, '--load 35R' for 35 ohms"},
-      {{"--tolerance", "1"}, "invalid argument '1' for '--tolerance': a percentage needs its '%' sign: '--tolerance 1%'"},
+      {{"--tolerance", "1"},
+       "invalid argument '1' for '--tolerance': a percentage needs its '%' sign: '--tolerance 1%'"},
       {{"--accuracy", "2"}, "invalid argument '2' for '--accuracy': a percentage needs its '%' sign: '--accuracy 2%'"},
       {{"--tolerance", "100%"}, "invalid argument '100%' for '--tolerance': must be below 100%"},
       {{"--vin", "1e999"}, "invalid argument '1e999' for '--vin': too large: beyond 1e300"},

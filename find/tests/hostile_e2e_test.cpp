@@ -1,0 +1,322 @@
+// End-to-end runs of the real resdiv-find and resdiv-rank in a hostile
+// environment: no threads, too little memory, a full disk for the plot, and
+// outputs that name the input.  Each row says how the run must end: its exit
+// code, its message, and the files it leaves.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rank_test_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ranktest::ReadFile;
+using ranktest::TempDir;
+using ranktest::WriteFile;
+
+constexpr long kMegabyte = 1 << 20;
+constexpr char kOldPlot[] = "<svg>the plot of an earlier run</svg>\n";
+constexpr char kStock[] = "# the drawer\n1k\n1k2\n1k5\n2k2\n3k3\n4k7\n6k8\n10k\n22k\n47k\n100k\n";
+
+enum class Program { kFind, kRank };
+
+struct Launch {
+  std::vector<std::string> args;  // after the program
+  std::vector<std::string> prefix;  // words before the program, such as setpriv
+  long addressSpace = 0;          // bytes; 0: no limit
+  long processes = 0;             // 0: no limit
+  std::string stdoutName = ".stdout";  // in the directory
+  std::shared_ptr<void> hold;          // what the run needs while it lasts, such as a mount
+};
+
+struct Outcome {
+  int code = -1;  // exit code, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+bool Sanitized() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#else
+  return false;
+#endif
+}
+
+bool Emulated() { return std::string_view(RESDIV_LAUNCHER) != ""; }
+
+bool Runs(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
+
+std::string Binary(Program p) {
+  if (p == Program::kFind) return FIND_BINARY;
+#ifdef RANK_BINARY
+  return RANK_BINARY;
+#else
+  return "";
+#endif
+}
+
+std::string Name(Program p) { return p == Program::kFind ? "resdiv-find" : "resdiv-rank"; }
+
+Outcome RunIn(const fs::path& dir, Program program, const Launch& run) {
+  std::vector<std::string> words;
+  std::istringstream launcher(RESDIV_LAUNCHER);
+  for (std::string word; launcher >> word;) words.push_back(word);
+  words.insert(words.end(), run.prefix.begin(), run.prefix.end());
+  words.push_back(Binary(program));
+  words.insert(words.end(), run.args.begin(), run.args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const fs::path out = dir / run.stdoutName;
+  const fs::path err = dir / ".stderr";
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || o < 0 || e < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    dup2(in, 0);
+    dup2(o, 1);
+    dup2(e, 2);
+    if (run.addressSpace > 0) {
+      rlimit limit{static_cast<rlim_t>(run.addressSpace), static_cast<rlim_t>(run.addressSpace)};
+      setrlimit(RLIMIT_AS, &limit);
+    }
+    if (run.processes > 0) {
+      rlimit limit{static_cast<rlim_t>(run.processes), static_cast<rlim_t>(run.processes)};
+      setrlimit(RLIMIT_NPROC, &limit);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Outcome outcome;
+  outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  outcome.out = ReadFile(out.string());
+  outcome.err = ReadFile(err.string());
+  return outcome;
+}
+
+// A small tmpfs, unmounted with the directory; nothing when none can be mounted.
+class SmallDisk {
+ public:
+  SmallDisk(const fs::path& where, const char* size) : where_(where) {
+    fs::create_directory(where);
+    std::string options = std::string("size=") + size;
+    mounted_ = mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(where_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  fs::path where_;
+  bool mounted_ = false;
+};
+
+// How a run must end.
+enum class Expect {
+  kSame,            // exit 0, standard output as in a plain run, no message but the notes
+  kSameOrNoMemory,  // that, or exit 1 with "PROGRAM: out of memory" alone
+  kRefused,         // exit 1 with the message; the files as they were
+};
+
+struct Row {
+  std::string what;
+  Program program;
+  Expect expect;
+  std::string message;  // kRefused: the whole of standard error, DIR for the directory
+  // Sets up the directory and the run; returns why the row cannot run here, or "".
+  std::function<std::string(const TempDir&, Launch&)> prepare;
+};
+
+// The plain runs: resdiv-find over its own E96 candidates of up to 3 parts,
+// resdiv-rank over the typical report (written by resdiv once per process).
+std::vector<std::string> PlainArgs(Program p) {
+  if (p == Program::kFind) return {"--vin", "24", "--vout", "3", "--series", "E96", "--max-parts", "3", "--top", "3"};
+  return {"--load", "35k", "--top", "5", "rcon.txt"};
+}
+
+const std::string& TypicalReport() {
+  static const std::string report = [] {
+    TempDir dir;
+    WriteFile(dir.File("answers"), "10\n5\n0.02\n35\n0.125\n1000\n100\n");
+    std::string run = "cd '" + dir.path().string() + "' && " + std::string(RESDIV_LAUNCHER) + " " + RESDIV_BINARY +
+                      " < answers > /dev/null";
+    if (std::system(run.c_str()) != 0) return std::string();
+    return ReadFile(dir.File("rcon.txt"));
+  }();
+  return report;
+}
+
+void Populate(const TempDir& dir) {
+  WriteFile(dir.File("rcon.txt"), TypicalReport());
+  WriteFile(dir.File("parts.txt"), kStock);
+}
+
+std::string PlainNotes(Program p) {
+  if (p == Program::kFind) return "";
+  return "resdiv-rank: Vin 10.00 V and target 5.00 V as the report's header rounds them; give --vin and --vout for "
+         "the exact values\n";
+}
+
+std::vector<Row> Rows() {
+  std::vector<Row> rows;
+  for (Program p : {Program::kFind, Program::kRank}) {
+    const std::string name = Name(p);
+    const std::string input = p == Program::kFind ? "parts.txt" : "rcon.txt";
+    // Root is not bound by the process limit: then the run is nobody's.
+    rows.push_back({name + " with a process limit of 1", p, Expect::kSame, "",
+                    [p](const TempDir& dir, Launch& run) -> std::string {
+                      if (Emulated()) return "the emulator needs threads of its own";
+                      if (geteuid() == 0) {
+                        if (!Runs("setpriv --reuid=nobody --regid=nogroup --clear-groups true"))
+                          return "setpriv cannot switch to nobody here";
+                        fs::permissions(dir.path(), fs::perms::all);
+                        run.prefix = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+                      }
+                      run.args = PlainArgs(p);
+                      run.processes = 1;
+                      return "";
+                    }});
+    for (long mb : {8, 12, 16, 24, 32, 48, 64, 96, 128}) {
+      rows.push_back({name + " in " + std::to_string(mb) + " MB of address space", p, Expect::kSameOrNoMemory, "",
+                      [p, mb](const TempDir&, Launch& run) -> std::string {
+                        if (Sanitized() || Emulated()) return "the sanitizer or emulator maps memory of its own";
+                        run.args = PlainArgs(p);
+                        run.addressSpace = mb * kMegabyte;
+                        return "";
+                      }});
+    }
+    rows.push_back({name + " with a full disk for the plot", p, Expect::kRefused,
+                    name + ": disk/plot.svg: No space left on device\n",
+                    [p](const TempDir& dir, Launch& run) -> std::string {
+                      auto disk = std::make_shared<SmallDisk>(dir.path() / "disk", "16k");
+                      run.hold = disk;
+                      if (!disk->mounted())
+                        return "no tmpfs can be mounted here; OutputFile.FailedWriteKeepsTheOldFile injects ENOSPC";
+                      WriteFile(dir.File("disk/plot.svg"), kOldPlot);
+                      run.args = PlainArgs(p);
+                      run.args.insert(run.args.begin(), {"--plot", "disk/plot.svg"});
+                      return "";
+                    }});
+    const std::string flag = p == Program::kFind ? "the stock file" : "the report";
+    auto withInput = [p](Launch& run, std::vector<std::string> more, const std::string& inputName = "") {
+      run.args = p == Program::kFind
+                     ? std::vector<std::string>{"--vin", "24", "--vout", "3", "--stock",
+                                                inputName.empty() ? "parts.txt" : inputName}
+                     : PlainArgs(p);
+      if (p == Program::kRank && !inputName.empty()) run.args.back() = inputName;
+      run.args.insert(run.args.begin(), more.begin(), more.end());
+    };
+    // A plot must be named *.svg, so this input is too.
+    rows.push_back({name + " with the plot named as the input", p, Expect::kRefused,
+                    name + ": input.svg: --plot names " + flag + " being read; give another file\n",
+                    [withInput, input](const TempDir& dir, Launch& run) -> std::string {
+                      fs::copy_file(dir.path() / input, dir.path() / "input.svg");
+                      withInput(run, {"--plot", "input.svg"}, "input.svg");
+                      return "";
+                    }});
+    rows.push_back({name + " with the plot a link to the input", p, Expect::kRefused,
+                    name + ": link.svg: --plot names " + flag + " being read; give another file\n",
+                    [withInput, input](const TempDir& dir, Launch& run) -> std::string {
+                      fs::create_symlink(input, dir.path() / "link.svg");
+                      withInput(run, {"--plot", "link.svg"});
+                      return "";
+                    }});
+    rows.push_back({name + " with standard output appended to the input", p, Expect::kRefused,
+                    name + ": " + input + ": input file is output file\n",
+                    [withInput, input](const TempDir&, Launch& run) -> std::string {
+                      withInput(run, {});
+                      run.stdoutName = input;
+                      return "";
+                    }});
+  }
+  return rows;
+}
+
+// Every file of the directory with its bytes, the disk's too.
+std::set<std::pair<std::string, std::string>> Files(const fs::path& dir) {
+  std::set<std::pair<std::string, std::string>> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    std::string name = fs::relative(entry.path(), dir).string();
+    if (name == ".stdout" || name == ".stderr") continue;
+    if (entry.is_symlink()) files.insert({name, "-> " + fs::read_symlink(entry.path()).string()});
+    else if (entry.is_regular_file()) files.insert({name, ReadFile(entry.path().string())});
+  }
+  return files;
+}
+
+class HostileEnvironment : public ::testing::TestWithParam<Row> {};
+
+TEST_P(HostileEnvironment, OneClearEndNothingCorrupted) {
+  const Row& row = GetParam();
+  if (Binary(row.program).empty()) GTEST_SKIP() << "resdiv-rank is not built";
+  ASSERT_FALSE(TypicalReport().empty());
+  TempDir plain;
+  Populate(plain);
+  Launch plainRun;
+  plainRun.args = PlainArgs(row.program);
+  const Outcome expected = RunIn(plain.path(), row.program, plainRun);
+  ASSERT_EQ(expected.code, 0) << expected.err;
+
+  TempDir dir;
+  Populate(dir);
+  Launch run;
+  if (const std::string skip = row.prepare(dir, run); !skip.empty()) GTEST_SKIP() << skip;
+  const auto before = Files(dir.path());
+  const Outcome got = RunIn(dir.path(), row.program, run);
+  const auto after = Files(dir.path());
+  const std::string noMemory = Name(row.program) + ": out of memory\n";
+  switch (row.expect) {
+    case Expect::kSameOrNoMemory:
+      if (got.code == 1 && got.err == noMemory) {
+        EXPECT_EQ(got.out, "");
+        break;
+      }
+      [[fallthrough]];
+    case Expect::kSame:
+      EXPECT_EQ(got.code, 0) << got.err;
+      EXPECT_EQ(got.err, PlainNotes(row.program));
+      EXPECT_EQ(got.out, expected.out);
+      break;
+    case Expect::kRefused:
+      EXPECT_EQ(got.code, 1);
+      EXPECT_EQ(got.err, row.message);
+      break;
+  }
+  // No run leaves a file behind or changes one, a temporary plot included.
+  EXPECT_EQ(after, before);
+}
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.what; }
+
+std::string CaseName(const ::testing::TestParamInfo<Row>& info) {
+  std::string name;
+  for (const char c : info.param.what) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileEnvironment, ::testing::ValuesIn(Rows()), CaseName);
+
+}  // namespace
