@@ -128,7 +128,7 @@ const UnitCase kUnitCases[] = {
     // Words, exactly.
     {"--by", "worst", kAccepted, kAccepted},
     {"--by", "Worst", "expected one of 'error' 'worst' 'parts' 'current'",
-     "expected one of 'error' 'worst' 'parts' 'current'"},
+     "expected one of 'error' 'worst' 'parts' 'current' 'size'"},
     {"--format", "csv", kAccepted, kAccepted},
     {"--format", "CSV", "expected one of 'table' 'csv' 'json'", "expected one of 'table' 'csv' 'json'"},
     {"--format", "csv,", "expected one of 'table' 'csv' 'json'", "expected one of 'table' 'csv' 'json'"},

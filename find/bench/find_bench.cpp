@@ -9,7 +9,7 @@
 //                                             build (an earlier commit's), whose search
 //                                             is timed beside this one's on the full
 //                                             ranges, and both beside their limits
-//   find_bench --child fast|reference SERIES MIN MAX error|worst
+//   find_bench --child fast|reference SERIES MIN MAX error|worst|size
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,7 +42,9 @@ int Child(const char* mode, const char* seriesName, double min, double max, cons
   std::optional<Series> series = SeriesNamed(seriesName);
   if (!series) return 2;
   LegsBuilt built = BuildLegClasses(SeriesValues(*series, min, max), 2);
-  Listing listing{10, std::strcmp(by, "worst") == 0 ? SortKey::kWorst : SortKey::kError};
+  Listing listing{10, std::strcmp(by, "worst") == 0  ? SortKey::kWorst
+                     : std::strcmp(by, "size") == 0 ? SortKey::kSize
+                                                    : SortKey::kError};
   Found found = std::strcmp(mode, "fast") == 0
                     ? FindDividers(Target(), built.classes, listing, AvailableProcessors())
                     : FindDividersPairByPair(Target(), built.classes, listing);
@@ -99,6 +101,7 @@ int main(int argc, char** argv) {
       {"E24", "10", "1e6", "worst", true},
       {"E96", "1", "1e7", "error", false},
       {"E96", "1", "1e7", "worst", false},
+      {"E96", "1", "1e7", "size", false},
       {"E192", "1", "1e7", "error", false},
   };
   std::printf("resdiv-find search, 24 V -> 3.0 V at 1 %%, two parts a leg, top 10 per count, %d processors, "

@@ -8,9 +8,9 @@
 //   kept     each thread keeps up to N rows of each part count for --top N,
 //            and the merge as many again; --top 0 keeps every accepted
 //            divider, counted as the search goes
-// Example: E96 over 1..10M is 673 values, 453,275 legs, 20 MB; E192 over
-// 0.1..1G is 1,921 values, 3,692,083 legs, 162 MB; 10,000 stock values make
-// 100,010,000 legs, 4.4 GB: refused.
+// Example: E96 over 1..10M is 673 values, 454,275 legs, 20 MB; E192 over
+// 0.1..1G is 1,921 values, 3,694,083 legs, 163 MB; 10,000 stock values make
+// 100,020,000 legs, 4.4 GB: refused.
 #pragma once
 
 #include <cstddef>

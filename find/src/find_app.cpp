@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "budget.h"
+#include "find_json.h"
 #include "find_options.h"
 #include "legs.h"
 #include "modes.h"
@@ -198,7 +199,11 @@ std::string Describe(const Design& d, const Ranked& row) {
 // divider through, the closest of those of each part count.
 std::string Explain(const FindOptions& o, const LegClasses& classes, const std::optional<LegClasses>& fixed,
                     int threads) {
-  Listing closest{1, SortKey::kError};
+  // The closest by the run's own preferred size and resolution.
+  Listing closest = o.listing;
+  closest.top = 1;
+  closest.by = SortKey::kError;
+  closest.plotPoints = 0;
   std::string text;
   std::optional<LegClasses> moreParts;
   bool windowExplained = false;
@@ -208,6 +213,7 @@ std::string Explain(const FindOptions& o, const LegClasses& classes, const std::
     const LegClasses* c = &classes;
     if (r.morePartsNeeded) {
       if (!moreParts) moreParts = MakeCandidates(o, kMaxDividerParts).classes;
+      if (fixed && !moreParts->UseUnitExponent(fixed->unitExponent)) continue;
       c = &*moreParts;
     }
     Sides sides = SidesOf(fixed, o.upper.has_value(), *c);
@@ -236,6 +242,7 @@ PlotSettings PlotText(const Design& d, const Found& found) {
                    " V" + (d.loadOhms ? ", load " + Si(*d.loadOhms, "Ω") : "");
   settings.window = true;
   settings.windowPct = 100 * d.accuracy;
+  settings.worstBars = true;
   std::string which = "accepted dividers of at most " + std::to_string(d.maxParts) + " parts (within ±" +
                       Percent(d.accuracy) + " of " + Number(d.vout) + " V" + (d.loadOhms ? " loaded" : "") +
                       ", every limit met)";
@@ -266,6 +273,34 @@ std::string OutputIntoStock(const FindOptions& o, bool toStdout) {
   else if (toStdout && WritesIntoInput(STDOUT_FILENO, fd)) refused = *o.stock + ": input file is output file";
   close(fd);
   return refused;
+}
+
+// A line for each part count up to --max-parts with no divider listed, and
+// why: none of that count reaches the window, or none that does meets the
+// other limits.
+std::string EmptyGroups(const Design& d, const LegClasses& uppers, const LegClasses& lowers, const Found& found,
+                        int threads) {
+  std::vector<int> missing;
+  for (int parts = kMinDividerParts; parts <= d.maxParts; ++parts) {
+    bool listed = std::any_of(found.rows.begin(), found.rows.end(),
+                              [parts](const Ranked& r) { return r.figures.parts == parts; });
+    if (!listed) missing.push_back(parts);
+  }
+  if (missing.empty()) return "";
+  Design window = d;
+  window.ri = {};
+  window.current = {};
+  window.pmax.reset();
+  Found reach = FindDividers(window, uppers, lowers, Listing{1, SortKey::kError}, threads);
+  std::string text;
+  for (int parts : missing) {
+    bool reaches = std::any_of(reach.rows.begin(), reach.rows.end(),
+                               [parts](const Ranked& r) { return r.figures.parts == parts; });
+    text += std::string(kFindProgram) + ": no " + std::to_string(parts) + "-part divider within " +
+            Percent(d.accuracy) + " of " + Number(d.vout) + " V" + (d.loadOhms ? " loaded" : "") +
+            (d.windowBoth ? " and unloaded" : "") + (reaches ? " meets the other limits" : "") + "\n";
+  }
+  return text;
 }
 
 }  // namespace
@@ -321,7 +356,16 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
     return kFindOk;
   }
   std::optional<LegClasses> fixed;
-  if (const FixedLeg* leg = OneFixedLeg(o)) fixed = LegClasses::OneLeg(leg->values, leg->kind);
+  if (const FixedLeg* leg = OneFixedLeg(o)) {
+    fixed = LegClasses::OneLeg(leg->values, leg->kind);
+    // Exact values of both sides in one unit: the finer step of the two.
+    int unit = std::min(fixed->unitExponent, candidates.classes.unitExponent);
+    if (!fixed->UseUnitExponent(unit) || !candidates.classes.UseUnitExponent(unit)) {
+      err += std::string(kFindProgram) + ": the fixed leg and the candidates span too many digits: at most 12 "
+             "from the smallest step to the largest value\n";
+      return kFindNothing;
+    }
+  }
   Sides sides = SidesOf(fixed, o.upper.has_value(), candidates.classes);
   int threads = o.threads > 0 ? o.threads : AvailableProcessors();
   Listing listing = o.listing;
@@ -350,8 +394,13 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
     err += Explain(o, candidates.classes, fixed, threads);
     return kFindNothing;
   }
-  ListedRows listed(std::move(found.rows));
-  WriteList(listed, o.format, out);
+  err += EmptyGroups(o.design, *sides.uppers, *sides.lowers, found, threads);
+  if (o.format == Format::kJson) {
+    out.Write(FindJson(o, threads, found, *sides.uppers, *sides.lowers));
+  }
+  ListedRows listed(std::vector<Ranked>(found.rows));
+  if (o.format != Format::kJson)
+    WriteList(listed, o.format, out, o.format == Format::kTable && !o.wide ? FindTableLayout() : FindLayout());
   if (o.plot && !WritePlot(*o.plot, found, listed, PlotText(o.design, found), err)) return kFindNothing;
   return kFindOk;
 }

@@ -206,7 +206,7 @@ std::vector<Option> FindOptionTable(FindOptions& o, FindSeen& seen) {
          seen.loadTolerance = true;
          return Take(PercentOption("--load-tolerance", v), d.loadTolerance, why);
        }},
-      {"vref-tolerance", 0, "PCT", "of Vref", "--vref-tolerance 1.5%", "Worst case",
+      {"vref-tolerance", 0, "PCT", "of Vref", "--vref-tolerance 2%", "Worst case",
        [&](V v, R why) {
          seen.vrefTolerance = true;
          return Take(PercentOption("--vref-tolerance", v), d.vrefTolerance, why);
@@ -214,10 +214,23 @@ std::vector<Option> FindOptionTable(FindOptions& o, FindSeen& seen) {
       {"top", 0, "N", "best N of each part count, 0 for every one\n(default 5, at most 100000)", "--top 10",
        "Output",
        [&](V v, R why) { return Take(ParseCount(v, 0, kMaxTop), o.listing.top, why); }},
-      {"by", 0, "KEY", "error (default), worst, parts or current", "--by worst", "Output",
-       [&](V v, R why) { return TakeChoice(v, {"error", "worst", "parts", "current"}, o.listing.by, why); }},
+      {"by", 0, "KEY",
+       "error (default): the error in steps of --resolution,\nthen the size nearest --rtotal, then the exact\n"
+       "error; or worst, parts, current, or size: the size\nalone; the size breaks the ties of every key",
+       "--by worst", "Output",
+       [&](V v, R why) { return TakeChoice(v, {"error", "worst", "parts", "current", "size"}, o.listing.by, why); }},
+      {"rtotal", 0, "OHMS", "preferred Rupper + Rlower (default 100k)", "--rtotal 10k", "Output",
+       [&](V v, R why) { return Take(ParseOhms(v), o.listing.preferredOhms, why); }},
+      {"resolution", 0, "PCT", "errors closer than this count as equal\n(default a tenth of --tolerance)",
+       "--resolution 0.05%", "Output",
+       [&](V v, R why) {
+         seen.resolution = true;
+         return Take(PercentOption("--resolution", v), o.listing.resolution, why);
+       }},
       {"format", 0, "FORMAT", "table (default), csv or json", "--format csv", "Output",
        [&](V v, R why) { return TakeChoice(v, {"table", "csv", "json"}, o.format, why); }},
+      {"wide", 0, "", "the table with every column, the exact ohms too", "--wide", "Output",
+       [&](V, R) { return o.wide = true; }},
       {"plot", 0, "FILE.svg", "also draw every accepted divider (or an even sample),\nthe listed ones numbered",
        "--plot best.svg", "Output",
        [&](V v, R why) {
@@ -246,7 +259,11 @@ bool ParseFindOptions(const std::vector<std::string>& args, FindOptions& options
     message = "extra operand '" + line.operands.front() + "'";
     return false;
   }
-  return Consistent(options, seen, message);
+  if (!Consistent(options, seen, message)) return false;
+  // Defaults that follow other options: the resolution is a tenth of the
+  // parts' tolerance.
+  if (!seen.resolution) options.listing.resolution = options.design.tolerance / 10;
+  return true;
 }
 
 std::string FindHelpText() {

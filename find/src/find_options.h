@@ -37,6 +37,7 @@ struct FindOptions {
   std::optional<Decimal> resistance;  // --resistance: one resistance of several parts
   Listing listing;
   Format format = Format::kTable;
+  bool wide = false;  // the table with every column
   std::optional<std::string> plot;
   int threads = 0;  // 0: one per processor this process may use
   bool help = false;
@@ -47,7 +48,7 @@ struct FindOptions {
 // together (Consistent in find_options.cpp).
 struct FindSeen {
   bool vin = false, vref = false, vout = false, tempco = false, temp = false, loadTolerance = false,
-       vrefTolerance = false, series = false;
+       vrefTolerance = false, series = false, resolution = false;
 };
 
 // The table: every option, its help, and its handler, which fills options

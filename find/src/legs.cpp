@@ -115,6 +115,27 @@ bool LegClasses::InStock(const LegAlt& upper, const LegAlt& lower) const {
   return true;
 }
 
+ExactOhms LegClasses::Exact(size_t k) const {
+  struct Exact e = ExactValue(MinParts(k) == 1 ? Single(k) : Pair(k), partUnits);
+  return {e.num, e.den};
+}
+
+bool LegClasses::UseUnitExponent(int exponent) {
+  std::vector<uint64_t> scaled = partUnits;
+  for (uint64_t& u : scaled) {
+    if (u >= kMaxUnits) return false;
+    for (int e = exponent; e < unitExponent; ++e) {
+      u *= 10;
+      if (u >= kMaxUnits) return false;
+    }
+  }
+  if (exponent < unitExponent) {
+    partUnits = std::move(scaled);
+    unitExponent = exponent;
+  }
+  return true;
+}
+
 std::string LegClasses::Name(const LegAlt& alt) const {
   switch (alt.kind) {
     case LegKind::kSingle: return RkmText(parts[alt.a]);
@@ -133,9 +154,13 @@ LegClasses LegClasses::OneLeg(std::vector<Decimal> values, LegKind kind) {
   uint32_t b = values.size() == 2 && !(values[0] == values[1]) ? 1 : 0;
   c.parts.push_back(values[0]);
   if (b == 1) c.parts.push_back(values[1]);
+  c.unitExponent = std::min(c.parts.front().exponent, c.parts.back().exponent);
   for (const Decimal& v : c.parts) {
     c.partOhms.push_back(v.ToDouble());
     c.counts.push_back(kAnyNumber);
+    uint64_t u = static_cast<uint64_t>(v.mantissa);
+    for (int e = c.unitExponent; e < v.exponent; ++e) u *= 10;
+    c.partUnits.push_back(u);
   }
   double ra = c.partOhms[0];
   double rb = c.partOhms[b];
@@ -186,8 +211,9 @@ LegsBuilt LegBuilder::Build(std::vector<StockPart> stock, int maxLegParts) {
   // Step 1: every part as an integer count of the finest decimal step.
   int finest = c.parts.front().exponent;
   for (const Decimal& v : c.parts) finest = std::min(finest, v.exponent);
-  std::vector<uint64_t> units;
+  std::vector<uint64_t>& units = c.partUnits;
   std::vector<double>& partOhms = c.partOhms;
+  c.unitExponent = finest;
   for (const Decimal& v : c.parts) {
     uint64_t u = static_cast<uint64_t>(v.mantissa);
     for (int e = finest; e < v.exponent && u < kMaxUnits; ++e) u *= 10;

@@ -41,6 +41,15 @@ struct LegAlt {
 
 double LegHeat(const LegAlt& alt, const std::vector<double>& partOhms);
 
+__extension__ typedef unsigned __int128 LegWide;
+
+// A leg's value exactly, num / den in units of 10^unitExponent ohm (the
+// finest decimal step of the parts): num < 2^81, den < 2^42.
+struct ExactOhms {
+  LegWide num = 0;
+  LegWide den = 1;
+};
+
 // How many of a part are at hand; kAnyNumber when the list gives no number.
 inline constexpr uint32_t kAnyNumber = UINT32_MAX;
 
@@ -56,6 +65,8 @@ class LegClasses {
   std::vector<Decimal> parts;    // ascending, distinct
   std::vector<double> partOhms;  // the same, in ohms
   std::vector<uint32_t> counts;  // the same, how many of each (kAnyNumber: no limit)
+  std::vector<uint64_t> partUnits;  // the same, in steps of 10^unitExponent ohm, each below 2^40
+  int unitExponent = 0;
   std::vector<double> ohms;      // per class, the value rounded to nearest within a few ulps
 
   size_t size() const { return ohms.size(); }
@@ -76,6 +87,12 @@ class LegClasses {
   double Heat(const LegAlt& alt) const { return LegHeat(alt, partOhms); }
   // "4k7", "30k+1k2", "2k||200R".
   std::string Name(const LegAlt& alt) const;
+  // The exact value of class k (each of its legs has it).
+  ExactOhms Exact(size_t k) const;
+  // Counts partUnits in steps of 10^exponent ohm, exponent <= unitExponent,
+  // so that two sets' exact values compare (a fixed leg beside the
+  // candidates); false, changing nothing, when a part would reach 2^40.
+  bool UseUnitExponent(int exponent);
 
   // A class of exactly one leg, for a leg the user fixed: its parts are
   // 1 or 2 values, kind kSingle, kSeries or kParallel.  "10k+1k" keeps its

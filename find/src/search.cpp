@@ -25,13 +25,17 @@ struct KeptCount {
   std::atomic<bool> over{false};
 };
 
+FindOrder OrderOf(const Listing& listing) { return {listing.by, listing.resolution, listing.preferredOhms}; }
+
 class PartLists {
  public:
   PartLists(const Listing& listing, KeptCount* count = nullptr)
-      : lists_(kMaxDividerParts + 1, TopList(listing.top, listing.by)),
+      : order_(OrderOf(listing)),
+        lists_(kMaxDividerParts + 1, BestList(listing.top, order_)),
         count_(listing.top == 0 && listing.keptRowsLimit != 0 ? count : nullptr) {}
-  TopList& operator[](int parts) { return lists_[static_cast<size_t>(parts)]; }
-  const TopList& operator[](int parts) const { return lists_[static_cast<size_t>(parts)]; }
+  BestList& operator[](int parts) { return lists_[static_cast<size_t>(parts)]; }
+  const BestList& operator[](int parts) const { return lists_[static_cast<size_t>(parts)]; }
+  const FindOrder& order() const { return order_; }
   // One more row kept.
   void Kept() {
     if (count_ != nullptr && count_->rows.fetch_add(1, std::memory_order_relaxed) + 1 > count_->limit)
@@ -40,9 +44,33 @@ class PartLists {
   bool OverBudget() const { return count_ != nullptr && count_->over.load(std::memory_order_relaxed); }
 
  private:
-  std::vector<TopList> lists_;  // indexed by the part count
+  FindOrder order_;
+  std::vector<BestList> lists_;  // indexed by the part count
   KeptCount* count_;
 };
+
+// Whether the output depends on the legs' ratio alone, so that dividers of
+// one ratio are one divider at different sizes.  A load across the lower leg
+// makes it depend on the size too.
+bool RatioOnly(const Design& d) { return !d.loadOhms; }
+
+// The figures of an accepted divider; with a ratio, the voltages from the
+// ratio in lowest terms, the same bits for every divider of that ratio.
+Figures RowFigures(const Design& d, const LegClasses& uppers, const LegClasses& lowers, size_t u, size_t l, int parts,
+                   const std::optional<Ratio>& ratio) {
+  Figures f = DividerFigures(d, uppers.ohms[u], lowers.ohms[l], parts);
+  if (ratio) {
+    Figures r = DividerFigures(d, static_cast<double>(ratio->num), static_cast<double>(ratio->den), parts);
+    f.vo = r.vo;
+    f.voLoad = r.voLoad;
+    f.errorPct = r.errorPct;
+    f.worstLow = r.worstLow;
+    f.worstHigh = r.worstHigh;
+  }
+  f.worstLowPct = (f.worstLow - d.vout) * (100 / d.vout);
+  f.worstHighPct = (f.worstHigh - d.vout) * (100 / d.vout);
+  return f;
+}
 
 // A fixed scramble of the upper class (splitmix64's finaliser), so that the
 // sampled lower legs of neighbouring upper legs do not line up.
@@ -65,9 +93,9 @@ class Sampler {
   }
   bool OnStride(size_t u, size_t l) const { return NextOnStride(u, l) == l; }
   // An accepted pair on the stride.
-  void Add(const Design& d, const LegClasses& uppers, const LegClasses& lowers, size_t u, size_t l) {
-    Figures f = DividerFigures(d, uppers.ohms[u], lowers.ohms[l], 0);
-    kept_.push_back({u * classes_ + l, {f.riOhms, f.errorPct}});
+  void Add(const Design& d, const LegClasses& uppers, const LegClasses& lowers, size_t u, size_t l, int parts) {
+    Figures f = DividerFigures(d, uppers.ohms[u], lowers.ohms[l], parts);
+    kept_.push_back({u * classes_ + l, {f.riOhms, f.errorPct, parts}});
     if (kept_.size() > capacity_) Thin(2 * stride_);
   }
   // The union of every thread's sample, thinned to the capacity, in pair order.
@@ -107,18 +135,24 @@ class Sampler {
   std::vector<Kept> kept_;
 };
 
-// Offers an accepted pair to the list of its part count; the figures and
-// names are made only for a pair the list may take.
-void Offer(const Design& d, const LegClasses& uppers, const LegClasses& lowers, size_t u, size_t l, const Accepted& a,
+// Offers an accepted pair to the list of its part count; the ratio, the
+// figures and the names are made only for a pair the list may take.
+// The two sets' exact values are in one unit (LegClasses::UseUnitExponent).
+void Offer(const Design& d, const LegClasses& uppers, const LegClasses& c, size_t u, size_t l, const Accepted& a,
            PartLists& lists) {
-  TopList& list = lists[a.parts];
-  if (list.Excludes(ErrorKey(a.voLoad, d.vout), a.parts)) return;
-  Ranked row;
-  row.figures = DividerFigures(d, uppers.ohms[u], lowers.ohms[l], a.parts);
-  row.keys = MakeKeys(row.figures, d.vout, static_cast<int64_t>(u * lowers.size() + l));
+  BestList& list = lists[a.parts];
+  if (list.Excludes(ErrorKey(a.voLoad, d.vout), SizeKey(uppers.ohms[u] + c.ohms[l], lists.order()))) return;
+  FindRow row;
+  if (RatioOnly(d)) row.ratio = ExactRatio(uppers.Exact(u), c.Exact(l));
+  row.ranked.figures = RowFigures(d, uppers, c, u, l, a.parts, row.ratio);
+  uint64_t pair = u * c.size() + l;
+  row.keys = MakeFindKeys(row.ranked.figures, d.vout, lists.order(), pair);
   if (!list.Wants(row.keys)) return;
-  row.upper = uppers.Name(a.upper);
-  row.lower = lowers.Name(a.lower);
+  row.ranked.keys = MakeKeys(row.ranked.figures, d.vout, static_cast<int64_t>(pair));
+  row.ranked.upper = uppers.Name(a.upper);
+  row.ranked.lower = c.Name(a.lower);
+  row.upper = a.upper;
+  row.lower = a.lower;
   list.Offer(std::move(row));
   lists.Kept();
 }
@@ -173,10 +207,11 @@ Span Candidates(const Design& d, const LegClasses& c, double upper) {
   return s;
 }
 
-// What a walk knows of every later pair's first ranking key: lower bounds
-// that only grow along it.
+// What a walk knows of every pair left in its direction: lower bounds of
+// its keys.
 struct WalkBounds {
-  double error;      // the error key
+  double error;      // the error key; the bucket follows it
+  double size;       // the size key
   double worst;      // the worst key; see FarCorner
   double currentMa;
 };
@@ -194,17 +229,35 @@ double FarCorner(const Design& d, double upper, double lower, bool outputRises) 
   return OnGrid(outputRises ? corners.high - d.vout : d.vout - corners.low, d.vout);
 }
 
+// The least size key of a total in [low, high]: 0 when the preferred size
+// lies inside, else that of the nearer end (the key grows with the distance
+// from the preferred size on either side).
+double SizeBound(const FindOrder& order, double low, double high) {
+  if (order.preferredOhms < low) return SizeKey(low, order);
+  if (order.preferredOhms > high) return SizeKey(high, order);
+  return 0;
+}
+
 // Whether no list of parts fewest..most could take a pair further along a
-// walk: a bound of the pair's first key is past every list's bar by the
-// margin.  By error and by parts the key is the error; by current, the current.
-bool Hopeless(const PartLists& lists, int fewest, int most, SortKey by, const WalkBounds& b) {
+// walk: a bound of the pair's keys is past every list's bar by the margin.
+// By error and by parts, the bucket's bound past the bar's, or equal to it
+// with the size's bound past the bar's: within the bar's bucket a nearer
+// size still ranks first, so those pairs are all visited.
+bool Hopeless(const PartLists& lists, int fewest, int most, const WalkBounds& b) {
+  const FindOrder& order = lists.order();
   for (int parts = fewest; parts <= most; ++parts) {
-    const RankKeys* bar = lists[parts].Bar();
+    const FindKeys* bar = lists[parts].Bar();
     if (bar == nullptr) return false;
-    switch (by) {
+    switch (order.by) {
       case SortKey::kError:
-      case SortKey::kParts:
-        if (!(b.error - kStopMarginSteps > bar->error)) return false;
+      case SortKey::kParts: {
+        double bucket = Bucket(std::max(0.0, b.error - kStopMarginSteps), order);
+        if (bucket < bar->bucket) return false;
+        if (bucket == bar->bucket && !(b.size - kStopMarginSteps > bar->size)) return false;
+        break;
+      }
+      case SortKey::kSize:
+        if (!(b.size - kStopMarginSteps > bar->size)) return false;
         break;
       case SortKey::kWorst:
         if (!(b.worst - kStopMarginSteps > bar->worst)) return false;
@@ -218,36 +271,42 @@ bool Hopeless(const PartLists& lists, int fewest, int most, SortKey by, const Wa
 }
 
 // Step 1: the candidate span.  Step 2: the walks, along which the ranking's
-// first key only grows: outwards from the target for the error, downwards
-// from the largest lower leg for the current (it falls with the lower leg in
-// both modes).  Step 3: each walk ends where no list could take a later pair.
+// first key only grows: outwards from the target for the error (and its
+// bucket), downwards from the largest lower leg for the current (it falls
+// with the lower leg in both modes).  Along either walk the total Ru + Rl
+// moves one way, so the size bound of what is left is that of its nearer
+// end.  Step 3: each walk ends where no list could take a pair further on.
 uint64_t SearchUpper(const Design& d, const LegClasses& uppers, const LegClasses& c, size_t u, SortKey by,
                      PartLists& lists, Sampler& sampler) {
   int fewest = uppers.MinParts(u) + 1;
   if (fewest > d.maxParts) return 0;
   double upper = uppers.ohms[u];
   Span s = Candidates(d, c, upper);
+  if (s.begin == s.end) return 0;
   uint64_t evaluated = 0;
   bool rises = Rises(d, Monotone::kLoaded);
-  auto visit = [&](size_t l, bool upwards) {
+  auto visit = [&](size_t l) {
     ++evaluated;
     std::optional<Accepted> a = Evaluate(d, uppers, u, c, l);
     if (a) Offer(d, uppers, c, u, l, *a, lists);
+  };
+  auto hopeless = [&](size_t l, bool upwards) {
     double lower = c.ohms[l];
+    double first = upper + c.ohms[upwards ? l : s.begin];
+    double last = upper + c.ohms[upwards ? s.end - 1 : l];
     WalkBounds b{ErrorKey(MonotoneValue(d, Monotone::kLoaded, upper, lower), d.vout),
+                 SizeBound(lists.order(), first, last),
                  by == SortKey::kWorst ? FarCorner(d, upper, lower, upwards == rises) : 0,
                  MonotoneValue(d, Monotone::kCurrent, upper, lower) * 1000};
-    return !lists.OverBudget() && !Hopeless(lists, fewest, d.maxParts, by, b);
+    return lists.OverBudget() || Hopeless(lists, fewest, d.maxParts, b);
   };
   size_t target = by == SortKey::kCurrent ? s.end : FirstPast(d, c, Monotone::kLoaded, upper, s, d.vout, rises, true);
-  for (size_t l = target; l < s.end && visit(l, true); ++l) {
-  }
-  for (size_t l = target; l > s.begin && visit(l - 1, false); --l) {
-  }
+  for (size_t l = target; l < s.end && !hopeless(l, true); ++l) visit(l);
+  for (size_t l = target; l > s.begin && !hopeless(l - 1, false); --l) visit(l - 1);
   if (!sampler.active()) return evaluated;
   for (size_t l = sampler.NextOnStride(u, s.begin); l < s.end; l = sampler.NextOnStride(u, l + 1)) {
     ++evaluated;
-    if (Evaluate(d, uppers, u, c, l)) sampler.Add(d, uppers, c, u, l);
+    if (std::optional<Accepted> a = Evaluate(d, uppers, u, c, l)) sampler.Add(d, uppers, c, u, l, a->parts);
   }
   return evaluated;
 }
@@ -261,10 +320,33 @@ Found Merge(std::vector<PartLists>& perThread, const std::vector<Sampler>& sampl
   PartLists merged(listing);
   for (PartLists& lists : perThread)
     for (int parts = kMinDividerParts; parts <= kMaxDividerParts; ++parts)
-      for (Ranked& row : lists[parts].Take()) merged[parts].Offer(std::move(row));
-  for (int parts = kMinDividerParts; parts <= kMaxDividerParts; ++parts)
-    for (Ranked& row : merged[parts].Take()) found.rows.push_back(std::move(row));
+      for (FindRow& row : lists[parts].Take()) merged[parts].Offer(std::move(row));
+  for (int parts = kMinDividerParts; parts <= kMaxDividerParts; ++parts) {
+    for (FindRow& row : merged[parts].Take()) {
+      found.rows.push_back(std::move(row.ranked));
+      found.legs.push_back({row.upper, row.lower});
+    }
+  }
   return found;
+}
+
+// The upper class of a divider of the preferred size: Ru = preferred * (1 -
+// Vout/Vin) in a divider, preferred * (1 - Vref/Vout) in feedback mode.
+size_t PreferredUpper(const Design& d, const LegClasses& c, double preferredOhms) {
+  double share = d.mode == Mode::kDivider ? 1 - d.vout / d.source : 1 - d.source / d.vout;
+  auto at = std::lower_bound(c.ohms.begin(), c.ohms.end(), preferredOhms * share);
+  return std::min(static_cast<size_t>(at - c.ohms.begin()), c.size() - 1);
+}
+
+// The i-th of n classes taken outwards from `from`: from, from+1, from-1,
+// from+2, ..., then the rest of the longer side.
+size_t OutwardFrom(size_t from, size_t n, size_t i) {
+  size_t right = n - from;
+  size_t left = from;
+  size_t both = 2 * std::min(left, right);
+  if (i < both) return i % 2 == 0 ? from + i / 2 : from - 1 - i / 2;
+  size_t rest = i - both;
+  return right > left ? from + left + rest : from - 1 - right - rest;
 }
 
 }  // namespace
@@ -280,6 +362,7 @@ Found FindDividers(const Design& design, const LegClasses& uppers, const LegClas
   std::vector<Sampler> samplers(workers, Sampler(listing.plotPoints, lowers.size()));
   std::atomic<size_t> next{0};
   std::atomic<uint64_t> evaluated{0};
+  size_t from = uppers.size() == 0 ? 0 : PreferredUpper(design, uppers, listing.preferredOhms);
   // The first failure of any thread (memory, mostly), raised again here once
   // every thread has ended; the others stop taking work.
   std::mutex failedMutex;
@@ -289,11 +372,14 @@ Found FindDividers(const Design& design, const LegClasses& uppers, const LegClas
     try {
       for (size_t begin; !perThread[w].OverBudget() && (begin = next.fetch_add(kChunk)) < uppers.size();) {
         size_t end = std::min(uppers.size(), begin + kChunk);
-        // Largest upper legs first: they give the smallest currents, so that
-        // the lists' bars are low from the start when ranking by current (E96,
-        // two cores: 5.0 s in ascending order, 0.2 s in descending).
-        for (size_t i = begin; i < end; ++i)
-          mine += SearchUpper(design, uppers, lowers, uppers.size() - 1 - i, listing.by, perThread[w], samplers[w]);
+        // By current, the largest upper legs first: they give the smallest
+        // currents, so that the lists' bars are low from the start (E96, two
+        // cores: 5.0 s in ascending order, 0.2 s in descending).  Otherwise
+        // outwards from a divider of the preferred size, for the same reason.
+        for (size_t i = begin; i < end; ++i) {
+          size_t u = listing.by == SortKey::kCurrent ? uppers.size() - 1 - i : OutwardFrom(from, uppers.size(), i);
+          mine += SearchUpper(design, uppers, lowers, u, listing.by, perThread[w], samplers[w]);
+        }
       }
     } catch (...) {
       next = uppers.size();
@@ -334,7 +420,7 @@ Found FindDividersPairByPair(const Design& design, const LegClasses& uppers, con
       std::optional<Accepted> a = Evaluate(design, uppers, u, lowers, l);
       if (!a) continue;
       Offer(design, uppers, lowers, u, l, *a, lists[0]);
-      if (samplers[0].active() && samplers[0].OnStride(u, l)) samplers[0].Add(design, uppers, lowers, u, l);
+      if (samplers[0].active() && samplers[0].OnStride(u, l)) samplers[0].Add(design, uppers, lowers, u, l, a->parts);
     }
   }
   return Merge(lists, samplers, listing, evaluated);

@@ -26,16 +26,28 @@
 // which all accepted pairs fit, so the merge ends at exactly that stride, and
 // the sample is the same for any number of threads.
 //
-// Ranking compares voltages on a grid of 10^-12 of the target (RankKeys), so
-// dividers equal in exact arithmetic tie however their last bits round, and
-// ties end in a fixed order, the pair's index (upper class * classes + lower
-// class), so the output never depends on threads or rounding.
+// Ranking (best.h): the error's bucket, the size, then the exact error by
+// default.  Along a walk the error only grows, so the bucket does too, and
+// the total Ru + Rl moves one way: a direction ends once the bucket's lower
+// bound passes every list's bar, or equals it while the size of every pair
+// left in that direction lies farther from the preferred one than the bar's.
+// Within the bar's bucket every pair nearer the preferred size is visited.
+// The upper legs are taken outwards from the one of a divider of the
+// preferred size, so that the bars are low from the start.
+//
+// Where the output depends on the legs' ratio alone (no load), a divider's
+// voltages are computed from its exact ratio reduced to lowest terms, so that
+// dividers of one ratio (453R/150R, 4k53/1k5) have the same bits in every
+// voltage figure and key, whatever the rounding of their ohms; the list keeps
+// one row per ratio.  Ties end in the pair's index (upper class * classes +
+// lower class), so the output never depends on threads or rounding.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "best.h"
 #include "design.h"
 #include "legs.h"
 #include "plot.h"
@@ -48,15 +60,24 @@ struct Listing {
   size_t top = 5;  // per part count; 0 for every divider
   SortKey by = SortKey::kError;
   size_t plotPoints = 0;  // at most this many accepted dividers sampled; 0 for none
+  double resolution = 0.001;     // errors closer than this fraction of the target tie
+  double preferredOhms = 100e3;  // the preferred Ru + Rl
   // With top 0, the search stops once it keeps more rows than this, all
   // threads together; 0 for no bound.
   uint64_t keptRowsLimit = 0;
+};
+
+// The legs of a listed row, as built.
+struct RowLegs {
+  LegAlt upper;
+  LegAlt lower;
 };
 
 struct Found {
   // The best dividers of each part count, fewest parts first, each count in
   // rank order.
   std::vector<Ranked> rows;
+  std::vector<RowLegs> legs;  // of each row
   uint64_t evaluated = 0;  // pairs tested against the limits
   // The accepted dividers at every sampleStride-th position, in pair order.
   std::vector<PlotPoint> sample;

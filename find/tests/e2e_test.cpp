@@ -2,6 +2,8 @@
 // directory of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -20,9 +22,10 @@ Result Find(const std::vector<std::string>& args, const TempDir& dir, const std:
 }
 
 // Runs one of the Python checkers on a file; its standard output, or "FAILED".
-std::string RunChecker(const char* script, const std::string& file, const TempDir& dir) {
+std::string RunChecker(const char* script, const std::string& file, const TempDir& dir,
+                       const char* scripts = RESDIV_TESTING_DIR) {
   std::string result = dir.File("checker.out");
-  std::string command = std::string(RESDIV_PYTHON3) + " " + RESDIV_TESTING_DIR + "/" + script + " '" + file + "' > '" +
+  std::string command = std::string(RESDIV_PYTHON3) + " " + scripts + "/" + script + " '" + file + "' > '" +
                         result + "' 2>&1";
   int status = std::system(command.c_str());
   std::string text = ranktest::ReadFile(result);
@@ -38,9 +41,11 @@ std::vector<std::string> With(std::vector<std::string> args, std::initializer_li
 }
 
 // 24 V to 3.0 V into 10 kOhm: 7500/1200 and 30k/7k5 are both exact loaded.
+// With every error counted (resolution 0) they lead; by default 68k/330k
+// (-0.0757 %, in the same 0.1 % step as 0) comes between them, nearer 100k.
 TEST(FindEndToEnd, BothExactDividersLeadTheList) {
   TempDir dir;
-  Result r = Find(With(kAdcInput, {"--format", "csv"}), dir);
+  Result r = Find(With(kAdcInput, {"--format", "csv", "--resolution", "0%"}), dir);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err, "");
   std::vector<std::vector<std::string>> records;
@@ -61,9 +66,18 @@ TEST(FindEndToEnd, JsonParsesAndTheSvgIsWellFormed) {
   Result r = Find(With(kAdcInput, {"--format", "json", "--top", "3", "--plot", dir.File("plot.svg")}), dir);
   ASSERT_EQ(r.code, 0) << r.err;
   ranktest::WriteFile(dir.File("list.json"), r.out);
-  std::vector<std::string> rows = ranktest::Lines(RunChecker("check_json.py", dir.File("list.json"), dir));
-  ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0].substr(0, 13), "1\t30k\t7k5\t2\t3");
+  std::vector<std::string> lines =
+      ranktest::Lines(RunChecker("check_find_json.py", dir.File("list.json"), dir, FIND_TEST_SCRIPTS));
+  std::vector<std::string> rows;
+  for (const std::string& line : lines)
+    if (line.find('=') == std::string::npos) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 3u) << lines[0];
+  EXPECT_EQ(rows[0], "1\t30k\t7k5\t2\tsingle\tsingle");
+  // The inputs as understood, the defaults filled in: 0.1 % is a tenth of the 1 % tolerance.
+  for (const char* input : {"vin=24", "vref=null", "vout=3", "load_ohms=10000", "series=\"E24\"", "max_parts=2",
+                            "top=3", "by=\"error\"", "rtotal_ohms=100000.0", "resolution_pct=0.1", "tolerance_pct=1",
+                            "window=\"loaded\"", "format=\"json\""})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), input), lines.end()) << input;
   std::vector<std::string> svg = ranktest::Lines(RunChecker("check_svg.py", dir.File("plot.svg"), dir));
   ASSERT_FALSE(svg.empty());
   EXPECT_EQ(svg[0].rfind("points ", 0), 0u) << svg[0];
@@ -101,8 +115,10 @@ TEST(FindEndToEnd, FeedbackAndStockRuns) {
   std::vector<std::vector<std::string>> records;
   ASSERT_TRUE(ranktest::ReadCsvStrict(stock.out, records));
   ASSERT_GT(records.size(), 1u);
+  size_t current = std::find(records[0].begin(), records[0].end(), "current_ma") - records[0].begin();
+  ASSERT_LT(current, records[0].size());
   for (size_t i = 1; i < records.size(); ++i) {
-    double ma = std::stod(records[i][11]);
+    double ma = std::stod(records[i][current]);
     EXPECT_TRUE(ma >= 0.005 && ma <= 0.020) << ma;
   }
   Result feedback = Find({"--vref", "0.8", "--vout", "3.3", "--series", "E24", "--tolerance", "1%",
@@ -111,7 +127,8 @@ TEST(FindEndToEnd, FeedbackAndStockRuns) {
   ASSERT_EQ(feedback.code, 0) << feedback.err;
   ASSERT_TRUE(ranktest::ReadCsvStrict(feedback.out, records));
   ASSERT_EQ(records.size(), 4u);
-  EXPECT_EQ(records[1][1] + "/" + records[1][2], "7M5/2M4");  // 0.8 * (1 + 7.5/2.4) = 3.3
+  // 0.8 * (1 + 75/24) = 3.3 exactly, 99k: nearest 100k of the exact ones.
+  EXPECT_EQ(records[1][1] + "/" + records[1][2], "75k/24k");
 }
 
 TEST(FindEndToEnd, NoResultSaysWhy) {
@@ -128,8 +145,8 @@ TEST(FindEndToEnd, NoResultSaysWhy) {
        "resdiv-find: no divider within 1% of 1.8 V; closest with 3 parts: 10k+10k / 10k at 1.66667 V (-7.40741%, "
        "Ri 6.667 kohm, 166.7 uA)\n"},
       {{"--vin", "24", "--vout", "3", "--series", "E24", "--max-parts", "2", "--pmax", "1u"},
-       "resdiv-find: no divider keeps every part at or below 1 uW; closest with 2 parts: 9M1 / 1M3 at 3 V (+0%, "
-       "Ri 1.137 Mohm, 2.308 uA)\n"},
+       "resdiv-find: no divider keeps every part at or below 1 uW; closest with 2 parts: 91k / 13k at 3 V (+0%, "
+       "Ri 11.38 kohm, 230.8 uA)\n"},
       {{"--vin", "24", "--vout", "3", "--series", "E3", "--max-parts", "2", "--accuracy", "0.0001%", "--current",
         "..1m", "--ri", "1M.."},
        "resdiv-find: no divider meets the limits, nor all of them but any one\n"},
@@ -171,7 +188,7 @@ TEST(FindEndToEnd, UsageErrors) {
       {{"--vin", "24", "--vout", "3", "--series", "E25"},
        "invalid argument 'E25' for '--series': expected E3, E6, E12, E24, E48, E96 or E192"},
       {{"--vin", "24", "--vout", "3", "--by", "cost"},
-       "invalid argument 'cost' for '--by': expected one of 'error' 'worst' 'parts' 'current'"},
+       "invalid argument 'cost' for '--by': expected one of 'error' 'worst' 'parts' 'current' 'size'"},
       {{"--vin", "-5", "--vout", "3"}, "invalid argument '-5' for '--vin': must be above 0"},
       {{"--vin", "24", "--vout", "30"}, "'--vout' must be below '--vin'"},
       {{"--vref", "0.8", "--vout", "0.5"}, "'--vout' must be above '--vref'"},
@@ -254,13 +271,187 @@ TEST(FindEndToEnd, FilesAndHelp) {
   EXPECT_EQ(help.code, 0);
   for (const char* option : {"--vin", "--vref", "--vout", "--accuracy", "--load", "--window", "--series", "--stock",
                              "--range", "--max-parts", "--ri", "--current", "--pmax", "--tolerance", "--tempco",
-                             "--temp", "--load-tolerance", "--vref-tolerance", "--top", "--by", "--format", "--plot",
-                             "--threads", "--upper", "--lower", "--resistance", "--help", "--version"}) {
+                             "--temp", "--load-tolerance", "--vref-tolerance", "--top", "--by", "--rtotal",
+                             "--resolution", "--format", "--wide", "--plot", "--threads", "--upper", "--lower", "--resistance", "--help", "--version"}) {
     size_t at = help.out.find(std::string(" ") + option + " ");
     EXPECT_NE(at, std::string::npos) << option;
   }
   Result version = Find({"--version"}, dir);
   EXPECT_EQ(version.out.rfind("resdiv-find ", 0), 0u);
+}
+
+std::vector<std::vector<std::string>> Csv(const Result& r) {
+  std::vector<std::vector<std::string>> records;
+  EXPECT_TRUE(ranktest::ReadCsvStrict(r.out, records)) << r.out;
+  return records;
+}
+
+// 5 V -> 1.8 V over every default (E96 1..10M, four parts, 100k preferred,
+// 0.1 % steps): the first row is the 2-part one nearest 100k within 0.1 %.
+// 63k4/35k7: 99.1k, 5 * 35.7 / 99.1 = 1.801211 V, +0.0673 %; 64k9/36k5
+// (101.4k, -0.0110 %) is in the same step and 1.4 % from 100k, not 0.9 %.
+TEST(FindEndToEnd, DefaultsGiveTheSizeAnEngineerBuilds) {
+  TempDir dir;
+  Result r = Find({"--vin", "5", "--vout", "1.8", "--format", "csv"}, dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<std::vector<std::string>> records = Csv(r);
+  ASSERT_GT(records.size(), 1u);
+  EXPECT_EQ(records[1][1] + "/" + records[1][2], "63k4/35k7");
+  EXPECT_EQ(records[1][3], "2");
+  double total = std::stod(records[1][4]) + std::stod(records[1][5]);
+  EXPECT_TRUE(total > 50e3 && total < 200e3) << total;
+  EXPECT_LT(std::fabs(std::stod(records[1][8])), 0.1);
+  EXPECT_NEAR(std::stod(records[1][8]), 0.0673, 1e-4);
+
+  // The default table fits 100 columns; the wide one adds the exact ohms.
+  Result table = Find({"--vin", "5", "--vout", "1.8"}, dir);
+  ASSERT_EQ(table.code, 0) << table.err;
+  for (const std::string& line : ranktest::Lines(table.out)) EXPECT_LE(line.size(), 100u) << line;
+  EXPECT_EQ(table.out.find("upper_ohms"), std::string::npos);
+  EXPECT_EQ(table.out.find("line"), std::string::npos);
+  Result wide = Find({"--vin", "5", "--vout", "1.8", "--wide"}, dir);
+  EXPECT_NE(wide.out.find("upper_ohms"), std::string::npos);
+  EXPECT_NE(wide.out.find("  63400.000"), std::string::npos);
+}
+
+// 3 V -> 1 V from 1k 2k 10k 20k 100k 200k: 2k/1k, 20k/10k and 200k/100k are
+// one ratio; without a load only the one nearest the preferred size is
+// listed: |ln(300k/100k)| = 1.10 < |ln(30k/100k)| = 1.20, and with --rtotal
+// 30k, 20k/10k.  With a load they differ and each is listed.
+TEST(FindEndToEnd, OneRatioListedOnceAtTheNearestSize) {
+  TempDir dir;
+  ranktest::WriteFile(dir.File("parts.txt"), "1k\n2k\n10k\n20k\n100k\n200k\n");
+  struct Case {
+    std::vector<std::string> more;
+    std::vector<std::string> exact;  // the rows within 0.01 % (1G takes 0.0067 % from 200k/100k), in order
+  };
+  const Case cases[] = {
+      {{}, {"200k/100k"}},
+      {{"--rtotal", "30k"}, {"20k/10k"}},
+      {{"--load", "1G", "--resolution", "0%"}, {"2k/1k", "20k/10k", "200k/100k"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--vin", "3", "--vout", "1", "--stock", "parts.txt", "--max-parts", "2",
+                                     "--format", "csv", "--accuracy", "0.5%"};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    Result r = Find(args, dir);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<std::string> exact;
+    for (const std::vector<std::string>& record : Csv(r))
+      if (record[0] != "rank" && std::fabs(std::stod(record[8])) < 0.01) exact.push_back(record[1] + "/" + record[2]);
+    EXPECT_EQ(exact, c.exact) << c.more.size();
+  }
+}
+
+// Dividers of one exact ratio used to land in different cells of the
+// ranking by the rounding of their ohms: 453R/150R was listed before
+// 4k53/1k5.  Now each ratio is listed once, and the order is the exact one,
+// computed here in integers from the values in hundredths of an ohm:
+// 10 V -> 2.5 V, error = (3 Rl - Ru) / (Ru + Rl) of the target, so the step
+// is floor(1000 |3 Rl - Ru| / (Ru + Rl)); the size compares max(T/P, P/T).
+TEST(FindEndToEnd, EqualDividersTieExactly) {
+  TempDir dir;
+  Result r = Find({"--vin", "10", "--vout", "2.5", "--series", "E96", "--max-parts", "2", "--top", "100000",
+                   "--format", "csv"},
+                  dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<std::vector<std::string>> records = Csv(r);
+  ASSERT_GT(records.size(), 50u);
+  __extension__ typedef __int128 Big;
+  struct Row {
+    Big u, l;
+    std::string name;
+  };
+  std::vector<Row> rows;
+  for (size_t i = 1; i < records.size(); ++i) {
+    Big u = static_cast<Big>(std::llround(std::stod(records[i][4]) * 100));
+    Big l = static_cast<Big>(std::llround(std::stod(records[i][5]) * 100));
+    rows.push_back({u, l, records[i][1] + "/" + records[i][2]});
+  }
+  const Big p = 100000 * 100;
+  auto abs = [](Big v) { return v < 0 ? -v : v; };
+  // -1, 0, 1 as a ranks before, ties with or ranks after b.
+  auto compare = [&](const Row& a, const Row& b) {
+    Big ta = a.u + a.l, tb = b.u + b.l;
+    Big stepA = 1000 * abs(3 * a.l - a.u) / ta, stepB = 1000 * abs(3 * b.l - b.u) / tb;
+    if (stepA != stepB) return stepA < stepB ? -1 : 1;
+    // max(T/P, P/T) as num/den
+    Big na = ta >= p ? ta : p, da = ta >= p ? p : ta;
+    Big nb = tb >= p ? tb : p, db = tb >= p ? p : tb;
+    if (na * db != nb * da) return na * db < nb * da ? -1 : 1;
+    Big ea = abs(3 * a.l - a.u) * tb, eb = abs(3 * b.l - b.u) * ta;
+    if (ea != eb) return ea < eb ? -1 : 1;
+    return 0;
+  };
+  for (size_t i = 0; i + 1 < rows.size(); ++i)
+    EXPECT_LE(compare(rows[i], rows[i + 1]), 0) << rows[i].name << " before " << rows[i + 1].name;
+  for (size_t i = 0; i < rows.size(); ++i)
+    for (size_t j = i + 1; j < rows.size(); ++j)
+      ASSERT_NE(rows[i].u * rows[j].l, rows[j].u * rows[i].l) << rows[i].name << " and " << rows[j].name;
+  // Ratio 3.02: 60k4/20k (80.4k) is the one nearest 100k; 45k3/15k is 60.3k.
+  std::vector<std::string> names;
+  for (const Row& row : rows) names.push_back(row.name);
+  for (const char* absent : {"453R/150R", "4k53/1k5", "45k3/15k"})
+    EXPECT_EQ(std::find(names.begin(), names.end(), absent), names.end()) << absent;
+  EXPECT_NE(std::find(names.begin(), names.end(), "60k4/20k"), names.end());
+}
+
+// A part count with no divider gets a line saying why; the others are listed.
+// From 10k alone, 3 V -> 1 V: 10k+10k / 10k is exact; two parts give only
+// 10k/10k (1.5 V), four parts 20k or 5k a leg (1.5, 0.6 or 2.4 V).
+TEST(FindEndToEnd, EmptyGroupsAreNamed) {
+  TempDir dir;
+  ranktest::WriteFile(dir.File("parts.txt"), "10k\n");
+  Result r = Find({"--vin", "3", "--vout", "1", "--stock", "parts.txt", "--format", "csv"}, dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "resdiv-find: no 2-part divider within 1% of 1 V\n"
+            "resdiv-find: no 4-part divider within 1% of 1 V\n");
+  std::vector<std::vector<std::string>> records = Csv(r);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1][1] + "/" + records[1][2], "10k+10k/10k");
+  // Reached but excluded by another limit: from 10k and 20k the only 2-part
+  // divider, 20k/10k, draws 3 V / 30k = 100 uA; 20k+20k / 20k draws 50 uA.
+  ranktest::WriteFile(dir.File("two.txt"), "10k\n20k\n");
+  Result limited = Find({"--vin", "3", "--vout", "1", "--stock", "two.txt", "--current", "..50u"}, dir);
+  EXPECT_EQ(limited.code, 0);
+  EXPECT_EQ(limited.err,
+            "resdiv-find: no 2-part divider within 1% of 1 V meets the other limits\n"
+            "resdiv-find: no 4-part divider within 1% of 1 V\n");
+}
+
+// The cost of a search is known before it starts: a stock file whose legs
+// would pass the memory budget is refused at once, with the count and the
+// options that narrow it, and a file without end stops at the size limit.
+TEST(FindEndToEnd, SearchesBeyondTheBudgetAreRefusedUpFront) {
+  TempDir dir;
+  std::string values;
+  for (int i = 0; i < 10000; ++i) values += std::to_string(1000 + i) + "\n";
+  ranktest::WriteFile(dir.File("drawer.txt"), values);
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--stock", "drawer.txt", "--range", "1k..11k"},
+       "resdiv-find: the 10000 part values of drawer.txt from 1 kohm to 11 kohm make 100020000 legs of up to two parts "
+       "(4.4 GB to build); at most 12201611 fit in 537 MB: narrow --range or the file, or give --max-parts 2 for legs "
+       "of one part\n"},
+      {{"--stock", "/dev/zero"}, "resdiv-find: /dev/zero: larger than 4 MiB: not a list of parts at hand\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--vin", "24", "--vout", "3"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Result r = Find(args, dir);
+    EXPECT_EQ(r.code, 1) << c.args[1];
+    EXPECT_EQ(r.err, c.err) << c.args[1];
+    EXPECT_EQ(r.out, "");
+  }
+  // With one part a leg the same file is 10000 legs, well within it.
+  Result two = Find({"--vin", "24", "--vout", "3", "--stock", "drawer.txt", "--range", "1k..11k", "--max-parts", "2"},
+                    dir);
+  EXPECT_EQ(two.code, 0) << two.err;
+  EXPECT_EQ(two.out.rfind("rank", 0), 0u);
 }
 
 }  // namespace
@@ -289,13 +480,15 @@ TEST(FindEndToEnd, StockQuantitiesBoundEveryDivider) {
                      "--format", "csv"},
                     dir);
   ASSERT_EQ(one.code, 0) << one.err;
-  EXPECT_EQ(one.err, "");
+  EXPECT_EQ(one.err, "resdiv-find: no 3-part divider within 50% of 5 V\nresdiv-find: no 4-part divider within 50% of 5 V\n");
   EXPECT_EQ(Dividers(one.out), (std::vector<std::string>{"10k/20k", "20k/10k"}));
-  Result two = Find({"--vin", "10", "--vout", "5", "--accuracy", "0%", "--stock", "two.txt", "--top", "100",
-                     "--format", "csv"},
+  // A load of 1 Gohm keeps dividers of one ratio apart (each its own size),
+  // and moves the output by at most 5 ppm.
+  Result two = Find({"--vin", "10", "--vout", "5", "--accuracy", "0.01%", "--load", "1G", "--stock", "two.txt",
+                     "--top", "100", "--format", "csv"},
                     dir);
   ASSERT_EQ(two.code, 0) << two.err;
-  // Exactly 5 V takes equal legs; 10k+10k is the class of 20k, listed as
+  // 5 V takes equal legs; 10k+10k is the class of 20k, listed as
   // 20k.  20k+10k and 20k||10k on both sides use the two 10k; 10k+10k on
   // both sides (four) or 20k+10k over 10k+10k+10k are not there to build.
   std::vector<std::string> exact = Dividers(two.out);
@@ -309,16 +502,18 @@ TEST(FindEndToEnd, StockQuantitiesBoundEveryDivider) {
 TEST(FindEndToEnd, StockValuesOutsideTheDefaultRange) {
   TempDir dir;
   ranktest::WriteFile(dir.File("wide.txt"), "0R5\n1R\n22M\n47M\n");
-  Result all = Find({"--vin", "2", "--vout", "1", "--accuracy", "0%", "--stock", "wide.txt", "--max-parts", "2",
-                     "--format", "csv"},
+  // A load of 1 Gohm keeps dividers of one ratio apart: 47M || 1G = 44.89M
+  // gives 2 * 44.89 / 91.89 = 0.977 V, within 5 %.
+  Result all = Find({"--vin", "2", "--vout", "1", "--accuracy", "5%", "--load", "1G", "--stock", "wide.txt",
+                     "--max-parts", "2", "--format", "csv"},
                     dir);
   ASSERT_EQ(all.code, 0) << all.err;
   EXPECT_EQ(all.err, "");
   std::vector<std::string> every = Dividers(all.out);
   std::sort(every.begin(), every.end());
   EXPECT_EQ(every, (std::vector<std::string>{"0R5/0R5", "1R/1R", "22M/22M", "47M/47M"}));
-  Result narrowed = Find({"--vin", "2", "--vout", "1", "--accuracy", "0%", "--stock", "wide.txt", "--max-parts", "2",
-                          "--range", "1..10M", "--format", "csv"},
+  Result narrowed = Find({"--vin", "2", "--vout", "1", "--accuracy", "5%", "--load", "1G", "--stock", "wide.txt",
+                          "--max-parts", "2", "--range", "1..10M", "--format", "csv"},
                          dir);
   ASSERT_EQ(narrowed.code, 0) << narrowed.err;
   EXPECT_EQ(narrowed.err, "resdiv-find: 3 stock values outside --range 1 ohm to 10 Mohm left out\n");

@@ -195,6 +195,8 @@ std::vector<Row> Rows() {
                         fs::permissions(dir.path(), fs::perms::all);
                         run.prefix = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
                       }
+                      // LeakSanitizer's check at exit needs a thread of its own.
+                      if (Sanitized()) run.prefix.insert(run.prefix.end(), {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0"});
                       run.args = PlainArgs(p);
                       run.processes = 1;
                       return "";
@@ -221,19 +223,19 @@ std::vector<Row> Rows() {
                       return "";
                     }});
     const std::string flag = p == Program::kFind ? "the stock file" : "the report";
-    auto withInput = [p](Launch& run, std::vector<std::string> more, const std::string& inputName = "") {
-      run.args = p == Program::kFind
-                     ? std::vector<std::string>{"--vin", "24", "--vout", "3", "--stock",
-                                                inputName.empty() ? "parts.txt" : inputName}
-                     : PlainArgs(p);
-      if (p == Program::kRank && !inputName.empty()) run.args.back() = inputName;
+    // The input under another name, such as one a plot may have.
+    auto withInput = [p](Launch& run, std::vector<std::string> more, const std::string& as = "") {
+      const std::string file = as.empty() ? (p == Program::kFind ? "parts.txt" : "rcon.txt") : as;
+      run.args = p == Program::kFind ? std::vector<std::string>{"--vin", "24", "--vout", "3", "--stock", file}
+                                     : PlainArgs(p);
+      if (p == Program::kRank) run.args.back() = file;
       run.args.insert(run.args.begin(), more.begin(), more.end());
     };
     // A plot must be named *.svg, so this input is too.
     rows.push_back({name + " with the plot named as the input", p, Expect::kRefused,
                     name + ": input.svg: --plot names " + flag + " being read; give another file\n",
                     [withInput, input](const TempDir& dir, Launch& run) -> std::string {
-                      fs::copy_file(dir.path() / input, dir.path() / "input.svg");
+                      fs::rename(dir.path() / input, dir.path() / "input.svg");
                       withInput(run, {"--plot", "input.svg"}, "input.svg");
                       return "";
                     }});

@@ -104,6 +104,24 @@ std::vector<OptionSet> OptionSets() {
   add("worst, load tolerance", loadSpread, {4, SortKey::kWorst});
   add("worst, feedback", feedback, {4, SortKey::kWorst});
   add("worst, drift", worst, {3, SortKey::kWorst});
+  // The preferred size and the resolution: the walks end by the bucket and
+  // the size's bound; every pair of the bar's bucket nearer in size is seen.
+  auto sized = [](size_t top, SortKey by, double resolution, double preferred) {
+    Listing l{top, by};
+    l.resolution = resolution;
+    l.preferredOhms = preferred;
+    return l;
+  };
+  add("rtotal 1k", Divider(12, 3.3, 0.05), sized(4, SortKey::kError, 0.001, 1e3));
+  add("rtotal 30k, loaded", loaded, sized(4, SortKey::kError, 0.001, 30e3));
+  add("resolution 0", Divider(12, 3.3, 0.05), sized(4, SortKey::kError, 0, 100e3));
+  add("resolution 2%", Divider(12, 3.3, 0.05), sized(3, SortKey::kError, 0.02, 5e3));
+  add("by size", Divider(12, 3.3, 0.05), sized(3, SortKey::kSize, 0.001, 2e3));
+  add("by size, feedback loaded", feedbackLoaded, sized(3, SortKey::kSize, 0.001, 50e3));
+  add("by parts, rtotal", three, sized(2, SortKey::kParts, 0.005, 700));
+  add("by current, rtotal", current, sized(3, SortKey::kCurrent, 0.001, 3e3));
+  add("by worst, rtotal", worst, sized(3, SortKey::kWorst, 0.001, 800));
+  add("exact ties, rtotal", Divider(10, 5, 0.001), sized(6, SortKey::kError, 0.0005, 1.5e3));
   Design none = Divider(10, 3.3, 0.05);
   none.ri = {1e9, std::nullopt};
   add("nothing", none);
@@ -153,8 +171,9 @@ TEST(FindDividers, SameRowsAsThePairByPairReference) {
 
 // The drawer against an enumeration of its own: every leg of one part or
 // two (two of one value only where there are two), every pair of legs whose
-// parts the drawer holds, within 5 % of 3.3 V from 12 V.  The search must
-// accept exactly these dividers, each with its fewest parts.
+// parts the drawer holds, within 5 % of 3.3 V from 12 V into 1 Mohm (a load
+// keeps dividers of one ratio apart).  The search must accept exactly these
+// dividers, each with its fewest parts.
 TEST(FindDividers, LimitedStockAsAnEnumerationOfParts) {
   std::vector<StockPart> drawer = Drawer();
   std::vector<double> ohms;
@@ -185,7 +204,8 @@ TEST(FindDividers, LimitedStockAsAnEnumerationOfParts) {
       for (size_t p : l.parts) ++used[p];
       bool held = true;
       for (size_t p = 0; p < used.size(); ++p) held = held && used[p] <= counts[p];
-      double out = 12 * l.ohms / (u.ohms + l.ohms);
+      double loaded = l.ohms * 1e6 / (l.ohms + 1e6);
+      double out = 12 * loaded / (u.ohms + loaded);
       if (!held || std::fabs(out - 3.3) > 3.3 * 0.05) continue;
       size_t parts = u.parts.size() + l.parts.size();
       auto [at, fresh] = expected.emplace(key(u.ohms, l.ohms), parts);
@@ -193,7 +213,11 @@ TEST(FindDividers, LimitedStockAsAnEnumerationOfParts) {
     }
   }
   LegsBuilt built = BuildStockLegClasses(drawer, 2);
-  Found found = FindDividers(Divider(12, 3.3, 0.05), built.classes, {0, SortKey::kError}, 2);
+  Design design = Divider(12, 3.3, 0.05);
+  design.loadOhms = 1e6;
+  Listing every;
+  every.top = 0;
+  Found found = FindDividers(design, built.classes, every, 2);
   std::map<std::pair<long long, long long>, size_t> listed;
   for (const Ranked& r : found.rows)
     listed[key(r.figures.upperOhms, r.figures.lowerOhms)] = static_cast<size_t>(r.figures.parts);
@@ -207,8 +231,9 @@ TEST(FindDividers, PlotSampleAsThePairByPairReference) {
   for (const CandidateSet& set : CandidateSets()) {
     LegsBuilt built = BuildStockLegClasses(set.parts, 2);
     for (const OptionSet& o : OptionSets()) {
-      Listing every{0, SortKey::kError};
-      size_t accepted = FindDividersPairByPair(o.design, built.classes, every).rows.size();
+      size_t accepted = 0;
+      for (size_t u = 0; u < built.classes.size(); ++u)
+        for (size_t l = 0; l < built.classes.size(); ++l) accepted += Evaluate(o.design, built.classes, u, l) ? 1 : 0;
       for (size_t capacity : {size_t{5}, size_t{64}, kMaxPlotPoints}) {
         SCOPED_TRACE(std::string(set.name) + ", " + o.name + ", capacity " + std::to_string(capacity));
         Listing listing = o.listing;
@@ -236,20 +261,24 @@ TEST(FindDividers, PlotSampleAsThePairByPairReference) {
 }
 
 // Each part count has its list, fewest parts first, and an identical
-// divider is listed once, with its fewest parts.
-TEST(FindDividers, ListsPerPartCountAndEachDividerOnce) {
+// divider is listed once, with its fewest parts; without a load, one ratio
+// once per part count, at the size nearest the preferred one.  E12 over
+// 100..10k has no two values within 2 % of each other, so the only 2-part
+// ratio within 1 % of 1:1 is 1:1 itself, nearest 100k as 10k/10k.
+TEST(FindDividers, ListsPerPartCountAndEachRatioOnce) {
   LegsBuilt built = BuildLegClasses(SeriesValues(Series::kE12, 100, 10000), 2);
   Found found = FindDividers(Divider(10, 5, 0.01), built.classes, {3, SortKey::kError}, 2);
-  ASSERT_EQ(found.rows.size(), 9u);
-  for (size_t i = 0; i < found.rows.size(); ++i) EXPECT_EQ(found.rows[i].figures.parts, 2 + static_cast<int>(i / 3));
-  // 1k/1k exactly, with two parts; never again as 2k||2k over 1k+... .
-  EXPECT_EQ(found.rows[0].figures.errorPct, 0);
-  std::vector<std::pair<double, double>> seen;
-  for (const Ranked& r : found.rows) {
-    for (auto [u, l] : seen) {
-      EXPECT_FALSE(std::fabs(u - r.figures.upperOhms) < 1e-9 && std::fabs(l - r.figures.lowerOhms) < 1e-9) << Show(r);
+  ASSERT_EQ(found.rows.size(), 7u);
+  EXPECT_EQ(Show(found.rows[0]).substr(0, 9), "10k / 10k");
+  for (size_t i = 1; i < found.rows.size(); ++i) EXPECT_LE(found.rows[i - 1].figures.parts, found.rows[i].figures.parts);
+  for (size_t i = 0; i < found.rows.size(); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      const Figures& a = found.rows[i].figures;
+      const Figures& b = found.rows[j].figures;
+      double cross = a.upperOhms * b.lowerOhms - b.upperOhms * a.lowerOhms;
+      bool sameRatio = std::fabs(cross) < 1e-9 * a.upperOhms * b.lowerOhms;
+      EXPECT_FALSE(sameRatio && a.parts == b.parts) << Show(found.rows[i]) << " and " << Show(found.rows[j]);
     }
-    seen.emplace_back(r.figures.upperOhms, r.figures.lowerOhms);
   }
 }
 
@@ -259,7 +288,10 @@ TEST(FindDividers, PmaxChoosesMorePartsWhenOneRunsHot) {
   LegsBuilt built = BuildLegClasses({{1, 4}, {2, 4}}, 2);
   Design d = Divider(96, 48, 0.001);
   d.pmax = 0.1;
-  Found cool = FindDividers(d, built.classes, {5, SortKey::kError}, 1);
+  // Preferred 40k: of the 1:1 dividers of four parts, 10k+10k / 10k+10k.
+  Listing listing{5, SortKey::kError};
+  listing.preferredOhms = 40e3;
+  Found cool = FindDividers(d, built.classes, listing, 1);
   ASSERT_FALSE(cool.rows.empty());
   EXPECT_EQ(cool.rows.front().figures.parts, 4);
   bool split = false;
@@ -269,6 +301,28 @@ TEST(FindDividers, PmaxChoosesMorePartsWhenOneRunsHot) {
   Found warm = FindDividers(d, built.classes, {1, SortKey::kError}, 1);
   ASSERT_FALSE(warm.rows.empty());
   EXPECT_EQ(Show(warm.rows.front()).substr(0, 9), "20k / 20k");
+}
+
+// --top 0 keeps every accepted divider: past the row limit the search stops
+// and says so, on any number of threads; within it nothing is lost.
+TEST(FindDividers, EveryDividerWithinTheRowLimit) {
+  LegsBuilt built = BuildLegClasses(SeriesValues(Series::kE12, 100, 10000), 2);
+  Design d = Divider(12, 3.3, 0.2);
+  // Loaded, so that no two rows share one ratio: every row found is kept.
+  d.loadOhms = 1e6;
+  Listing all{0, SortKey::kError};
+  size_t accepted = FindDividersPairByPair(d, built.classes, all).rows.size();
+  ASSERT_GT(accepted, 100u);
+  for (int threads : {1, 3}) {
+    for (uint64_t limit : {uint64_t{10}, uint64_t{accepted - 1}, uint64_t{accepted}, uint64_t{0}}) {
+      Listing bounded = all;
+      bounded.keptRowsLimit = limit;
+      Found found = FindDividers(d, built.classes, bounded, threads);
+      bool over = limit != 0 && limit < accepted;
+      EXPECT_EQ(found.overBudget, over) << threads << " threads, limit " << limit;
+      EXPECT_EQ(found.rows.size(), over ? 0 : accepted) << threads << " threads, limit " << limit;
+    }
+  }
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 #include "stock.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -79,6 +81,20 @@ TEST(StockFile, UnreadableFiles) {
   EXPECT_EQ(ReadStockFile("/no/such/parts.txt").error, "/no/such/parts.txt: No such file or directory");
   std::string dir = std::filesystem::temp_directory_path().string();
   EXPECT_EQ(ReadStockFile(dir).error, dir + ": Is a directory");
+  // A device without end, and a file one byte past the limit: reading stops.
+  const std::string tooLarge = ": larger than 4 MiB: not a list of parts at hand";
+  EXPECT_EQ(ReadStockFile("/dev/zero").error, "/dev/zero" + tooLarge);
+  std::string big = (std::filesystem::temp_directory_path() / ("stock-limit-" + std::to_string(getpid()))).string();
+  std::string line = "4k7\n";
+  {
+    std::ofstream out(big, std::ios::binary);
+    for (size_t n = 0; n < (size_t{4} << 20) / line.size(); ++n) out << line;
+  }
+  EXPECT_EQ(ReadStockFile(big).error, "") << "exactly at the limit";
+  EXPECT_EQ(ReadStockFile(big).parts.size(), (size_t{4} << 20) / line.size());
+  std::ofstream(big, std::ios::binary | std::ios::app) << "\n";
+  EXPECT_EQ(ReadStockFile(big).error, big + tooLarge);
+  std::filesystem::remove(big);
 }
 
 }  // namespace

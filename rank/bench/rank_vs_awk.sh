@@ -30,3 +30,9 @@ timed() {
 timed "awk 'END {print NR}'" awk 'END {print NR}' "$report"
 timed "resdiv-rank --load 35k" "$rank" --load 35k "$report"
 timed "resdiv-rank --load 35k --plot" "$rank" --load 35k --plot "$dir/plot.svg" "$report"
+# Every row, as CSV: beside the bounded list above, which parses every line too.
+timed "resdiv-rank --load 35k --top 0 --format csv" "$rank" --load 35k --top 0 --format csv "$report"
+if [ -x /usr/bin/time ]; then
+  /usr/bin/time -f "resdiv-rank --load 35k --top 0 --format csv: peak RSS %M kB" \
+    "$rank" --load 35k --top 0 --format csv "$report" 2>&1 >/dev/null | tail -n 1
+fi

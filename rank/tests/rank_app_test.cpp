@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,54 @@ TEST(RankApp, NotesAndTheHeadersWordsForNonFiniteVoltages) {
     std::string err;
     EXPECT_EQ(RunRank(args, out, err), c.code) << c.header1 << " " << n;
     EXPECT_EQ(err, expected) << c.header1 << " " << n;
+  }
+}
+
+// No listed figure is NaN or infinite: a huge load computes in a finite form,
+// and voltages whose currents or errors would leave double precision are
+// refused, whether the options or the header give them.
+TEST(RankApp, FiguresStayFiniteOrTheVoltagesAreRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* header;  // nullptr: kHeader
+    int code;
+    const char* message;  // after "resdiv-rank: {P}:1: "; "" when listed
+  };
+  const Case cases[] = {
+      {{"--vin", "10", "--vout", "5", "--load", "1e300R"}, nullptr, 0, ""},
+      {{"--vin", "1e300", "--vout", "5e299", "--load", "1e300R"}, nullptr, 0, ""},
+      {{"--vin", "1e300", "--vout", "2.5e299"}, nullptr, 0, ""},
+      {{"--vin", "1e300", "--vout", "5"}, nullptr, 1,
+       "input voltage 1e+300 V and target 5 V give errors beyond double precision; give --vin and --vout closer in "
+       "magnitude"},
+      {{"--vin", "10", "--vout", "1e-300"}, nullptr, 1,
+       "input voltage 10 V and target 1e-300 V give errors beyond double precision; give --vin and --vout closer in "
+       "magnitude"},
+      {{"--vin", "1e290"}, "input voltage:10.00 output voltage: 1.0E-0045\r\nbaseline set: R(-E12 <100,8k2>\r\n", 1,
+       "input voltage 1e+290 V and target 1e-45 V give errors beyond double precision; give --vin and --vout closer in "
+       "magnitude"},
+  };
+  ranktest::TempDir dir;
+  std::string path = dir.File("rcon.txt");
+  for (const Case& c : cases) {
+    ranktest::WriteFile(path, std::string(c.header != nullptr ? c.header : kHeader) + ReportLine("1000", "3000") +
+                                  ReportLine("1", "1") + ReportLine("(1||1)", "(1||1)"));
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--format", "csv", "--top", "0", path});
+    std::string out;
+    std::string err;
+    std::string what = c.args[0] + " " + c.args[1];
+    EXPECT_EQ(RunRank(args, out, err), c.code) << what;
+    if (c.code != 0) {
+      EXPECT_EQ(err, "resdiv-rank: " + path + ":1: " + c.message + "\n") << what;
+      continue;
+    }
+    std::vector<std::vector<std::string>> records;
+    ASSERT_TRUE(ranktest::ReadCsvStrict(out, records)) << what;
+    ASSERT_EQ(records.size(), 4u) << what;
+    for (size_t r = 1; r < records.size(); ++r)
+      for (size_t f = 3; f < records[r].size(); ++f)
+        EXPECT_TRUE(std::isfinite(std::stod(records[r][f]))) << what << ": " << records[0][f] << " " << records[r][f];
   }
 }
 

@@ -34,6 +34,11 @@ struct Figures {
   double worstHigh = 0;
   double currentMa = 0;
   double riOhms = 0;
+  double partPowerMax = 0;    // W, the hottest part of the divider
+  double partVoltageMax = 0;  // V, the largest voltage across one part
+  // The worst-case corners as a signed percentage of the target.
+  double worstLowPct = 0;
+  double worstHighPct = 0;
 };
 
 // The loaded output (unloaded when the circuit has no load) for given legs;

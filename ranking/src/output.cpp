@@ -63,6 +63,8 @@ char* FixedText(double value, int decimals, char* out) {
 
 namespace {
 
+std::string_view Prefixed(double value, const char* unit, int digits, char* out);
+
 // The fields of one row: numbers in text of their own, names as read.
 class Fields {
  public:
@@ -79,6 +81,19 @@ class Fields {
   void Integer(size_t c, int64_t value) {
     view_[c] = std::string_view(text_[c], static_cast<size_t>(std::to_chars(text_[c], text_[c] + kText, value).ptr - text_[c]));
   }
+  void Prefixed(size_t c, double value, const char* unit, int digits) {
+    view_[c] = ::Prefixed(value, unit, digits, text_[c]);
+  }
+  // "-2.02..+2.03": both ends with their signs.
+  void Range(size_t c, double low, double high, int decimals) {
+    char* p = text_[c];
+    for (double v : {low, high}) {
+      if (p != text_[c]) *p++ = '.', *p++ = '.';
+      if (!(v < 0)) *p++ = '+';
+      p = FixedText(v, decimals, p);
+    }
+    view_[c] = std::string_view(text_[c], static_cast<size_t>(p - text_[c]));
+  }
   // Shortest text that reads back as the same double; "null" for none.
   void Shortest(size_t c, double value) {
     if (!std::isfinite(value)) {
@@ -93,6 +108,25 @@ class Fields {
   std::array<std::string_view, kColumnCount> view_;
   char text_[kColumnCount][kText];
 };
+
+// 2.30769e-6 with "A" and 4 digits -> "2.308uA"; 0 -> "0A".
+std::string_view Prefixed(double value, const char* unit, int digits, char* out) {
+  struct Prefix {
+    double scale;
+    const char* name;
+  };
+  constexpr Prefix kPrefixes[] = {{1e9, "G"}, {1e6, "M"}, {1e3, "k"}, {1, ""}, {1e-3, "m"}, {1e-6, "u"}, {1e-9, "n"}};
+  const Prefix* chosen = &kPrefixes[std::size(kPrefixes) - 1];
+  if (value == 0 || !std::isfinite(value)) chosen = &kPrefixes[3];
+  for (const Prefix& p : kPrefixes) {
+    if (std::fabs(value) >= p.scale * (1 - 0.5e-4)) {
+      chosen = &p;
+      break;
+    }
+  }
+  int n = std::snprintf(out, kFixedTextBytes, "%.*g%s%s", digits, value / chosen->scale, chosen->name, unit);
+  return std::string_view(out, static_cast<size_t>(std::max(0, n)));
+}
 
 // The fields of one row as the table shows them; names stay as read.
 void TableFields(size_t rank, const Ranked& r, Fields& cells) {
@@ -111,6 +145,21 @@ void TableFields(size_t rank, const Ranked& r, Fields& cells) {
   cells.Fixed(column::kCurrentMa, f.currentMa, 6);
   cells.Fixed(column::kRiOhms, f.riOhms, 3);
   cells.Integer(column::kLine, r.keys.line);
+  cells.Fixed(column::kWorstLowPct, f.worstLowPct, 4);
+  cells.Fixed(column::kWorstHighPct, f.worstHighPct, 4);
+  cells.Fixed(column::kPartWMax, f.partPowerMax, 6);
+  cells.Fixed(column::kPartVMax, f.partVoltageMax, 4);
+}
+
+// The narrow table's fields: the fewest digits that tell dividers apart.
+void NarrowFields(size_t rank, const Ranked& r, Fields& cells) {
+  const Figures& f = r.figures;
+  TableFields(rank, r, cells);
+  cells.Prefixed(column::kCurrentMa, f.currentMa / 1000, "A", 4);
+  cells.Prefixed(column::kRiOhms, f.riOhms, "", 4);
+  cells.Prefixed(column::kPartWMax, f.partPowerMax, "W", 3);
+  cells.Prefixed(column::kPartVMax, f.partVoltageMax, "V", 4);
+  cells.Range(column::kWorstPct, f.worstLowPct, f.worstHighPct, 2);
 }
 
 void DataFields(size_t rank, const Ranked& r, Fields& cells) {
@@ -129,6 +178,10 @@ void DataFields(size_t rank, const Ranked& r, Fields& cells) {
   cells.Shortest(column::kCurrentMa, f.currentMa);
   cells.Shortest(column::kRiOhms, f.riOhms);
   cells.Integer(column::kLine, r.keys.line);
+  cells.Shortest(column::kWorstLowPct, f.worstLowPct);
+  cells.Shortest(column::kWorstHighPct, f.worstHighPct);
+  cells.Shortest(column::kPartWMax, f.partPowerMax);
+  cells.Shortest(column::kPartVMax, f.partVoltageMax);
 }
 
 bool IsTextColumn(size_t c) { return c == column::kUpper || c == column::kLower; }
@@ -146,7 +199,7 @@ void CsvField(std::string_view field, std::string& out) {
   out += '"';
 }
 
-void JsonString(std::string_view text, std::string& out) {
+void JsonText(std::string_view text, std::string& out) {
   out += '"';
   for (char c : text) {
     unsigned char u = static_cast<unsigned char>(c);
@@ -188,12 +241,35 @@ class Pieces {
   std::string text_;
 };
 
-void TableLine(const Fields& cells, const std::array<size_t, kColumnCount>& width, std::string& out) {
+// The narrow table's headings.
+const char* Heading(size_t c, bool narrow) {
+  if (!narrow) return kColumnNames[c];
+  switch (c) {
+    case column::kVoLoad: return "vout";
+    case column::kErrorPct: return "error%";
+    case column::kWorstPct: return "worst%";
+    case column::kCurrentMa: return "current";
+    case column::kRiOhms: return "Ri";
+    case column::kPartWMax: return "P_part";
+    case column::kPartVMax: return "V_part";
+    default: return kColumnNames[c];
+  }
+}
+
+using Widths = std::array<size_t, kColumnCount>;
+
+void TableLine(const Fields& cells, const Widths& width, const Layout& layout, std::string& out) {
   size_t start = out.size();
-  for (size_t c = 0; c < kColumnCount; ++c) {
+  for (size_t i = 0; i < layout.columns.size(); ++i) {
+    size_t c = layout.columns[i];
     size_t w = width[c];
     std::string_view cell = cells[c];
-    if (c > 0) out += "  ";
+    if (i > 0) {
+      // Narrow: one space between numbers, two around the rank and the names.
+      bool close = layout.narrow && !IsTextColumn(c) && !IsTextColumn(layout.columns[i - 1]) &&
+                   layout.columns[i - 1] != column::kRank;
+      out += close ? " " : "  ";
+    }
     if (IsTextColumn(c)) {
       out += cell;
       out.append(w - cell.size(), ' ');
@@ -206,25 +282,34 @@ void TableLine(const Fields& cells, const std::array<size_t, kColumnCount>& widt
   out += '\n';
 }
 
-using Widths = std::array<size_t, kColumnCount>;
+void Widen(const Fields& cells, const Layout& layout, Widths& width) {
+  for (size_t c : layout.columns) width[c] = std::max(width[c], cells[c].size());
+}
 
-void Widen(const Fields& cells, Widths& width) {
-  for (size_t c = 0; c < kColumnCount; ++c) width[c] = std::max(width[c], cells[c].size());
+void RowFields(size_t rank, const Ranked& r, const Layout& layout, Fields& cells) {
+  if (layout.narrow)
+    NarrowFields(rank, r, cells);
+  else
+    TableFields(rank, r, cells);
+}
+
+void HeadingFields(const Layout& layout, Fields& cells) {
+  for (size_t c = 0; c < kColumnCount; ++c) cells.Set(c, Heading(c, layout.narrow));
 }
 
 // The widths of the columns over the heading and every row; the rank column
 // is as wide as the last rank.
-Widths ColumnWidths(const ListedRows& rows) {
+Widths ColumnWidths(const ListedRows& rows, const Layout& layout) {
   auto fields = std::make_unique<Fields>();
-  for (size_t c = 0; c < kColumnCount; ++c) fields->Set(c, kColumnNames[c]);
+  HeadingFields(layout, *fields);
   Widths width{};
-  Widen(*fields, width);
+  Widen(*fields, layout, width);
   std::vector<Widths> partWidths(rows.parts(), width);
-  auto measure = [&rows, &partWidths, last = rows.size()](size_t part) {
+  auto measure = [&rows, &partWidths, &layout, last = rows.size()](size_t part) {
     auto cells = std::make_unique<Fields>();
     rows.ForEachIn(part, [&](const Ranked& r) {
-      TableFields(last, r, *cells);
-      Widen(*cells, partWidths[part]);
+      RowFields(last, r, layout, *cells);
+      Widen(*cells, layout, partWidths[part]);
       return true;
     });
   };
@@ -240,37 +325,37 @@ Widths ColumnWidths(const ListedRows& rows) {
   return width;
 }
 
-void WriteTable(const ListedRows& rows, TextSink& sink) {
-  Widths width = ColumnWidths(rows);
+void WriteTable(const ListedRows& rows, const Layout& layout, TextSink& sink) {
+  Widths width = ColumnWidths(rows, layout);
   auto fields = std::make_unique<Fields>();
   Fields& cells = *fields;
   Pieces out(sink);
-  for (size_t c = 0; c < kColumnCount; ++c) cells.Set(c, kColumnNames[c]);
-  TableLine(cells, width, out.text());
+  HeadingFields(layout, cells);
+  TableLine(cells, width, layout, out.text());
   size_t rank = 0;
   rows.ForEach([&](const Ranked& r) {
-    TableFields(++rank, r, cells);
-    TableLine(cells, width, out.text());
+    RowFields(++rank, r, layout, cells);
+    TableLine(cells, width, layout, out.text());
     out.Row();
     return true;
   });
 }
 
-void WriteCsv(const ListedRows& rows, TextSink& sink) {
+void WriteCsv(const ListedRows& rows, const Layout& layout, TextSink& sink) {
   Pieces out(sink);
   std::string& s = out.text();
-  for (size_t c = 0; c < kColumnCount; ++c) {
-    if (c > 0) s += ',';
-    s += kColumnNames[c];
+  for (size_t i = 0; i < layout.columns.size(); ++i) {
+    if (i > 0) s += ',';
+    s += kColumnNames[layout.columns[i]];
   }
   s += "\r\n";
-  Fields fields;
+  auto fields = std::make_unique<Fields>();
   size_t rank = 0;
   rows.ForEach([&](const Ranked& r) {
-    DataFields(++rank, r, fields);
-    for (size_t c = 0; c < kColumnCount; ++c) {
-      if (c > 0) s += ',';
-      CsvField(fields[c], s);
+    DataFields(++rank, r, *fields);
+    for (size_t i = 0; i < layout.columns.size(); ++i) {
+      if (i > 0) s += ',';
+      CsvField((*fields)[layout.columns[i]], s);
     }
     s += "\r\n";
     out.Row();
@@ -278,7 +363,21 @@ void WriteCsv(const ListedRows& rows, TextSink& sink) {
   });
 }
 
-void WriteJson(const ListedRows& rows, TextSink& sink) {
+void Members(const Fields& fields, const Layout& layout, std::string& s) {
+  for (size_t i = 0; i < layout.columns.size(); ++i) {
+    size_t c = layout.columns[i];
+    if (i > 0) s += ", ";
+    s += '"';
+    s += kColumnNames[c];
+    s += "\": ";
+    if (IsTextColumn(c))
+      JsonText(fields[c], s);
+    else
+      s += fields[c];
+  }
+}
+
+void WriteJson(const ListedRows& rows, const Layout& layout, TextSink& sink) {
   Pieces out(sink);
   std::string& s = out.text();
   if (rows.size() == 0) {
@@ -286,21 +385,12 @@ void WriteJson(const ListedRows& rows, TextSink& sink) {
     return;
   }
   s += "[\n";
-  Fields fields;
+  auto fields = std::make_unique<Fields>();
   size_t rank = 0;
   rows.ForEach([&](const Ranked& r) {
-    DataFields(++rank, r, fields);
+    DataFields(++rank, r, *fields);
     s += "  {";
-    for (size_t c = 0; c < kColumnCount; ++c) {
-      if (c > 0) s += ", ";
-      s += '"';
-      s += kColumnNames[c];
-      s += "\": ";
-      if (IsTextColumn(c))
-        JsonString(fields[c], s);
-      else
-        s += fields[c];
-    }
+    Members(*fields, layout, s);
     s += rank < rows.size() ? "},\n" : "}\n";
     out.Row();
     return true;
@@ -310,11 +400,43 @@ void WriteJson(const ListedRows& rows, TextSink& sink) {
 
 }  // namespace
 
-void WriteList(const ListedRows& rows, Format format, TextSink& out) {
+void JsonString(std::string_view text, std::string& out) { JsonText(text, out); }
+
+void JsonMembers(size_t rank, const Ranked& row, const Layout& layout, std::string& out) {
+  auto fields = std::make_unique<Fields>();
+  DataFields(rank, row, *fields);
+  Members(*fields, layout, out);
+}
+
+const Layout& RankLayout() {
+  using namespace column;
+  static const Layout layout{{kRank, kUpper, kLower, kParts, kUpperOhms, kLowerOhms, kVo, kVoLoad, kErrorPct,
+                              kWorstLow, kWorstHigh, kCurrentMa, kRiOhms, kLine},
+                             false};
+  return layout;
+}
+
+const Layout& FindLayout() {
+  using namespace column;
+  static const Layout layout{{kRank, kUpper, kLower, kParts, kUpperOhms, kLowerOhms, kVo, kVoLoad, kErrorPct,
+                              kWorstLow, kWorstHigh, kWorstLowPct, kWorstHighPct, kCurrentMa, kRiOhms, kPartWMax,
+                              kPartVMax},
+                             false};
+  return layout;
+}
+
+const Layout& FindTableLayout() {
+  using namespace column;
+  static const Layout layout{
+      {kRank, kUpper, kLower, kParts, kVoLoad, kErrorPct, kWorstPct, kCurrentMa, kRiOhms, kPartWMax, kPartVMax}, true};
+  return layout;
+}
+
+void WriteList(const ListedRows& rows, Format format, TextSink& out, const Layout& layout) {
   switch (format) {
-    case Format::kTable: return WriteTable(rows, out);
-    case Format::kCsv: return WriteCsv(rows, out);
-    case Format::kJson: return WriteJson(rows, out);
+    case Format::kTable: return WriteTable(rows, layout, out);
+    case Format::kCsv: return WriteCsv(rows, layout, out);
+    case Format::kJson: return WriteJson(rows, layout, out);
   }
 }
 

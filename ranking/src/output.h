@@ -1,9 +1,13 @@
 // The ranked list as text: an aligned table, CSV (RFC 4180) or JSON.
 //
-// Columns, in this order, in every format:
+// Columns of a report's list, in this order, in every format:
 //   rank upper lower parts upper_ohms lower_ohms vo vo_load error_pct
 //   worst_low worst_high current_ma ri_ohms line
-// "line" is the row's line number in the report.  CSV: a header row, then one
+// "line" is the row's line number in the report.  Another layout picks
+// other columns (FindLayout); the narrow table (FindTableLayout) writes
+// fewer of them, with prefixes, to fit 100 columns:
+//   rank  upper  lower  parts    vout   error%  worst%        current   Ri      P_part  V_part
+//      1  30k    7k5        2  3.0000  +0.0000  -2.02..+2.03  640 uA    6k      3.07mW  21.0V  CSV: a header row, then one
 // record per row, CRLF after every record, fields quoted only when they hold a
 // comma, a quote, CR or LF.  JSON: an array of objects with those keys, numbers
 // in their shortest round-trip form, "[]" for an empty list.  The table has a
@@ -23,12 +27,34 @@ enum class Format { kTable, kCsv, kJson };
 namespace column {
 enum : size_t {
   kRank, kUpper, kLower, kParts, kUpperOhms, kLowerOhms, kVo, kVoLoad, kErrorPct,
-  kWorstLow, kWorstHigh, kCurrentMa, kRiOhms, kLine, kCount
+  kWorstLow, kWorstHigh, kCurrentMa, kRiOhms, kLine,
+  kWorstLowPct, kWorstHighPct, kPartWMax, kPartVMax,
+  kWorstPct,  // the narrow table's range of both
+  kCount
 };
 }  // namespace column
 inline constexpr const char* kColumnNames[column::kCount] = {
     "rank", "upper", "lower", "parts", "upper_ohms", "lower_ohms", "vo", "vo_load", "error_pct",
-    "worst_low", "worst_high", "current_ma", "ri_ohms", "line"};
+    "worst_low", "worst_high", "current_ma", "ri_ohms", "line",
+    "worst_low_pct", "worst_high_pct", "part_w_max", "part_v_max", "worst_pct"};
+
+// The columns written, in order; narrow: the table's short headings and
+// values with prefixes and units, one space between numbers.
+struct Layout {
+  std::vector<size_t> columns;
+  bool narrow = false;
+};
+// The report's list: the 14 columns above, column::kLine last.
+const Layout& RankLayout();
+// resdiv-find's CSV, JSON and wide table: no line; the worst case in % of
+// the target, the hottest part's power and the largest voltage on a part.
+//   rank upper lower parts upper_ohms lower_ohms vo vo_load error_pct
+//   worst_low worst_high worst_low_pct worst_high_pct current_ma ri_ohms
+//   part_w_max part_v_max
+const Layout& FindLayout();
+// resdiv-find's default table: rank upper lower parts vout error% worst%
+// current Ri P_part V_part; legs of up to ten characters fit 100 columns.
+const Layout& FindTableLayout();
 
 // Where the list goes, piece by piece, so that a long list is never one string.
 class TextSink {
@@ -60,7 +86,14 @@ class StdoutSink : public TextSink {
 
 // The list in the format, written in pieces of some tens of kilobytes; the
 // table walks the rows twice, once for the column widths.
-void WriteList(const ListedRows& rows, Format format, TextSink& out);
+void WriteList(const ListedRows& rows, Format format, TextSink& out, const Layout& layout = RankLayout());
+
+// The layout's fields of one row as JSON members, "\"rank\": 1, \"upper\": ...",
+// numbers in their shortest round-trip form.
+void JsonMembers(size_t rank, const Ranked& row, const Layout& layout, std::string& out);
+
+// A JSON string of text: quotes, backslashes and control bytes escaped.
+void JsonString(std::string_view text, std::string& out);
 
 // printf's "%.*f" of value, for decimals 0 to 9: the exact binary value
 // rounded to nearest, ties to even.  out holds kFixedTextBytes; returns the end.

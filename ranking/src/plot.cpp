@@ -131,6 +131,8 @@ std::string PlotSvg(const PlotSample& sample, const ListedRows& listed, const Pl
     double ri;
     double err;
     std::string ranks;
+    double low;   // the worst-case range in %, of every rank at the spot
+    double high;
   };
   std::vector<Mark> marks;
   std::vector<std::string> keyLines;
@@ -147,17 +149,23 @@ std::string PlotSvg(const PlotSample& sample, const ListedRows& listed, const Pl
       return true;
     }
     auto same = std::find_if(marks.begin(), marks.end(), [&](const Mark& m) { return m.ri == ri && m.err == err; });
-    if (same == marks.end())
-      marks.push_back({ri, err, std::to_string(rank)});
-    else
+    double low = r.figures.worstLowPct;
+    double high = r.figures.worstHighPct;
+    if (!settings.worstBars || !std::isfinite(low) || !std::isfinite(high)) low = high = err;
+    if (same == marks.end()) {
+      marks.push_back({ri, err, std::to_string(rank), low, high});
+    } else {
       same->ranks += "," + std::to_string(rank);
+      same->low = std::min(same->low, low);
+      same->high = std::max(same->high, high);
+    }
     return true;
   });
   Range x;
   Range y;
   for (const PlotPoint& p : sample.points())
     if (Drawable(p.riOhms, p.errorPct)) x.Add(std::log10(p.riOhms)), y.Add(p.errorPct);
-  for (const Mark& m : marks) x.Add(std::log10(m.ri)), y.Add(m.err);
+  for (const Mark& m : marks) x.Add(std::log10(m.ri)), y.Add(m.low), y.Add(m.high);
   if (settings.window && x.low <= x.high) y.Add(-settings.windowPct), y.Add(settings.windowPct);
   x.Fit(1, 4, 0.1);
   y.Fit(-1, 1, 0.01);
@@ -217,12 +225,39 @@ std::string PlotSvg(const PlotSample& sample, const ListedRows& listed, const Pl
        ") rotate(-90)\" text-anchor=\"middle\">error of the loaded output (%)</text>\n";
 
   // Step 3: the points, then the marks on top of them.
+  // A colour per part count (a colour-blind-safe set); unknown counts blue.
+  auto colour = [](int parts) {
+    switch (parts) {
+      case 3: return "#228833";
+      case 4: return "#ee7733";
+      default: return "#4477aa";
+    }
+  };
+  bool drawnParts[kMaxLegParts * 2 + 1] = {};
   s += "<g class=\"points\" fill=\"#4477aa\" fill-opacity=\"0.5\">\n";
   for (const PlotPoint& p : sample.points()) {
     if (!Drawable(p.riOhms, p.errorPct)) continue;
-    s += "<circle class=\"point\" cx=\"" + Num(px(p.riOhms)) + "\" cy=\"" + Num(py(p.errorPct)) + "\" r=\"1.5\"/>\n";
+    bool known = p.parts > 0 && p.parts <= kMaxLegParts * 2;
+    if (known) drawnParts[p.parts] = true;
+    s += "<circle class=\"point\" cx=\"" + Num(px(p.riOhms)) + "\" cy=\"" + Num(py(p.errorPct)) + "\" r=\"1.5\"" +
+         (known ? std::string(" fill=\"") + colour(p.parts) + "\"" : std::string()) + "/>\n";
   }
-  s += "</g>\n<g class=\"listed\" fill=\"#cc3311\">\n";
+  s += "</g>\n";
+  // Each listed divider's worst-case range, under its mark.
+  if (settings.worstBars) {
+    s += "<g class=\"worst\" stroke=\"#cc3311\" stroke-width=\"1.5\" stroke-opacity=\"0.6\">\n";
+    for (const Mark& m : marks) {
+      double mx = px(m.ri);
+      s += "<line class=\"worst\" x1=\"" + Num(mx) + "\" y1=\"" + Num(py(m.high)) + "\" x2=\"" + Num(mx) + "\" y2=\"" +
+           Num(py(m.low)) + "\"/>\n";
+      for (double end : {m.low, m.high}) {
+        s += "<line x1=\"" + Num(mx - 3) + "\" y1=\"" + Num(py(end)) + "\" x2=\"" + Num(mx + 3) + "\" y2=\"" +
+             Num(py(end)) + "\"/>\n";
+      }
+    }
+    s += "</g>\n";
+  }
+  s += "<g class=\"listed\" fill=\"#cc3311\">\n";
   std::vector<Box> taken;
   for (const Mark& m : marks) {
     double mx = px(m.ri);
@@ -276,6 +311,15 @@ std::string PlotSvg(const PlotSample& sample, const ListedRows& listed, const Pl
          "\">" + Escape(keyLines[i]) + "</text>\n";
   }
   s += "</g>\n";
+  // The colours of the part counts drawn.
+  double partsY = kHeight - kBottom + 6;
+  for (int parts = 1; parts <= kMaxLegParts * 2; ++parts) {
+    if (!drawnParts[parts]) continue;
+    s += "<circle cx=\"" + Num(kKeyLeft + 4) + "\" cy=\"" + Num(partsY - 4) + "\" r=\"3\" fill=\"" + colour(parts) +
+         "\"/>\n<text class=\"parts-key\" x=\"" + Num(kKeyLeft + 12) + "\" y=\"" + Num(partsY) + "\" font-size=\"11\">" +
+         std::to_string(parts) + " parts</text>\n";
+    partsY += 15;
+  }
   std::string drawn = std::to_string(sample.points().size()) + " points: ";
   if (!settings.drawn.empty())
     drawn = settings.drawn;
@@ -288,6 +332,7 @@ std::string PlotSvg(const PlotSample& sample, const ListedRows& listed, const Pl
   if (marked < listed.size()) markedText += " (the first " + std::to_string(marked) + " of " + std::to_string(listed.size()) + ")";
   std::string windowText = settings.window ? "shaded: the accuracy window, ±" + Num(settings.windowPct) + " %"
                                            : "accuracy window not known, not shaded";
+  if (settings.worstBars) windowText += "; bars: each listed divider's worst case";
   double ly = kHeight - 26;
   s += "<g class=\"legend\" font-size=\"11\">\n";
   s += "<circle cx=\"" + Num(kLeft + 4) + "\" cy=\"" + Num(ly - 4) + "\" r=\"3\" fill=\"#4477aa\"/>\n";

@@ -19,6 +19,7 @@ inline constexpr size_t kMaxPlotLabels = 20;
 struct PlotPoint {
   double riOhms;
   double errorPct;
+  int parts = 0;  // the divider's part count, 0 when not known
 };
 
 // Keeps every stride-th divider, starting with the first.  When more than
@@ -55,10 +56,17 @@ struct PlotSettings {
   // lines of a report read; empty for "N points: all <points> among the M
   // dividers read" or the sample's stride.
   std::string drawn;
+  // Each listed divider's worst-case range (worstLowPct..worstHighPct of its
+  // figures) drawn as a bar through its mark.
+  bool worstBars = false;
 };
 
 // A self-contained SVG document, 1100 x 580.  Sample points are
-// <circle class="point">, the first kMaxPlotLabels listed dividers
+// <circle class="point">, coloured by their part count where it is known,
+// with a <text class="parts-key"> line per count drawn; the window is a
+// <rect class="window"> between its limits only; the first kMaxPlotLabels
+// listed dividers, each with a <line class="worst"> over its worst-case range
+// when asked,
 // <path class="listed"> with a <text class="label"> of their rank that
 // overlaps no other label, and a <text class="key"> line each.  The axes span
 // the points, the listed dividers and the window, with a small margin.

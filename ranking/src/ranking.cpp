@@ -25,7 +25,8 @@ bool TopList::Excludes(double errorKey, int parts) const {
   if (limit_ == 0 || heap_.size() < limit_) return false;
   const RankKeys& last = heap_.front().keys;
   switch (by_) {
-    case SortKey::kError: return errorKey > last.error || (errorKey == last.error && parts > last.parts);
+    case SortKey::kError:
+    case SortKey::kSize: return errorKey > last.error || (errorKey == last.error && parts > last.parts);
     case SortKey::kParts: return parts > last.parts || (parts == last.parts && errorKey > last.error);
     case SortKey::kWorst:
     case SortKey::kCurrent: return false;

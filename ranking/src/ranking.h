@@ -20,7 +20,9 @@
 
 #include "figures.h"
 
-enum class SortKey { kError, kWorst, kParts, kCurrent };
+// kSize is resdiv-find's alone (the distance from a preferred total
+// resistance); a report's lists rank it as kError.
+enum class SortKey { kError, kWorst, kParts, kCurrent, kSize };
 
 // Voltage figures are compared on a grid of 10^-12 of the target: errors that
 // are equal in exact arithmetic but differ in their last bits (a parallel leg
@@ -53,6 +55,7 @@ inline double ErrorKey(double voLoad, double vout) { return OnGrid(std::fabs(voL
 inline bool RanksBefore(const RankKeys& a, const RankKeys& b, SortKey by) {
   switch (by) {
     case SortKey::kError:
+    case SortKey::kSize:
       return std::tie(a.error, a.parts, a.range, a.current, a.line) <
              std::tie(b.error, b.parts, b.range, b.current, b.line);
     case SortKey::kWorst:

@@ -156,3 +156,27 @@ TEST(RankFigures, NegativeVoltagesMirrorThePositiveDivider) {
 }
 
 }  // namespace
+
+// A huge load or input voltage overflows the plain products: the figures stay
+// finite and match the limit they tend to (no load; a fraction of Vin).
+TEST(RankFigures, HugeLoadsAndVoltagesStayFinite) {
+  struct Case {
+    const char* what;
+    Circuit circuit;
+    double vo;      // independently: vin * Rl / (Ru + Rl) with Ru = 3000, Rl = 1000
+    double voLoad;
+  };
+  const Case cases[] = {
+      {"load 1e308 ohm", {10, 2.5, true, 1e308, 0.01}, 2.5, 2.5},
+      {"load infinite", {10, 2.5, true, INFINITY, 0.01}, 2.5, 2.5},
+      {"Vin 1e306 V", {1e306, 2.5e305, false, 0, 0.01}, 2.5e305, 2.5e305},
+      {"Vin 1e306 V into 1e305 ohm", {1e306, 2.5e305, true, 1e305, 0.01}, 2.5e305, 2.5e305},
+      {"load 1e-300 ohm", {10, 2.5, true, 1e-300, 0.01}, 2.5, 10 * 1e-300 / 3000},
+  };
+  for (const Case& c : cases) {
+    Figures f = ComputeFigures(c.circuit, Parse("3000"), Parse("1000"));
+    EXPECT_NEAR(f.vo, c.vo, std::fabs(c.vo) * 1e-15) << c.what;
+    EXPECT_NEAR(f.voLoad, c.voLoad, std::fabs(c.voLoad) * 1e-12) << c.what;
+    for (double v : {f.worstLow, f.worstHigh, f.errorPct, f.currentMa, f.riOhms}) EXPECT_TRUE(std::isfinite(v)) << c.what;
+  }
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <regex>
@@ -90,6 +91,55 @@ TEST(RankPlot, LabelsStayClearOfEachOtherAndOfTheMarks) {
       for (const Box& m : marks) EXPECT_FALSE(Overlap(labels[i], m)) << "label " << i;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+double Attribute(const std::string& element, const std::string& name) {
+  std::smatch m;
+  if (!std::regex_search(element, m, std::regex(" " + name + "=\"([-0-9.]+)\""))) return NAN;
+  return std::stod(m[1]);
+}
+
+// A listed divider's worst case as a bar from its low to its high corner,
+// points coloured by part count with a key line per count drawn, and the
+// window shaded between its limits only.  The axes span -3..+2 % (the bar)
+// and more, so the ±1 % band is a part of the plot's height, not all of it.
+TEST(RankPlot, WorstCaseBarsPartColoursAndTheWindowBand) {
+  Ranked r;
+  r.upper = "30k";
+  r.lower = "7k5";
+  r.figures.riOhms = 6000;
+  r.figures.errorPct = 0.5;
+  r.figures.worstLowPct = -3;
+  r.figures.worstHighPct = 2;
+  PlotSample sample;
+  sample.Add({1000, 0.2, 2});
+  sample.Add({2000, -0.2, 3});
+  sample.Add({3000, -0.4, 3});
+  PlotSettings settings{"t", "dividers", 1, true, ""};
+  settings.worstBars = true;
+  std::string svg = PlotSvg(sample, ListedRows({r}), settings);
+  std::smatch bar;
+  ASSERT_TRUE(std::regex_search(svg, bar, std::regex("<line class=\"worst\"[^>]*>")));
+  std::smatch window;
+  ASSERT_TRUE(std::regex_search(svg, window, std::regex("<rect class=\"window\"[^>]*>")));
+  // The pixel scale from the window: 2 % over its height.
+  double y0 = Attribute(window.str(), "y");
+  double perPct = Attribute(window.str(), "height") / 2;
+  double zero = y0 + perPct;  // the 0 % line
+  EXPECT_NEAR(Attribute(bar.str(), "y1"), zero - 2 * perPct, 0.02);  // +2 % at the top
+  EXPECT_NEAR(Attribute(bar.str(), "y2"), zero + 3 * perPct, 0.02);  // -3 % below
+  EXPECT_GT(y0, 50 + 1);                                               // the plot's top is kTop = 50
+  EXPECT_NE(svg.find(">2 parts</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">3 parts</text>"), std::string::npos);
+  EXPECT_EQ(svg.find(">4 parts</text>"), std::string::npos);
+  EXPECT_NE(svg.find("r=\"1.5\" fill=\"#228833\""), std::string::npos);  // a 3-part point
+  // Without bars asked (a report's plot), none.
+  settings.worstBars = false;
+  EXPECT_EQ(PlotSvg(sample, ListedRows({r}), settings).find("class=\"worst\""), std::string::npos);
 }
 
 }  // namespace
