@@ -27,7 +27,7 @@ test-asan:
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)
 
 .PHONY: test-long
 test-long: all
@@ -95,6 +95,22 @@ bench: all
 	sh rank/bench/rank_vs_awk.sh $(BUILD)/resdiv $(BUILD)/rank/resdiv-rank $(RANK_BENCH_REPORT)
 	$(if $(shell command -v taskset),taskset -c $(FIND_BENCH_CPUS)) ./$(BUILD)/find/find_bench $(BENCH_REPS) \
 	  $(if $(BENCH_BEFORE),$(BENCH_BEFORE)/find/find_bench)
+	$(MAKE) --no-print-directory bench-floor
+
+# The typical run and the 1 GB run against the I/O floor (the same bytes in
+# 128-byte writes and nothing else), measured by the shared script, on two
+# cores: it prints the median ratio of alternating runs.
+FLOOR_RATIO ?= $(abspath ../shared/bench/floor-ratio.sh)
+FLOOR_PAIRS ?= 9
+.PHONY: bench-floor
+bench-floor: all
+	@test -f '$(FLOOR_RATIO)' || { echo "bench-floor: $(FLOOR_RATIO) not found; point FLOOR_RATIO at floor-ratio.sh (with floor.c beside it)" >&2; exit 1; }
+	@printf '10\n5\n0.02\n35\n0.125\n1000\n100\n' > $(BUILD)/floor-typical.answers
+	@printf '5\n5\n0.02\n35\n0.125\n1000\n100\n' > $(BUILD)/floor-1gb.answers
+	@echo "typical run (10 5 0.02 35 0.125 1000 100) against the I/O floor:"
+	@$(if $(shell command -v taskset),taskset -c $(FIND_BENCH_CPUS)) bash '$(FLOOR_RATIO)' $(BUILD)/resdiv $(BUILD)/floor-typical.answers $(FLOOR_PAIRS)
+	@echo "1 GB run (5 5 0.02 35 0.125 1000 100) against the I/O floor:"
+	@$(if $(shell command -v taskset),taskset -c $(FIND_BENCH_CPUS)) bash '$(FLOOR_RATIO)' $(BUILD)/resdiv $(BUILD)/floor-1gb.answers $(FLOOR_PAIRS)
 
 # Cross build for 64-bit ARM Linux, the tests run under qemu-user.  Emulated,
 # the reference search takes minutes per whole run, so the whole runs against
@@ -103,7 +119,7 @@ bench: all
 # exhaustive one (6 minutes emulated) compares two searches over one and the
 # same arithmetic; the native and software builds run it.
 AARCH64_BUILD ?= build-aarch64
-AARCH64_SKIP  ?= ^WholeRuns/FastVersusReference\.SameBytes/(no_results|vin_zero|no_load|negative_voltages|wider_window|empty_ri_window|huge_voltages_exhaustive)( |$$)
+AARCH64_SKIP  ?= ^WholeRuns/FastVersusReference\.SameBytes/(no_results|vin_zero|no_load|negative_voltages|wider_window|empty_ri_window|huge_voltages_exhaustive|no_power_allowed|power_decides_both_legs|lower_power_decides|infinite_vin_vout_zero|infinite_vin_traps_at_parallel_upper)( |$$)
 .PHONY: test-aarch64
 test-aarch64:
 	@tools/install-deps.sh googletest g++-aarch64-linux-gnu qemu-user
@@ -111,3 +127,21 @@ test-aarch64:
 	  -DCMAKE_BUILD_TYPE=Release -DRESDIV_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(AARCH64_BUILD) -j $(JOBS)
 	ctest --test-dir $(AARCH64_BUILD) --output-on-failure -j $(JOBS) $(if $(AARCH64_SKIP),-E '$(AARCH64_SKIP)')
+
+# resdiv-find as a static page that works offline: the program's own sources
+# compiled to WebAssembly with Debian's emscripten (in $(WEB_BUILD)), the page
+# assembled in $(BUILD)/web/ (open $(BUILD)/web/index.html).  The native build
+# and `make test` do not need emscripten.
+WEB_BUILD ?= build-web
+.PHONY: web test-web
+web:
+	@tools/install-deps.sh emscripten node-acorn python3
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DRESDIV_WEB_OUT=$(abspath $(BUILD))/web
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# The page in headless Chromium beside the native resdiv-find; writes
+# $(BUILD)/web/screenshot.png and screenshot-phone.png.
+test-web: web all
+	@tools/install-deps.sh chromium python3-websocket
+	/usr/bin/python3 web/tests/page_test.py $(BUILD)/web $(BUILD)/find/resdiv-find

@@ -17,6 +17,14 @@ TEST_F(FastSearch, RowsMatchTheReferenceOnDrawnParameters) {
   testing_support::CompareRows(*merged, 20261222, 50, 50);
 }
 
+TEST_F(FastSearch, RowsMatchTheReferenceWherePowerDecides) {
+  testing_support::CompareRows(*merged, 20261226, 20, 20, testing_support::DrawAim::powerDeciding);
+}
+
+TEST_F(FastSearch, RowsMatchTheReferenceWithAnInfiniteInputVoltage) {
+  testing_support::CompareRows(*merged, 19, 20, 20, testing_support::DrawAim::infiniteVin);
+}
+
 // Equal values under different names ("110" and "(100-10)") keep index order.
 TEST_F(FastSearch, ValueOrderIsStableByValue) {
   std::vector<int32_t> expected(static_cast<size_t>(merged->count));
@@ -49,6 +57,43 @@ TEST_F(FastSearch, PrunedDomain) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(InPrunedDomain(c.p, *merged), c.pruned) << testing_support::Hex(c.p);
+  }
+}
+
+TEST_F(FastSearch, UniformDomain) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    Parameters p;
+    bool uniform;
+  };
+  const Case cases[] = {
+      {{-kInf, 0, 0, 303, 5.18e33f, 14700, 1.63f}, true},  // Vo / 0 is infinite, quietly
+      {{kInf, -5, 0.02f, kInf, 0.125f, 1000, 100}, true},  // no load
+      {{10, 0, 0.02f, 35, 0.125f, 1000, 100}, false},      // finite Vin
+      {{kInf, kInf, 0.02f, 35, 0.125f, 1000, 100}, false},  // Vo - Vout is invalid
+      {{kInf, 5, 0.02f, 0, 0.125f, 1000, 100}, false},     // Rlow divides by zero
+      {{kInf, 5, 0.02f, -35, 0.125f, 1000, 100}, false},   // Voload's sign varies
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(InUniformDomain(c.p, *merged), c.uniform) << testing_support::Hex(c.p);
+  }
+}
+
+// Past tests A and B, an infinite Vin makes Vin - Vo invalid at every
+// parallel upper cell, at its row's first pair; series upper cells reject
+// every pair at test C.
+TEST_F(FastSearch, UniformRowsTrapAtTheirFirstPairOrRejectAll) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const Parameters p = {-kInf, 5, kInf, 35, 0.125f, 1000, 100};
+  LoadMaskedFloatEnvironment();
+  const int32_t firstParallel = kBaselineCount + kPairCount;
+  for (const int32_t u : {0, firstParallel - 1, firstParallel, merged->count - 1}) {
+    ASSERT_EQ(merged->cells[u].isSeries == 0, u >= firstParallel) << "upper " << u;
+    RowOutcome row;
+    UniformRow(p, *merged, u, row);
+    const RowOutcome expected = testing_support::ReferenceRow(p, *merged, u);
+    EXPECT_EQ(expected.trapLower, u >= firstParallel ? 0 : -1) << "upper " << u;
+    EXPECT_TRUE(testing_support::SameRow(row, expected)) << "upper " << u;
   }
 }
 

@@ -33,6 +33,11 @@ const WholeRunCase kCases[] = {
     {"empty_input", "", 0},
     {"three_answers", "10 5 0.02", 0},
     {"vout_zero", "10 0 0.02 35 0.125 1000 100", 0},
+    {"no_power_allowed", "1e-30 1e-30 1 35 0 1e30 0", 0},
+    {"power_decides_both_legs", "10 5 1 35 2e-5 1e30 0", 0},
+    {"lower_power_decides", "10 9 0.2 1e5 2e-5 1e30 0", 0},
+    {"infinite_vin_vout_zero", "-0e9999 0 0 3.03e2 5.18e33 1.47e4 1.63", 0},
+    {"infinite_vin_traps_at_parallel_upper", "-1e5120 5 1e5120 35 0.125 1000 100", 0},
     {"report_past_file_size_limit", "10 5 0.02 35 0.125 1000 100", 1 << 20},
     // The ends of the candidates, in index order ("10" first, "(910000||910000)"
     // last) and in value order ("(10||10)", 5 ohm; "(910000-910000)", 1.82 Mohm),

@@ -174,6 +174,96 @@ void CompareRowsAtEdges(const Txset& set, const std::vector<int32_t>& uppers,
 
 class PrunedEdges : public testing_support::MergedSetTest {};
 
+// Open windows, no load: only Pmax, set per case, decides.
+Parameters PowerOnly(float Pmax) { return {10, 5, 100, kInf, Pmax, kInf, 0}; }
+
+// Pmax at each of several pairs' own power, and one single step above it: the
+// pair is rejected, then accepted.  Compared with the reference row, the
+// pruned row must keep it both times.
+void CompareRowsAtPowers(const Txset& set, int32_t u, const std::vector<int32_t>& lowers, bool upperPower) {
+  LoadMaskedFloatEnvironment();
+  for (const int32_t l : lowers) {
+    PairQuantities q;
+    ASSERT_TRUE(EvaluatePair(PowerOnly(kInf), set.cells[u], set.cells[l], q));
+    const float deciding = upperPower ? q.Pupper : q.Plower;
+    const float other = upperPower ? q.Plower : q.Pupper;
+    ASSERT_LT(other, deciding) << "upper " << u << " lower " << l;  // the other test passes
+    for (const float Pmax : {deciding, std::nextafter(deciding, kInf)}) {
+      const Parameters p = PowerOnly(Pmax);
+      ASSERT_TRUE(InPrunedDomain(p, set));
+      const PrunedSearch search = PreparePrunedSearch(p, set);
+      RowOutcome got;
+      PrunedRow(p, set, search, u, got);
+      const RowOutcome expected = testing_support::ReferenceRow(p, set, u);
+      const bool accepted = std::any_of(expected.accepted.begin(), expected.accepted.end(),
+                                        [l](const AcceptedPair& a) { return a.lower == l; });
+      ASSERT_EQ(accepted, Pmax != deciding) << "upper " << u << " lower " << l;
+      ASSERT_TRUE(testing_support::SameRow(got, expected))
+          << (upperPower ? "test D" : "test C") << " upper " << u << " lower " << l << " " << testing_support::Hex(p);
+    }
+  }
+}
+
+// Test C's bound at its edge: in each block of 64 lower cells in value order
+// above the upper one, the pair of the least lower power; the bound, a hair
+// below that power, must keep the block when Pmax lies a step above it.
+// Series and parallel uppers, the cells of stress share 1/2 among the lowers.
+TEST_F(PrunedEdges, LowerPowerBoundKeepsTheBlockOfTheLeastPower) {
+  const ValueOrder order = SortByValue(*merged);
+  for (const int32_t u : {0, 2, kBaselineCount + 7, kBaselineCount + kPairCount + 3}) {
+    const float Ru = merged->cells[u].value;
+    std::vector<int32_t> lowers;
+    for (size_t begin = 0; begin < order.cells.size(); begin += 64 * 23) {
+      if (order.values[begin] < 8 * Ru) continue;
+      int32_t least = -1;
+      float leastPower = kInf;
+      for (size_t at = begin; at < std::min(order.cells.size(), begin + 64); ++at) {
+        PairQuantities q;
+        EvaluatePair(PowerOnly(kInf), merged->cells[u], merged->cells[order.cells[at]], q);
+        if (q.Plower < leastPower) {
+          leastPower = q.Plower;
+          least = order.cells[at];
+        }
+      }
+      lowers.push_back(least);
+    }
+    ASSERT_FALSE(lowers.empty());
+    CompareRowsAtPowers(*merged, u, lowers, false);
+  }
+}
+
+// The bound at its very edge: every lower cell of stress share exactly 1/2
+// (a series pair a + a: value 2a, stress a), so the bound's least share is
+// each cell's, and above the upper cell the least power of a block lies at
+// its last, largest value, where the bound is within its margin of the
+// stored power.  Pmax a step above that power must keep the block.
+TEST(PrunedEdgesOfHalfShares, LowerPowerBoundKeepsTheLastCellOfEachBlock) {
+  std::unique_ptr<Txset> set = NewSet();
+  set->count = 0;
+  set->cells[set->count++] = {1000, 1000, 1, "1000"};
+  for (int32_t k = 0; k < 64 * 200; ++k) {
+    const float a = static_cast<float>(20001 + 71 * k);
+    set->cells[set->count++] = {2 * a, a, 1, ""};
+  }
+  const ValueOrder order = SortByValue(*set);
+  std::vector<int32_t> lowers;
+  for (size_t end = 64; end <= order.cells.size(); end += 64) lowers.push_back(order.cells[end - 1]);
+  CompareRowsAtPowers(*set, 0, lowers, false);
+}
+
+// Test D's range at its edge: lower cells well below the upper one, where
+// the upper cell's power is the larger.
+TEST_F(PrunedEdges, UpperPowerRangeEndsAtThePairOfPmax) {
+  const ValueOrder order = SortByValue(*merged);
+  for (const int32_t u : {kBaselineCount - 1, kBaselineCount + kPairCount - 1, merged->count - 1}) {
+    const float Ru = merged->cells[u].value;
+    std::vector<int32_t> lowers;
+    for (size_t at = 0; at < order.cells.size() && order.values[at] < Ru / 8; at += 997) lowers.push_back(order.cells[at]);
+    ASSERT_FALSE(lowers.empty());
+    CompareRowsAtPowers(*merged, u, lowers, true);
+  }
+}
+
 // The 120 single resistors: distinct values, so every edge lies exactly at
 // positions 0, 1, n-1 and n.  Every upper candidate.
 TEST_F(PrunedEdges, EveryUpperOfTheBaseline) {

@@ -89,10 +89,59 @@ inline ::testing::AssertionResult AgreesWhereDecided(const PairFilter& filter, c
   return ::testing::AssertionSuccess();
 }
 
+// What a draw aims at.
+enum class DrawAim : uint8_t {
+  realistic,      // coherent sets, half of them with awkward values
+  powerDeciding,  // wide voltage and Ri windows: tests C and D decide
+  infiniteVin,    // Vin infinite: the rows of uniform pairs, and their traps
+};
+
 // Draws parameter sets from realistic values and the awkward ones.
 class ParameterDraw {
  public:
   explicit ParameterDraw(uint32_t seed) : random_(seed) {}
+
+  Parameters Next(DrawAim aim) {
+    switch (aim) {
+      case DrawAim::realistic:
+        return Next();
+      case DrawAim::powerDeciding:
+        return NextPowerDeciding();
+      case DrawAim::infiniteVin:
+        return NextInfiniteVin();
+    }
+    return Next();
+  }
+
+  // The powers of the set's pairs at Vin 1 span about 2^-21 to 1/4 W, times
+  // Vin^2: Pmax is drawn log-uniformly across that span, now and then 0 or
+  // denormal, with the other tests open or nearly so.
+  Parameters NextPowerDeciding() {
+    Parameters p;
+    p.Vin = std::ldexp(Uniform(1, 2), std::uniform_int_distribution<int>(-110, 40)(random_)) *
+            (Chance(20) ? -1.0f : 1.0f);
+    if (Chance(5)) p.Vin = 0;
+    p.Vout = p.Vin * Uniform(0.05f, 0.95f);
+    if (!(p.Vout != 0)) p.Vout = 1;
+    p.accuracy = Chance(50) ? Uniform(0.5f, 2) : Uniform(0.01f, 0.2f);
+    p.RloadK = Chance(50) ? kInf : Uniform(0.5f, 5000);
+    const float scale = std::ldexp(1.0f, std::uniform_int_distribution<int>(-24, -2)(random_)) * Uniform(1, 2);
+    p.Pmax = static_cast<float>(double{p.Vin} * double{p.Vin} * double{scale});
+    if (Chance(5)) p.Pmax = Pick({0.0f, -1.0f, 1e-45f, kInf});
+    p.RiMin = Chance(70) ? 0 : Uniform(0, 1000);
+    p.RiMax = Chance(70) ? kInf : p.RiMin + Uniform(100, 1e6f);
+    return p;
+  }
+
+  // Vin infinite; Vout finite, 0 or -0 now and then; a load of either sign.
+  Parameters NextInfiniteVin() {
+    Parameters p = Next();
+    p.Vin = Chance(50) ? kInf : -kInf;
+    p.Vout = Pick({0.0f, -0.0f, 5.0f, -5.0f, 1e-40f});
+    p.accuracy = Pick({0.0f, 0.02f, 1.0f, kInf, -kInf});
+    if (Chance(20)) p.RloadK = Pick({0.0f, -35.0f, kInf});
+    return p;
+  }
 
   // A coherent, realistic set; half of them get one or two awkward values.
   Parameters Next() {
@@ -143,24 +192,29 @@ class ParameterDraw {
   std::mt19937 random_;
 };
 
-// Compares sampled rows of each drawn parameter set; prints the failing set in hex.
-inline void CompareRows(const Txset& set, uint32_t seed, int sets, int uppersPerSet) {
+// Compares sampled rows of each drawn parameter set, each row the way the
+// search computes it; prints the failing set in hex.
+inline void CompareRows(const Txset& set, uint32_t seed, int sets, int uppersPerSet,
+                        DrawAim aim = DrawAim::realistic) {
   ParameterDraw draw(seed);
   std::mt19937 pick(seed + 1);
   std::uniform_int_distribution<int32_t> upperIndex(0, set.count - 1);
   LoadMaskedFloatEnvironment();
   for (int s = 0; s < sets; ++s) {
-    const Parameters p = draw.Next();
+    const Parameters p = draw.Next(aim);
     const bool pruned = InPrunedDomain(p, set);
+    const bool uniform = !pruned && InUniformDomain(p, set);
     // Prepared from these parameters, as the search prepares it.
     const PrunedSearch search = pruned ? PreparePrunedSearch(p, set) : PrunedSearch{};
-    const PairFilter filter = pruned ? PairFilter{} : PreparePairFilter(p, set);
+    const PairFilter filter = pruned || uniform ? PairFilter{} : PreparePairFilter(p, set);
     for (int k = 0; k < uppersPerSet; ++k) {
       const int32_t u = upperIndex(pick);
       const RowOutcome expected = ReferenceRow(p, set, u);
       RowOutcome got;
       if (pruned) {
         PrunedRow(p, set, search, u, got);
+      } else if (uniform) {
+        UniformRow(p, set, u, got);
       } else {
         ExhaustiveRow(filter, p, set, u, got);
       }

@@ -4,8 +4,9 @@
 // pinned to two cores (the first two this process may use), the size the
 // targets are set for.  Each further build directory's resdiv (one built with
 // the software arithmetic backend, or a build of an earlier commit) is timed
-// beside the first build's on the typical run, the run without results and a
-// pair-by-pair run, after a check that it writes the same bytes.
+// beside the first build's on the typical run, the run without results, a
+// pair-by-pair run and the runs that the power tests or an infinite input
+// voltage decide, after a check that it writes the same bytes.
 //   whole_run BUILD_DIR [REPS [OTHER_BUILD_DIR ...]]
 #include <fcntl.h>
 #include <sched.h>
@@ -21,6 +22,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,12 @@ const Scenario kScenarios[] = {
     {"outside the pruned domain (Vin 1e20)", "1e20\n5e19\n0.02\n35\n1e30\n1e30\n0\n"},
     // 11 million lines, 961 MB: the memory ahead of the writer must stay bounded.
     {"Vout = Vin (1 GB report)", "5\n5\n0.02\n35\n0.125\n1000\n100\n"},
+    // Where the voltage window is open and the other tests decide.
+    {"Pmax 0 (test D empty)", "1e-30\n1e-30\n1\n35\n0\n1e30\n0\n"},
+    {"Vout 0, Vin -inf (uniform rows)", "-0e9999\n0\n0\n3.03e2\n5.18e33\n1.47e4\n1.63\n"},
+    {"both powers decide (Pmax 2e-5)", "10\n5\n1\n35\n2e-5\n1e30\n0\n"},
+    {"lower power bound (10 9 0.2 ...)", "10\n9\n0.2\n1e5\n2e-5\n1e30\n0\n"},
+    {"Vin -inf, trap at a parallel upper", "-1e5120\n5\n1e5120\n35\n0.125\n1000\n100\n"},
 };
 
 // Four copies of the largest report are on disk at once (expected, tool,
@@ -56,12 +65,18 @@ std::string WorkPattern() {
 }
 
 // The runs on which another build's tool is timed beside this one: the typical
-// run, a run of fixed costs, and one whose negative load sends every row pair
-// by pair through the full evaluation.
+// run, a run of fixed costs, one whose negative load sends every row pair
+// by pair through the full evaluation, and the runs decided by the power
+// tests' ranges and bound or by an infinite input voltage's uniform rows.
 const Scenario kSideScenarios[] = {
     kScenarios[0],
     kScenarios[1],
     {"pair by pair (load -1e-45 kOhm)", "5\n2.5\n1\n-1e-45\n1\n1000\n999\n"},
+    kScenarios[6],
+    kScenarios[7],
+    kScenarios[8],
+    kScenarios[9],
+    kScenarios[10],
 };
 
 struct Timing {
@@ -108,6 +123,16 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   return x.eof() && y.eof();
 }
 
+// The console's last line, should a run-time error end the run, names a code
+// address of the build: "Runtime error 207 at 0000F6CE".  Consoles are
+// compared without it; they are small (a line per row).
+std::string ConsoleWithoutLocation(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  static const std::regex location("(Runtime error [ 0-9]{3} at )[0-9A-F]{8}\r\n");
+  return std::regex_replace(text, location, "$1XXXXXXXX\r\n");
+}
+
 // Runs both programs on answers, the first into work/expected, the second into
 // work/tool, and says which of their console and report bytes differ.
 bool SameOutputs(const fs::path& work, const fs::path& answers, const std::string& expected,
@@ -115,11 +140,13 @@ bool SameOutputs(const fs::path& work, const fs::path& answers, const std::strin
   Run(work / "expected", answers, {expected});
   Run(work / "tool", answers, {program});
   bool same = true;
-  for (const char* file : {"console.txt", "rcon.txt"}) {
-    if (!SameFile(work / "expected" / file, work / "tool" / file)) {
-      printf("%s: %s differs from %s's\n", scenario, file, expectedName);
-      same = false;
-    }
+  if (ConsoleWithoutLocation(work / "expected" / "console.txt") != ConsoleWithoutLocation(work / "tool" / "console.txt")) {
+    printf("%s: console.txt differs from %s's\n", scenario, expectedName);
+    same = false;
+  }
+  if (!SameFile(work / "expected" / "rcon.txt", work / "tool" / "rcon.txt")) {
+    printf("%s: rcon.txt differs from %s's\n", scenario, expectedName);
+    same = false;
   }
   return same;
 }

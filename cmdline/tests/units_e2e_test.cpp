@@ -49,7 +49,9 @@ Result RunWith(const Program& p, const std::vector<std::string>& more) {
                                                   ranktest::ReportLine("4700", "(3300||1000)"));
     argv.insert(argv.end(), {"--vin", "10", "--vout", "5"});
   } else {
-    argv.insert(argv.end(), {"--vin", "10", "--vout", "5", "--series", "E12", "--max-parts", "2", "--top", "2"});
+    // No power rating: a 35 ohm load on 10 V to 5 V needs parts of 0.7 W.
+    argv.insert(argv.end(),
+                {"--vin", "10", "--vout", "5", "--series", "E12", "--max-parts", "2", "--top", "2", "--pmax", "none"});
   }
   argv.insert(argv.end(), more.begin(), more.end());
   return ranktest::RunProgram(argv, "", dir.path());

@@ -17,6 +17,7 @@
 #include "find_options.h"
 #include "legs.h"
 #include "modes.h"
+#include "nearest.h"
 #include "output_file.h"
 #include "plot.h"
 #include "search.h"
@@ -140,46 +141,65 @@ Sides SidesOf(const std::optional<LegClasses>& fixed, bool fixedIsUpper, const L
   return fixedIsUpper ? Sides{&*fixed, &candidates} : Sides{&candidates, &*fixed};
 }
 
+// The window is widened this far, not removed, to find the nearest divider:
+// beyond it a divider is no answer to the target.
+constexpr double kWidestWindow = 0.5;
+
 // One limit taken away, to say what it excluded.
 struct Relaxation {
   std::string limit;       // "no divider within 1% of 3 V loaded"
   Design relaxed;
+  std::optional<Nearness> nearness;  // none: the part limit, by the ranking
   bool morePartsNeeded = false;
 };
 
+std::string WindowText(const Design& d) {
+  return "within " + Percent(d.accuracy) + " of " + Number(d.vout) + " V";
+}
+
 std::vector<Relaxation> Relaxations(const Design& d) {
   std::vector<Relaxation> all;
-  // The window is widened, not removed: a search without one would test
-  // every pair.  Ten and a hundred times, short of 50 %.
-  for (double factor : {10.0, 100.0}) {
-    Relaxation r{"no divider within " + Percent(d.accuracy) + " of " + Number(d.vout) + " V" +
-                     (d.loadOhms ? " loaded" : ""),
-                 d};
-    r.relaxed.accuracy = std::min(0.5, d.accuracy * factor);
+  std::string corners = "no divider whose every worst-case corner lies " + WindowText(d) +
+                        (d.windowBoth && d.loadOhms ? " loaded and unloaded" : d.loadOhms ? " loaded" : "");
+  // With --window worst the corners come first: the nearest of the dividers
+  // whose nominal output is in the window; only when there is none, the
+  // window widened, measured on the corners too.
+  if (d.windowWorst) {
+    Relaxation r{corners, d, Nearness::kWorst};
+    r.relaxed.windowWorst = false;
     all.push_back(r);
   }
+  Relaxation window{d.windowWorst ? corners : "no divider " + WindowText(d) + (d.loadOhms ? " loaded" : ""), d,
+                    Nearness::kLoaded};
+  window.relaxed.accuracy = std::max(d.accuracy, kWidestWindow);
+  all.push_back(window);
   if (d.windowBoth) {
-    Relaxation r{"no divider within " + Percent(d.accuracy) + " of " + Number(d.vout) + " V unloaded as well", d};
+    Relaxation r{"no divider " + WindowText(d) + " unloaded as well", d, Nearness::kUnloaded};
     r.relaxed.windowBoth = false;
     all.push_back(r);
   }
   if (d.ri.min || d.ri.max) {
-    Relaxation r{"no divider with Ri " + RangeText(d.ri, "ohm"), d};
+    Relaxation r{"no divider with Ri " + RangeText(d.ri, "ohm"), d, Nearness::kRi};
     r.relaxed.ri = {};
     all.push_back(r);
   }
   if (d.current.min || d.current.max) {
-    Relaxation r{"no divider drawing " + RangeText(d.current, "A"), d};
+    Relaxation r{"no divider drawing " + RangeText(d.current, "A"), d, Nearness::kCurrent};
     r.relaxed.current = {};
     all.push_back(r);
   }
   if (d.pmax) {
-    Relaxation r{"no divider keeps every part at or below " + Si(*d.pmax, "W"), d};
+    Relaxation r{"no divider keeps every part at or below " + Si(*d.pmax, "W"), d, Nearness::kPower};
     r.relaxed.pmax.reset();
     all.push_back(r);
   }
+  if (d.vmax) {
+    Relaxation r{"no divider keeps every part at or below " + Si(*d.vmax, "V"), d, Nearness::kVoltage};
+    r.relaxed.vmax.reset();
+    all.push_back(r);
+  }
   if (d.maxParts < kMaxDividerParts) {
-    Relaxation r{"no divider of at most " + std::to_string(d.maxParts) + " parts", d};
+    Relaxation r{"no divider of at most " + std::to_string(d.maxParts) + " parts", d, std::nullopt};
     r.relaxed.maxParts = kMaxDividerParts;
     r.morePartsNeeded = d.maxParts < 3;
     all.push_back(r);
@@ -192,13 +212,70 @@ std::string Describe(const Design& d, const Ranked& row) {
   std::string text = row.upper + " / " + row.lower + " at " + Number(f.voLoad) + " V (" +
                      (f.errorPct >= 0 ? "+" : "") + Number(f.errorPct) + "%";
   if (d.loadOhms) text += ", unloaded " + Number(f.vo) + " V";
+  if (d.windowWorst) text += ", worst " + Number(f.worstLow) + " to " + Number(f.worstHigh) + " V";
   return text + ", Ri " + Si(f.riOhms, "ohm") + ", " + Si(f.currentMa / 1000, "A") + ")";
 }
 
+// What a divider over a rating would need: for each leg whose part carries
+// too much, the number of equal parts that would share it.
+//   "the upper leg carries 397.5 V: 2 parts of 200 V in series would carry it"
+std::string RatingNeed(const Design& d, const LegClasses& c, const NearestDivider& n, Nearness which) {
+  LegVolts v = RatedVolts(d, c.ohms[n.upper], c.ohms[n.lower]);
+  std::string text;
+  struct Leg {
+    const char* name;
+    double volts;
+    double ohms;
+    const LegAlt& alt;
+  };
+  for (const Leg& leg : {Leg{"upper", v.upper, c.ohms[n.upper], n.accepted.upper},
+                         Leg{"lower", v.lower, c.ohms[n.lower], n.accepted.lower}}) {
+    double volts = std::fabs(leg.volts);
+    if (which == Nearness::kVoltage) {
+      if (volts * LargestShare(c, leg.alt) <= *d.vmax * (1 + kSlack)) continue;
+      double parts = std::ceil(volts / *d.vmax * (1 - kSlack));
+      text += std::string(", the ") + leg.name + " leg carries " + Si(volts, "V") + ": " + Number(parts) +
+              " parts of " + Si(*d.vmax, "V") + " in series would carry it";
+    } else {
+      if (volts * volts * c.Heat(leg.alt) <= *d.pmax * (1 + kSlack)) continue;
+      double watts = volts * volts / leg.ohms;
+      double parts = std::ceil(watts / *d.pmax * (1 - kSlack));
+      text += std::string(", the ") + leg.name + " leg dissipates " + Si(watts, "W") + ": " + Number(parts) +
+              " parts of " + Si(*d.pmax, "W") + " would share it";
+    }
+  }
+  return text;
+}
+
+// Why no divider lies near the target at all: the load, or the parts' reach,
+// or nothing within the widest window tried.
+std::string OutOfReach(const Design& d, const LegClasses& c) {
+  std::string lead = std::string(kFindProgram) + ": no divider " + WindowText(d) + (d.loadOhms ? " loaded" : "");
+  Reach loaded = OutputReach(d, c, true);
+  auto pair = [&](size_t u, size_t l) { return " (" + c.Name(c.MinParts(u) == 1 ? c.Single(u) : c.Pair(u)) + " / " +
+                                               c.Name(c.MinParts(l) == 1 ? c.Single(l) : c.Pair(l)) + ")"; };
+  bool below = d.vout < loaded.low;
+  bool above = d.vout > loaded.high;
+  if (below || above) {
+    std::string bound = above ? "at most " + Number(loaded.high) + " V" + pair(loaded.highUpper, loaded.highLower)
+                              : "at least " + Number(loaded.low) + " V" + pair(loaded.lowUpper, loaded.lowLower);
+    Reach unloaded = OutputReach(d, c, false);
+    if (d.loadOhms && d.vout >= unloaded.low && d.vout <= unloaded.high)
+      return lead + ": with the " + Si(*d.loadOhms, "ohm") + " load the loaded output is " + bound + "\n";
+    return lead + ": the parts give an output of " + bound + "\n";
+  }
+  if (std::isfinite(loaded.nearDistance) && loaded.nearDistance > d.vout * kWidestWindow)
+    return lead + ": the nearest the parts give is " + Number(loaded.nearest) + " V" +
+           pair(loaded.nearUpper, loaded.nearLower) + ", beyond the widest window tried, " +
+           Percent(kWidestWindow) + "\n";
+  return "";
+}
+
 // Why nothing was found: for every limit that, taken away alone, lets some
-// divider through, the closest of those of each part count.
+// divider through, the divider of each part count nearest to that limit.
 std::string Explain(const FindOptions& o, const LegClasses& classes, const std::optional<LegClasses>& fixed,
                     int threads) {
+  const Design& d = o.design;
   // The closest by the run's own preferred size and resolution.
   Listing closest = o.listing;
   closest.top = 1;
@@ -206,24 +283,42 @@ std::string Explain(const FindOptions& o, const LegClasses& classes, const std::
   closest.plotPoints = 0;
   std::string text;
   std::optional<LegClasses> moreParts;
-  bool windowExplained = false;
-  for (const Relaxation& r : Relaxations(o.design)) {
-    bool window = r.relaxed.accuracy != o.design.accuracy;
-    if (window && windowExplained) continue;
-    const LegClasses* c = &classes;
-    if (r.morePartsNeeded) {
-      if (!moreParts) moreParts = MakeCandidates(o, kMaxDividerParts).classes;
-      if (fixed && !moreParts->UseUnitExponent(fixed->unitExponent)) continue;
-      c = &*moreParts;
+  bool cornersExplained = false;
+  for (const Relaxation& r : Relaxations(d)) {
+    if (cornersExplained && r.nearness == Nearness::kLoaded) continue;
+    std::vector<Ranked> rows;
+    std::vector<std::string> needs;
+    // With a fixed leg, the closest divider of the relaxed limits alone.
+    if (r.nearness && !fixed) {
+      for (const NearestDivider& n : FindNearest(r.relaxed, d, classes, *r.nearness)) {
+        Ranked row;
+        row.figures = DividerFigures(d, classes.ohms[n.upper], classes.ohms[n.lower], n.accepted.parts);
+        row.upper = classes.Name(n.accepted.upper);
+        row.lower = classes.Name(n.accepted.lower);
+        rows.push_back(row);
+        bool rating = *r.nearness == Nearness::kPower || *r.nearness == Nearness::kVoltage;
+        needs.push_back(rating ? RatingNeed(d, classes, n, *r.nearness) : "");
+      }
+    } else {
+      const LegClasses* c = &classes;
+      if (r.morePartsNeeded) {
+        if (!moreParts) moreParts = MakeCandidates(o, kMaxDividerParts).classes;
+        if (fixed && !moreParts->UseUnitExponent(fixed->unitExponent)) continue;
+        c = &*moreParts;
+      }
+      Sides sides = SidesOf(fixed, o.upper.has_value(), *c);
+      rows = FindDividers(r.relaxed, *sides.uppers, *sides.lowers, closest, threads).rows;
+      needs.resize(rows.size());
     }
-    Sides sides = SidesOf(fixed, o.upper.has_value(), *c);
-    Found found = FindDividers(r.relaxed, *sides.uppers, *sides.lowers, closest, threads);
-    if (found.rows.empty()) continue;
-    windowExplained = windowExplained || window;
+    if (rows.empty()) {
+      if (r.nearness == Nearness::kLoaded && !fixed) text += OutOfReach(d, classes);
+      continue;
+    }
+    cornersExplained = cornersExplained || r.nearness == Nearness::kWorst;
     text += std::string(kFindProgram) + ": " + r.limit;
     const char* lead = "; closest with ";
-    for (const Ranked& row : found.rows) {
-      text += lead + std::to_string(row.figures.parts) + " parts: " + Describe(o.design, row);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      text += lead + std::to_string(rows[i].figures.parts) + " parts: " + Describe(d, rows[i]) + needs[i];
       lead = "; with ";
     }
     text += "\n";

@@ -54,6 +54,13 @@ const char* FormatName(Format format) {
 
 const char* kSeriesNames[] = {"E3", "E6", "E12", "E24", "E48", "E96", "E192"};
 
+// A fixed leg as the output writes it ("30k+1k"), or null.
+std::string FixedText(const std::optional<FixedLeg>& leg) {
+  if (!leg) return "null";
+  LegClasses c = LegClasses::OneLeg(leg->values, leg->kind);
+  return Text(c.Name(c.MinParts(0) == 1 ? c.Single(0) : c.Pair(0)));
+}
+
 std::string Inputs(const FindOptions& o, int threads) {
   const Design& d = o.design;
   bool divider = d.mode == Mode::kDivider;
@@ -71,19 +78,25 @@ std::string Inputs(const FindOptions& o, int threads) {
   add("vout", Number(d.vout));
   add("accuracy_pct", Number(d.accuracy * 100));
   add("load_ohms", Optional(d.loadOhms));
-  add("window", d.windowBoth ? "\"both\"" : "\"loaded\"");
+  add("window", Text(d.windowWorst ? (d.windowBoth ? "both,worst" : "worst") : (d.windowBoth ? "both" : "loaded")));
   add("series", o.stock ? "null" : Text(kSeriesNames[static_cast<int>(o.series)]));
   add("stock", OptionalText(o.stock));
   add("range_ohms", Pair(o.range.min, o.range.max));
   add("max_parts", std::to_string(d.maxParts));
+  add("upper", FixedText(o.upper));
+  add("lower", FixedText(o.lower));
+  add("resistance_ohms", o.resistance ? Number(o.resistance->ToDouble()) : "null");
   add("ri_ohms", Pair(d.ri.min, d.ri.max));
   add("current_a", Pair(d.current.min, d.current.max));
   add("pmax_w", Optional(d.pmax));
+  add("vmax_v", Optional(d.vmax));
   add("tolerance_pct", Number(d.tolerance * 100));
   add("tempco_ppm", Number(d.tempco * 1e6));
   add("temp_c", Pair(Number(d.tempMin), Number(d.tempMax)));
   add("load_tolerance_pct", Number(d.loadTolerance * 100));
   add("vref_tolerance_pct", Number(d.vrefTolerance * 100));
+  add("vin_tolerance_pct", divider ? Number(d.vinTolerance * 100) : "null");
+  add("ifb_a", divider ? "null" : Pair(Number(d.ifbMin), Number(d.ifbMax)));
   add("top", std::to_string(o.listing.top));
   add("by", Text(ByName(o.listing.by)));
   add("rtotal_ohms", Number(o.listing.preferredOhms));

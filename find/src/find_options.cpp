@@ -30,6 +30,58 @@ bool Take(Parsed<T> parsed, Slot& slot, std::string& reason) {
   return true;
 }
 
+// A rating: a positive quantity, or "none" for no limit.
+bool Rating(std::string_view text, char unit, std::optional<double>& slot, std::string& reason) {
+  if (text == "none") {
+    slot.reset();
+    return true;
+  }
+  return Take(Positive(text, unit), slot, reason);
+}
+
+// "loaded", "both", "worst", "both,worst": which outputs must lie in the
+// window, and whether their nominal value or every worst-case corner.
+bool Window(std::string_view text, Design& d, std::string& reason) {
+  bool both = false, worst = false, loaded = false;
+  size_t begin = 0;
+  for (;;) {
+    size_t comma = text.find(',', begin);
+    std::string_view word = text.substr(begin, comma == std::string_view::npos ? std::string_view::npos : comma - begin);
+    bool* flag = word == "both" ? &both : word == "worst" ? &worst : word == "loaded" ? &loaded : nullptr;
+    if (flag == nullptr || *flag || (flag == &both && loaded) || (flag == &loaded && both)) {
+      reason = "expected 'loaded', 'both', 'worst' or 'both,worst'";
+      return false;
+    }
+    *flag = true;
+    if (comma == std::string_view::npos) break;
+    begin = comma + 1;
+  }
+  d.windowBoth = both;
+  d.windowWorst = worst;
+  return true;
+}
+
+// The feedback pin's current, one value or MIN..MAX with both ends: the
+// output takes the middle, the worst case the ends.
+bool FeedbackCurrent(std::string_view text, Design& d, std::string& reason) {
+  auto amps = [](std::string_view t) { return ParseQuantity(t, 'A', true); };
+  if (text.find("..") == std::string_view::npos) {
+    if (!Take(amps(text), d.ifb, reason)) return false;
+    d.ifbMin = d.ifbMax = d.ifb;
+    return true;
+  }
+  Range r;
+  if (!Take(ParseRange(text, amps), r, reason)) return false;
+  if (!r.min || !r.max) {
+    reason = "a current range needs both ends";
+    return false;
+  }
+  d.ifbMin = *r.min;
+  d.ifbMax = *r.max;
+  d.ifb = (d.ifbMin + d.ifbMax) / 2;
+  return true;
+}
+
 // One of names into an enum whose values follow their order.
 template <typename Enum>
 bool TakeChoice(std::string_view text, std::initializer_list<std::string_view> names, Enum& slot,
@@ -74,6 +126,8 @@ bool Consistent(const FindOptions& o, const FindSeen& seen, std::string& message
     message = text;
   } else if (seen.loadTolerance && !d.loadOhms) message = "option '--load-tolerance' needs '--load'";
   else if (seen.vrefTolerance && d.mode != Mode::kFeedback) message = "option '--vref-tolerance' needs '--vref'";
+  else if (seen.ifb && d.mode != Mode::kFeedback) message = "option '--ifb' needs '--vref'";
+  else if (seen.vinTolerance && d.mode != Mode::kDivider) message = "option '--vin-tolerance' needs '--vin'";
   else if (check && o.format != Format::kTable) message = "a check of one divider is written as a table: '--format' does not apply";
   else if (check && o.plot) message = "a check of one divider draws no plot: '--plot' does not apply";
   return message.empty();
@@ -125,14 +179,10 @@ std::vector<Option> FindOptionTable(FindOptions& o, FindSeen& seen) {
        [&](V v, R why) { return Take(PercentOption("--accuracy", v), d.accuracy, why); }},
       {"load", 0, "OHMS", "load across the lower leg", "--load 10k", "Target",
        [&](V v, R why) { return Take(ParseOhms(v), d.loadOhms, why); }},
-      {"window", 0, "WHICH", "loaded (default), or both: the unloaded output\nmust be in the window too",
-       "--window both", "Target",
-       [&](V v, R why) {
-         Choice c = ParseChoice(v, {"loaded", "both"});
-         why = c.reason;
-         d.windowBoth = c.index == 1;
-         return c.ok;
-       }},
+      {"window", 0, "WHICH",
+       "loaded (default): the loaded output in the window;\nboth: the unloaded output too; worst: every\n"
+       "worst-case corner of the loaded output; both,worst:\nof both outputs",
+       "--window worst", "Target", [&](V v, R why) { return Window(v, d, why); }},
       {"series", 0, "NAME", "E3 E6 E12 E24 E48 E96 (default) E192", "--series E24", "Candidates",
        [&](V v, R why) {
          std::optional<Series> s = SeriesNamed(v);
@@ -181,17 +231,26 @@ std::vector<Option> FindOptionTable(FindOptions& o, FindSeen& seen) {
        [&](V v, R why) {
          return Take(ParseRange(v, [](V t) { return Positive(t, 'A'); }), d.current, why);
        }},
-      {"pmax", 0, "W", "power in the hottest part of a leg", "--pmax 125m",
+      {"pmax", 0, "W|none", "power in the hottest part (default 250mW, a 1206\nthick-film part; none: no limit)",
+       "--pmax 125m", "Limits (either end of a range may be left open)",
+       [&](V v, R why) { return Rating(v, 'W', d.pmax, why); }},
+      {"vmax", 0, "V|none",
+       "voltage across any one part (default 200V, the same\npart; a series pair splits by value)", "--vmax 500",
        "Limits (either end of a range may be left open)",
-       [&](V v, R why) { return Take(Positive(v, 'W'), d.pmax, why); }},
+       [&](V v, R why) { return Rating(v, 'V', d.vmax, why); }},
       {"tolerance", 0, "PCT", "of every part (default 1%)", "--tolerance 0.1%", "Worst case",
        [&](V v, R why) { return Take(PercentOption("--tolerance", v), d.tolerance, why); }},
-      {"tempco", 0, "PPM", "of every part, with --temp", "--tempco 50ppm", "Worst case",
+      {"tempco", 0, "PPM", "of every part, either sign, with --temp (default 0)", "--tempco 50ppm", "Worst case",
        [&](V v, R why) { seen.tempco = true; return Take(ParsePpm(v), d.tempco, why); }},
       {"temp", 0, "MIN..MAX", "temperature range in C, from 25 C", "--temp -40..85", "Worst case",
        [&](V v, R why) {
          Range r;
          seen.temp = true;
+         // Both ends are needed here, so the hint on open ends would mislead.
+         if (v.find("..") == std::string_view::npos) {
+           why = "expected a range MIN..MAX, both ends";
+           return false;
+         }
          if (!Take(ParseRange(v, ParseCelsius), r, why)) return false;
          if (!r.min || !r.max) {
            why = "a temperature range needs both ends";
@@ -210,6 +269,19 @@ std::vector<Option> FindOptionTable(FindOptions& o, FindSeen& seen) {
        [&](V v, R why) {
          seen.vrefTolerance = true;
          return Take(PercentOption("--vref-tolerance", v), d.vrefTolerance, why);
+       }},
+      {"vin-tolerance", 0, "PCT", "of Vin (default 0%)", "--vin-tolerance 5%", "Worst case",
+       [&](V v, R why) {
+         seen.vinTolerance = true;
+         return Take(PercentOption("--vin-tolerance", v), d.vinTolerance, why);
+       }},
+      {"ifb", 0, "A|MIN..MAX",
+       "current into the feedback pin (default 0): Vout =\nVref*(1+Ru/Rl) + Ifb*Ru; a range's middle for the\n"
+       "output, its ends for the worst case",
+       "--ifb -50n..50n", "Worst case",
+       [&](V v, R why) {
+         seen.ifb = true;
+         return FeedbackCurrent(v, d, why);
        }},
       {"top", 0, "N", "best N of each part count, 0 for every one\n(default 5, at most 100000)", "--top 10",
        "Output",

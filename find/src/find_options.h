@@ -48,7 +48,7 @@ struct FindOptions {
 // together (Consistent in find_options.cpp).
 struct FindSeen {
   bool vin = false, vref = false, vout = false, tempco = false, temp = false, loadTolerance = false,
-       vrefTolerance = false, series = false, resolution = false;
+       vrefTolerance = false, series = false, resolution = false, ifb = false, vinTolerance = false;
 };
 
 // The table: every option, its help, and its handler, which fills options

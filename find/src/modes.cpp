@@ -148,6 +148,13 @@ bool CheckDivider(const Design& d, const LegClasses& upper, const LegClasses& lo
     limits.push_back({"power at most " + Si(*d.pmax, "W") + " a part", hottest <= *d.pmax * (1 + kSlack),
                       "hottest part " + Si(hottest, "W")});
   }
+  if (d.vmax) {
+    double most = 0;
+    for (const auto* loads : {&upperParts, &lowerParts})
+      for (const PartLoad& p : *loads) most = std::max(most, std::fabs(p.volts));
+    limits.push_back({"voltage at most " + Number(*d.vmax) + " V a part", most <= *d.vmax * (1 + kSlack),
+                      "part at " + Number(most) + " V"});
+  }
   limits.push_back({"at most " + std::to_string(d.maxParts) + " parts", parts <= d.maxParts,
                     std::to_string(parts) + " parts"});
   bool all = true;

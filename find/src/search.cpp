@@ -52,24 +52,24 @@ class PartLists {
 // Whether the output depends on the legs' ratio alone, so that dividers of
 // one ratio are one divider at different sizes.  A load across the lower leg
 // makes it depend on the size too.
-bool RatioOnly(const Design& d) { return !d.loadOhms; }
+// A current into the feedback pin adds Ifb * Ru: the output then depends on
+// the size as well as the ratio.
+bool RatioOnly(const Design& d) { return !d.loadOhms && d.ifbMin == 0 && d.ifbMax == 0; }
 
-// The figures of an accepted divider; with a ratio, the voltages from the
-// ratio in lowest terms, the same bits for every divider of that ratio.
-Figures RowFigures(const Design& d, const LegClasses& uppers, const LegClasses& lowers, size_t u, size_t l, int parts,
-                   const std::optional<Ratio>& ratio) {
-  Figures f = DividerFigures(d, uppers.ohms[u], lowers.ohms[l], parts);
-  if (ratio) {
-    Figures r = DividerFigures(d, static_cast<double>(ratio->num), static_cast<double>(ratio->den), parts);
-    f.vo = r.vo;
-    f.voLoad = r.voLoad;
-    f.errorPct = r.errorPct;
-    f.worstLow = r.worstLow;
-    f.worstHigh = r.worstHigh;
-  }
+// The voltages of f from the ratio in lowest terms instead of the ohms: the
+// same bits for every divider of that ratio.
+void RatioVoltages(const Design& d, const Ratio& ratio, Figures& f) {
+  Figures r = DividerFigures(d, static_cast<double>(ratio.num), static_cast<double>(ratio.den), f.parts);
+  f.vo = r.vo;
+  f.voLoad = r.voLoad;
+  f.errorPct = r.errorPct;
+  f.worstLow = r.worstLow;
+  f.worstHigh = r.worstHigh;
+}
+
+void WorstPercent(const Design& d, Figures& f) {
   f.worstLowPct = (f.worstLow - d.vout) * (100 / d.vout);
   f.worstHighPct = (f.worstHigh - d.vout) * (100 / d.vout);
-  return f;
 }
 
 // A fixed scramble of the upper class (splitmix64's finaliser), so that the
@@ -93,8 +93,8 @@ class Sampler {
   }
   bool OnStride(size_t u, size_t l) const { return NextOnStride(u, l) == l; }
   // An accepted pair on the stride.
-  void Add(const Design& d, const LegClasses& uppers, const LegClasses& lowers, size_t u, size_t l, int parts) {
-    Figures f = DividerFigures(d, uppers.ohms[u], lowers.ohms[l], parts);
+  void Add(const Design& d, const LegClasses& uppers, const LegClasses& c, size_t u, size_t l, int parts) {
+    Figures f = DividerFigures(d, uppers.ohms[u], c.ohms[l], parts);
     kept_.push_back({u * classes_ + l, {f.riOhms, f.errorPct, parts}});
     if (kept_.size() > capacity_) Thin(2 * stride_);
   }
@@ -137,24 +137,31 @@ class Sampler {
 
 // Offers an accepted pair to the list of its part count; the ratio, the
 // figures and the names are made only for a pair the list may take.
-// The two sets' exact values are in one unit (LegClasses::UseUnitExponent).
-void Offer(const Design& d, const LegClasses& uppers, const LegClasses& c, size_t u, size_t l, const Accepted& a,
-           PartLists& lists) {
+void Offer(const Design& d, const LegClasses& uppers, const LegClasses& c, size_t u, size_t l, const Accepted& a, PartLists& lists) {
   BestList& list = lists[a.parts];
   if (list.Excludes(ErrorKey(a.voLoad, d.vout), SizeKey(uppers.ohms[u] + c.ohms[l], lists.order()))) return;
-  FindRow row;
-  if (RatioOnly(d)) row.ratio = ExactRatio(uppers.Exact(u), c.Exact(l));
-  row.ranked.figures = RowFigures(d, uppers, c, u, l, a.parts, row.ratio);
   uint64_t pair = u * c.size() + l;
-  row.keys = MakeFindKeys(row.ranked.figures, d.vout, lists.order(), pair);
+  FindRow row;
+  Figures& f = row.ranked.figures;
+  f = DividerFigures(d, uppers.ohms[u], c.ohms[l], a.parts);
+  f.partPowerMax = a.partPowerMax;
+  f.partVoltageMax = a.partVoltageMax;
+  row.keys = MakeFindKeys(f, d.vout, lists.order(), pair);
+  if (RatioOnly(d)) {
+    // The ratio's gcd only for a pair whose keys from its ohms may enter.
+    if (list.Excludes(row.keys)) return;
+    row.ratio = ExactRatio(uppers.Exact(u), c.Exact(l));
+    RatioVoltages(d, *row.ratio, f);
+    row.keys = MakeFindKeys(f, d.vout, lists.order(), pair);
+  }
   if (!list.Wants(row.keys)) return;
+  WorstPercent(d, f);
   row.ranked.keys = MakeKeys(row.ranked.figures, d.vout, static_cast<int64_t>(pair));
   row.ranked.upper = uppers.Name(a.upper);
   row.ranked.lower = c.Name(a.lower);
   row.upper = a.upper;
   row.lower = a.lower;
-  list.Offer(std::move(row));
-  lists.Kept();
+  if (list.Offer(std::move(row))) lists.Kept();
 }
 
 // The lower classes [begin, end) of one upper class worth testing.
@@ -204,6 +211,15 @@ Span Candidates(const Design& d, const LegClasses& c, double upper) {
   if (d.windowBoth) s = Narrow(d, c, Monotone::kUnloaded, upper, s, low, high);
   if (d.ri.min || d.ri.max) s = Narrow(d, c, Monotone::kRi, upper, s, d.ri.min, d.ri.max);
   if (d.current.min || d.current.max) s = Narrow(d, c, Monotone::kCurrent, upper, s, d.current.min, d.current.max);
+  // Each corner moves with the output: the window on the corners narrows too.
+  if (d.windowWorst) {
+    s = Narrow(d, c, Monotone::kWorstLow, upper, s, low, std::nullopt);
+    s = Narrow(d, c, Monotone::kWorstHigh, upper, s, std::nullopt, high);
+    if (d.windowBoth && d.loadOhms) {
+      s = Narrow(d, c, Monotone::kWorstLowUnloaded, upper, s, low, std::nullopt);
+      s = Narrow(d, c, Monotone::kWorstHighUnloaded, upper, s, std::nullopt, high);
+    }
+  }
   return s;
 }
 
@@ -276,12 +292,12 @@ bool Hopeless(const PartLists& lists, int fewest, int most, const WalkBounds& b)
 // with the lower leg in both modes).  Along either walk the total Ru + Rl
 // moves one way, so the size bound of what is left is that of its nearer
 // end.  Step 3: each walk ends where no list could take a pair further on.
-uint64_t SearchUpper(const Design& d, const LegClasses& uppers, const LegClasses& c, size_t u, SortKey by,
-                     PartLists& lists, Sampler& sampler) {
+uint64_t SearchUpper(const Design& d, const LegClasses& uppers, const LegClasses& c, size_t u, SortKey by, PartLists& lists, Sampler& sampler) {
   int fewest = uppers.MinParts(u) + 1;
   if (fewest > d.maxParts) return 0;
   double upper = uppers.ohms[u];
   Span s = Candidates(d, c, upper);
+  if (s.begin < s.end && !UpperMayKeepRatings(d, uppers, u, c.ohms[s.begin], c.ohms[s.end - 1])) s.end = s.begin;
   if (s.begin == s.end) return 0;
   uint64_t evaluated = 0;
   bool rises = Rises(d, Monotone::kLoaded);
@@ -350,6 +366,19 @@ size_t OutwardFrom(size_t from, size_t n, size_t i) {
 }
 
 }  // namespace
+
+LowerSpan CandidateLowers(const Design& design, const LegClasses& classes, size_t u) {
+  Span s = Candidates(design, classes, classes.ohms[u]);
+  return {s.begin, s.end};
+}
+
+Figures ListedFigures(const Design& design, const LegClasses& uppers, const LegClasses& lowers, size_t u, size_t l,
+                      int parts) {
+  Figures f = DividerFigures(design, uppers.ohms[u], lowers.ohms[l], parts);
+  if (RatioOnly(design)) RatioVoltages(design, ExactRatio(uppers.Exact(u), lowers.Exact(l)), f);
+  WorstPercent(design, f);
+  return f;
+}
 
 Found FindDividers(const Design& design, const LegClasses& uppers, const LegClasses& lowers, const Listing& listing,
                    int threads) {

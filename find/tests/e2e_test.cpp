@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "quantity.h"
+#include "find_options.h"
 #include "rank_test_util.h"
 
 namespace {
@@ -78,6 +80,19 @@ TEST(FindEndToEnd, JsonParsesAndTheSvgIsWellFormed) {
                             "top=3", "by=\"error\"", "rtotal_ohms=100000.0", "resolution_pct=0.1", "tolerance_pct=1",
                             "window=\"loaded\"", "format=\"json\""})
     EXPECT_NE(std::find(lines.begin(), lines.end(), input), lines.end()) << input;
+  // Every option of the table is among the inputs, under its name with '_'
+  // for '-' and its unit after it: --accuracy as accuracy_pct.
+  FindOptions options;
+  FindSeen seen;
+  for (const Option& option : FindOptionTable(options, seen)) {
+    if (option.name == "help" || option.name == "version") continue;
+    std::string key(option.name);
+    std::replace(key.begin(), key.end(), '-', '_');
+    bool listed = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.rfind(key + "=", 0) == 0 || line.rfind(key + "_", 0) == 0;
+    });
+    EXPECT_TRUE(listed) << option.name;
+  }
   std::vector<std::string> svg = ranktest::Lines(RunChecker("check_svg.py", dir.File("plot.svg"), dir));
   ASSERT_FALSE(svg.empty());
   EXPECT_EQ(svg[0].rfind("points ", 0), 0u) << svg[0];
@@ -131,6 +146,146 @@ TEST(FindEndToEnd, FeedbackAndStockRuns) {
   EXPECT_EQ(records[1][1] + "/" + records[1][2], "75k/24k");
 }
 
+// A CSV listing as records, with its columns found by name.
+struct Listing {
+  std::vector<std::vector<std::string>> records;
+  size_t Column(const std::string& name) const {
+    auto at = std::find(records[0].begin(), records[0].end(), name);
+    EXPECT_NE(at, records[0].end()) << name;
+    return static_cast<size_t>(at - records[0].begin());
+  }
+  double Number(size_t row, const std::string& name) const { return std::stod(records[row][Column(name)]); }
+  std::string Pair(size_t row) const { return records[row][Column("upper")] + "/" + records[row][Column("lower")]; }
+};
+
+Listing ListCsv(const std::vector<std::string>& args, const TempDir& dir) {
+  Result r = Find(With(args, {"--format", "csv"}), dir);
+  Listing listing;
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(ranktest::ReadCsvStrict(r.out, listing.records)) << r.out;
+  if (listing.records.empty()) listing.records.emplace_back();
+  return listing;
+}
+
+// The hottest part's power and the largest voltage across one part of a leg
+// written as the output writes it ("4k7", "10k+1k", "20k||20k") with the
+// voltage v across it, from Ohm's law alone.
+std::pair<double, double> LegStress(const std::string& leg, double v) {
+  auto ohms = [](const std::string& text) { return *ParseOhms(text).value; };
+  size_t plus = leg.find('+');
+  size_t bars = leg.find("||");
+  if (plus != std::string::npos) {
+    double a = ohms(leg.substr(0, plus));
+    double b = ohms(leg.substr(plus + 1));
+    double i = v / (a + b);  // one current: the larger part carries the most
+    return {i * i * std::max(a, b), i * std::max(a, b)};
+  }
+  if (bars != std::string::npos) {
+    double a = ohms(leg.substr(0, bars));
+    double b = ohms(leg.substr(bars + 2));
+    return {v * v / std::min(a, b), v};  // one voltage: the smaller part runs hottest
+  }
+  return {v * v / ohms(leg), v};
+}
+
+// The largest power and voltage of any part of every listed divider of a
+// divider-mode run, each leg at the higher of its voltages with and without
+// the load: the upper at Vin minus the loaded output, the lower at the
+// unloaded one.
+std::pair<double, double> Hardest(const Listing& l, double vin) {
+  double watts = 0, volts = 0;
+  for (size_t row = 1; row < l.records.size(); ++row) {
+    auto up = LegStress(l.records[row][l.Column("upper")], vin - l.Number(row, "vo_load"));
+    auto low = LegStress(l.records[row][l.Column("lower")], l.Number(row, "vo"));
+    watts = std::max({watts, up.first, low.first});
+    volts = std::max({volts, up.second, low.second});
+  }
+  return {watts, volts};
+}
+
+// By default no part runs above 250 mW or 200 V; the ratings lifted, the same
+// searches list parts far above them.
+TEST(FindEndToEnd, RatingsHoldForEveryListedPart) {
+  TempDir dir;
+  // 24 V to 3.0 V into 10k: 30k/7k5 draws 24 / 36k = 0.667 mA (13.3 mW in
+  // the 30k), 7k5/1k2 24 / 8571 = 2.8 mA (58.8 mW in the 7k5): both exact.
+  Listing adc = ListCsv(With(kAdcInput, {"--top", "100000", "--resolution", "0%"}), dir);
+  ASSERT_GT(adc.records.size(), 3u);
+  EXPECT_EQ(adc.Pair(1), "30k/7k5");
+  EXPECT_EQ(adc.Pair(2), "7k5/1k2");
+  struct Case {
+    std::vector<std::string> args;
+    double vin;
+  };
+  const Case cases[] = {
+      {With(kAdcInput, {"--top", "100000"}), 24},
+      {{"--vin", "24", "--vout", "3.0", "--load", "10k", "--series", "E24", "--top", "3000"}, 24},
+      // 397.5 V across the upper leg: only series pairs of at most 200 V each.
+      {{"--vin", "400", "--vout", "2.5", "--series", "E24", "--top", "3000"}, 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + std::to_string(c.args.size()));
+    auto [watts, volts] = Hardest(ListCsv(c.args, dir), c.vin);
+    EXPECT_LE(watts, 0.25 * (1 + 1e-9));
+    EXPECT_LE(volts, 200 * (1 + 1e-9));
+    EXPECT_GT(volts, 0);
+    // Lifted: 9R1/1R3 puts (24 - 3)^2 / 9.1 = 48.5 W into the 9R1, and a
+    // single upper part of 400 V to 2.5 V carries 397.5 V.
+    auto [hotWatts, hotVolts] = Hardest(ListCsv(With(c.args, {"--pmax", "none", "--vmax", "none"}), dir), c.vin);
+    EXPECT_GT(hotWatts, 0.25);
+    if (c.vin > 200) {
+      EXPECT_GT(hotVolts, 200);
+    }
+  }
+}
+
+// --window worst keeps only dividers whose every corner lies in the window.
+// 1 % parts, 100 ppm/K over 0..70 C (45 K from 25 C): each part within
+// 0.99 * 0.9955 = 0.985545 and 1.01 * 1.0045 = 1.014545.  30k/7k5 reaches
+// 24 * (7609.1 || 10k) / (29566.4 + 4321.2) = 3.0603 V, above 3.06.
+TEST(FindEndToEnd, WindowWorstKeepsEveryCornerInside) {
+  TempDir dir;
+  std::vector<std::string> args = With(kAdcInput, {"--accuracy", "2%", "--tolerance", "1%", "--tempco", "100ppm",
+                                                   "--temp", "0..70", "--top", "100000"});
+  Listing shown = ListCsv(args, dir);
+  ASSERT_EQ(shown.Pair(1), "30k/7k5");
+  EXPECT_NEAR(shown.Number(1, "worst_high"), 3.0603, 5e-5);
+  Listing worst = ListCsv(With(args, {"--window", "worst"}), dir);
+  ASSERT_GT(worst.records.size(), 1u);
+  for (size_t row = 1; row < worst.records.size(); ++row) {
+    EXPECT_GE(worst.Number(row, "worst_low"), 3 * 0.98 * (1 - 1e-9)) << worst.Pair(row);
+    EXPECT_LE(worst.Number(row, "worst_high"), 3 * 1.02 * (1 + 1e-9)) << worst.Pair(row);
+    EXPECT_NE(worst.Pair(row), "30k/7k5");
+    EXPECT_NE(worst.Pair(row), "7k5/1k2");
+  }
+  // A divider inside by its corners is listed: no 2-part divider was lost.
+  size_t inside = 0;
+  for (size_t row = 1; row < shown.records.size(); ++row)
+    inside += shown.Number(row, "worst_low") >= 2.94 && shown.Number(row, "worst_high") <= 3.06;
+  EXPECT_EQ(worst.records.size() - 1, inside);
+}
+
+// The feedback pin's current adds Ifb * Ru to the output; the supply's
+// tolerance widens the divider's worst case.
+TEST(FindEndToEnd, IfbAndVinTolerance) {
+  TempDir dir;
+  Listing ifb = ListCsv({"--vref", "0.8", "--vout", "3.3", "--series", "E24", "--max-parts", "2", "--ifb", "100n",
+                         "--top", "3"},
+                        dir);
+  ASSERT_GT(ifb.records.size(), 1u);
+  for (size_t row = 1; row < ifb.records.size(); ++row) {
+    double ru = ifb.Number(row, "upper_ohms");
+    double rl = ifb.Number(row, "lower_ohms");
+    EXPECT_NEAR(ifb.Number(row, "vo"), 0.8 * (1 + ru / rl) + 100e-9 * ru, 1e-12 * 3.3) << ifb.Pair(row);
+  }
+  // 30k/7k5 with Vin 24 +- 5 %: 22.8 * (7425 || 10k) / (30300 + 4261.1) =
+  // 2.81106 and 25.2 * (7575 || 10k) / (29700 + 4310.0) = 3.19360.
+  Listing vin = ListCsv(With(kAdcInput, {"--vin-tolerance", "5%", "--top", "1"}), dir);
+  ASSERT_EQ(vin.Pair(1), "30k/7k5");
+  EXPECT_NEAR(vin.Number(1, "worst_low"), 2.8110639, 1e-6);
+  EXPECT_NEAR(vin.Number(1, "worst_high"), 3.1935957, 1e-6);
+}
+
 TEST(FindEndToEnd, NoResultSaysWhy) {
   TempDir dir;
   struct Case {
@@ -138,18 +293,61 @@ TEST(FindEndToEnd, NoResultSaysWhy) {
     std::string err;
   };
   const Case cases[] = {
+      // Within 0.0001 % loaded only 30k/7k5 and 7k5/1k2 are exact; of them
+      // 7k5/1k2 is nearest unloaded: 24 * 1k2 / 8k7 = 3.31034 V.  With the
+      // window widened, 2k7/390R needs the least: 24 * 390 / 3090 = 3.02913
+      // unloaded (+0.97 %), 24 * 374.8 / 3074.8 = 2.9293 loaded (-2.36 %),
+      // the least of max(|loaded|, |unloaded| error) over E24 (checked by a
+      // brute force of every pair).
       {With(kAdcInput, {"--accuracy", "0.0001%", "--window", "both"}),
-       "resdiv-find: no divider within 0.0001% of 3 V unloaded as well; closest with 2 parts: 30k / 7k5 at 3 V "
-       "(+0%, unloaded 4.8 V, Ri 6 kohm, 640 uA)\n"},
+       "resdiv-find: no divider within 0.0001% of 3 V loaded; closest with 2 parts: 2k7 / 390R at 2.9293 V "
+       "(-2.35659%, unloaded 3.02913 V, Ri 340.8 ohm, 7.767 mA)\n"
+       "resdiv-find: no divider within 0.0001% of 3 V unloaded as well; closest with 2 parts: 7k5 / 1k2 at 3 V "
+       "(+0%, unloaded 3.31034 V, Ri 1.034 kohm, 2.759 mA)\n"},
+      // 10k alone: 10k / 10k gives 2.5 V, 10k+10k / 10k and 10k / 10k||10k
+      // both 5/3 V, a tie that goes to the larger pair index.
       {{"--vin", "5", "--vout", "1.8", "--range", "10k..10k", "--max-parts", "3"},
-       "resdiv-find: no divider within 1% of 1.8 V; closest with 3 parts: 10k+10k / 10k at 1.66667 V (-7.40741%, "
-       "Ri 6.667 kohm, 166.7 uA)\n"},
+       "resdiv-find: no divider within 1% of 1.8 V; closest with 2 parts: 10k / 10k at 2.5 V (+38.8889%, Ri 5 kohm, "
+       "250 uA); with 3 parts: 10k+10k / 10k at 1.66667 V (-7.40741%, Ri 6.667 kohm, 166.7 uA)\n"},
+      // The coolest: 24 V / 10.4M = 2.3077 uA, 9M1 takes 2.3077u^2 * 9.1M =
+      // 48.46 uW (49 parts of 1 uW), 1M3 6.923 uW (7 parts).
       {{"--vin", "24", "--vout", "3", "--series", "E24", "--max-parts", "2", "--pmax", "1u"},
-       "resdiv-find: no divider keeps every part at or below 1 uW; closest with 2 parts: 91k / 13k at 3 V (+0%, "
-       "Ri 11.38 kohm, 230.8 uA)\n"},
+       "resdiv-find: no divider keeps every part at or below 1 uW; closest with 2 parts: 9M1 / 1M3 at 3 V (+0%, "
+       "Ri 1.137 Mohm, 2.308 uA), the upper leg dissipates 48.46 uW: 49 parts of 1 uW would share it, the lower "
+       "leg dissipates 6.923 uW: 7 parts of 1 uW would share it\n"},
+      // The most current the power limit leaves, not the least: 24 V / 3090 =
+      // 7.767 mA, with 2k7 at 163 mW (a brute force of every pair agrees).
+      // Of those drawing 1 A, 9R1 / 1R3 runs coolest: 2.3077 A, 48.46 W in
+      // the 9R1 (193.8 parts of 250 mW), 6.923 W in the 1R3 (27.7).
+      {{"--vin", "24", "--vout", "3", "--series", "E24", "--max-parts", "2", "--current", "1.."},
+       "resdiv-find: no divider drawing at least 1 A; closest with 2 parts: 2k7 / 390R at 3.02913 V (+0.970874%, "
+       "Ri 340.8 ohm, 7.767 mA)\n"
+       "resdiv-find: no divider keeps every part at or below 250 mW; closest with 2 parts: 9R1 / 1R3 at 3 V (+0%, "
+       "Ri 1.137 ohm, 2.308 A), the upper leg dissipates 48.46 W: 194 parts of 250 mW would share it, the lower "
+       "leg dissipates 6.923 W: 28 parts of 250 mW would share it\n"},
+      // A current of at most 1 uA needs 24M; Ri at most 1k needs a lower leg
+      // near 1k: nothing meets all but any one.
       {{"--vin", "24", "--vout", "3", "--series", "E3", "--max-parts", "2", "--accuracy", "0.0001%", "--current",
-        "..1m", "--ri", "1M.."},
+        "..1u", "--ri", "..1k"},
        "resdiv-find: no divider meets the limits, nor all of them but any one\n"},
+      // 100 ohm across the lower leg: at most 24 * (1M || 100) / (10k + 99.99)
+      // = 0.2376 V, while unloaded 10k / 1M reaches 23.76 V.
+      {{"--vin", "24", "--vout", "3", "--load", "100", "--series", "E24", "--range", "10k..1M", "--max-parts", "2"},
+       "resdiv-find: no divider within 1% of 3 V loaded: with the 100 ohm load the loaded output is at most "
+       "0.2376 V (10k / 1M)\n"},
+      // E24 over 1k..2k from 10 V: at least 10 * 1k / 3k = 3.33 V.
+      {{"--vin", "10", "--vout", "1", "--series", "E24", "--range", "1k..2k", "--max-parts", "2"},
+       "resdiv-find: no divider within 1% of 1 V: the parts give an output of at least 3.33333 V (2k / 1k)\n"},
+      // Every divider of 400 V to 2.5 V puts about 397.5 V across its upper
+      // leg, two parts of 200 V in series; the nearest puts the least, with
+      // the highest output inside the window: 400 * 35k7 / 5M6557 = 2.52489.
+      {{"--vin", "400", "--vout", "2.5", "--max-parts", "2"},
+       "resdiv-find: no divider keeps every part at or below 200 V; closest with 2 parts: 5M62 / 35k7 at 2.52489 V "
+       "(+0.995456%, Ri 35.47 kohm, 70.73 uA), the upper leg carries 397.5 V: 2 parts of 200 V in series would "
+       "carry it\n"
+       "resdiv-find: no divider of at most 2 parts; closest with 3 parts: 162k+162k / 2k05 at 2.51495 V "
+       "(+0.598068%, Ri 2.037 kohm, 1.227 mA); with 4 parts: 162k+162k / 2k+35R7 at 2.49752 V (-0.0992836%, "
+       "Ri 2.023 kohm, 1.227 mA)\n"},
   };
   for (const Case& c : cases) {
     Result r = Find(c.args, dir);
@@ -200,6 +398,16 @@ TEST(FindEndToEnd, UsageErrors) {
       {{"--vin", "24", "--vout", "3", "--tempco", "50ppm"}, "options '--tempco' and '--temp' go together"},
       {{"--vin", "24", "--vout", "3", "--load-tolerance", "5%"}, "option '--load-tolerance' needs '--load'"},
       {{"--vin", "24", "--vout", "3", "--vref-tolerance", "1%"}, "option '--vref-tolerance' needs '--vref'"},
+      {{"--vref", "0.8", "--vout", "3", "--window", "worst,worst"},
+       "invalid argument 'worst,worst' for '--window': expected 'loaded', 'both', 'worst' or 'both,worst'"},
+      {{"--vref", "0.8", "--vout", "3", "--window", "loaded,both"},
+       "invalid argument 'loaded,both' for '--window': expected 'loaded', 'both', 'worst' or 'both,worst'"},
+      {{"--vin", "24", "--vout", "3", "--pmax", "0"}, "invalid argument '0' for '--pmax': must be above 0"},
+      {{"--vin", "24", "--vout", "3", "--vmax", "None"}, "invalid argument 'None' for '--vmax': not a number"},
+      {{"--vin", "24", "--vout", "3", "--ifb", "1n"}, "option '--ifb' needs '--vref'"},
+      {{"--vref", "0.8", "--vout", "3", "--ifb", "1n.."},
+       "invalid argument '1n..' for '--ifb': a current range needs both ends"},
+      {{"--vref", "0.8", "--vout", "3", "--vin-tolerance", "1%"}, "option '--vin-tolerance' needs '--vin'"},
       {{"--vin", "24", "--vout", "3", "--frobnicate"}, "unrecognized option '--frobnicate'"},
       {{"--vin", "24", "--vout", "3", "--t", "5"},
        "option '--t' is ambiguous; possibilities: '--tolerance' '--tempco' '--temp' '--top' '--threads'"},
@@ -271,8 +479,9 @@ TEST(FindEndToEnd, FilesAndHelp) {
   EXPECT_EQ(help.code, 0);
   for (const char* option : {"--vin", "--vref", "--vout", "--accuracy", "--load", "--window", "--series", "--stock",
                              "--range", "--max-parts", "--ri", "--current", "--pmax", "--tolerance", "--tempco",
-                             "--temp", "--load-tolerance", "--vref-tolerance", "--top", "--by", "--rtotal",
-                             "--resolution", "--format", "--wide", "--plot", "--threads", "--upper", "--lower", "--resistance", "--help", "--version"}) {
+                             "--temp", "--load-tolerance", "--vref-tolerance", "--vmax", "--ifb", "--vin-tolerance",
+                             "--top", "--by", "--rtotal", "--resolution", "--format", "--wide", "--plot", "--threads", "--upper", "--lower", "--resistance",
+                             "--help", "--version"}) {
     size_t at = help.out.find(std::string(" ") + option + " ");
     EXPECT_NE(at, std::string::npos) << option;
   }
@@ -504,8 +713,9 @@ TEST(FindEndToEnd, StockValuesOutsideTheDefaultRange) {
   ranktest::WriteFile(dir.File("wide.txt"), "0R5\n1R\n22M\n47M\n");
   // A load of 1 Gohm keeps dividers of one ratio apart: 47M || 1G = 44.89M
   // gives 2 * 44.89 / 91.89 = 0.977 V, within 5 %.
+  // No power limit: 1 V across 0R5 is 2 W.
   Result all = Find({"--vin", "2", "--vout", "1", "--accuracy", "5%", "--load", "1G", "--stock", "wide.txt",
-                     "--max-parts", "2", "--format", "csv"},
+                     "--max-parts", "2", "--pmax", "none", "--format", "csv"},
                     dir);
   ASSERT_EQ(all.code, 0) << all.err;
   EXPECT_EQ(all.err, "");
@@ -513,7 +723,7 @@ TEST(FindEndToEnd, StockValuesOutsideTheDefaultRange) {
   std::sort(every.begin(), every.end());
   EXPECT_EQ(every, (std::vector<std::string>{"0R5/0R5", "1R/1R", "22M/22M", "47M/47M"}));
   Result narrowed = Find({"--vin", "2", "--vout", "1", "--accuracy", "5%", "--load", "1G", "--stock", "wide.txt",
-                          "--max-parts", "2", "--range", "1..10M", "--format", "csv"},
+                          "--max-parts", "2", "--pmax", "none", "--range", "1..10M", "--format", "csv"},
                          dir);
   ASSERT_EQ(narrowed.code, 0) << narrowed.err;
   EXPECT_EQ(narrowed.err, "resdiv-find: 3 stock values outside --range 1 ohm to 10 Mohm left out\n");
@@ -573,6 +783,8 @@ TEST(FindEndToEnd, CheckOfOneDivider) {
   EXPECT_EQ(bare.err, "");
   EXPECT_EQ(bare.out, figures + rest +
                           "worst case   2.95901 V to 3.04152 V, parts within 1%\n"
+                          "limit        power at most 250 mW a part: met\n"
+                          "limit        voltage at most 200 V a part: met\n"
                           "limit        at most 4 parts: met\n");
   Result target = Find({"--upper", "30k", "--lower", "7k5", "--vin", "24", "--load", "10k", "--vout", "3",
                         "--current", "..500u"},
@@ -582,6 +794,8 @@ TEST(FindEndToEnd, CheckOfOneDivider) {
                             "worst case   2.95901 V to 3.04152 V (-1.36618% to +1.38399%), parts within 1%\n"
                             "limit        window ±1% of 3 V loaded: met\n"
                             "limit        current at most 500 uA: not met\n"
+                            "limit        power at most 250 mW a part: met\n"
+                            "limit        voltage at most 200 V a part: met\n"
                             "limit        at most 4 parts: met\n");
   EXPECT_EQ(target.err, "resdiv-find: limit not met: current at most 500 uA: current 640 uA\n");
   // A series leg: each part at its share of the leg's voltage.  20k+10k over

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <map>
 #include <cstring>
+#include <tuple>
+#include <algorithm>
 #include <string>
 
 #include "eseries.h"
@@ -104,6 +106,35 @@ std::vector<OptionSet> OptionSets() {
   add("worst, load tolerance", loadSpread, {4, SortKey::kWorst});
   add("worst, feedback", feedback, {4, SortKey::kWorst});
   add("worst, drift", worst, {3, SortKey::kWorst});
+  // The ratings: a voltage that only series pairs of near-equal parts keep,
+  // and none at all; the worst case as the window, loaded and both.
+  Design volts = Divider(12, 3.3, 0.05);
+  volts.vmax = 5;
+  volts.pmax.reset();
+  add("vmax", volts);
+  Design unrated = Divider(12, 3.3, 0.05);
+  unrated.vmax.reset();
+  unrated.pmax.reset();
+  add("no ratings", unrated, {6, SortKey::kCurrent});
+  Design windowWorst = loadSpread;
+  windowWorst.accuracy = 0.04;
+  windowWorst.tolerance = 0.005;
+  windowWorst.vinTolerance = 0.01;
+  windowWorst.windowWorst = true;
+  add("window worst", windowWorst);
+  add("window worst, by worst", windowWorst, {3, SortKey::kWorst});
+  Design bothWorst = windowWorst;
+  bothWorst.windowBoth = true;
+  bothWorst.accuracy = 0.3;
+  add("window both,worst", bothWorst, {0, SortKey::kError});
+  Design ifb = feedbackLoaded;
+  ifb.ifbMin = -2e-6;
+  ifb.ifbMax = 5e-6;
+  ifb.ifb = 1.5e-6;
+  ifb.windowWorst = true;
+  ifb.accuracy = 0.06;
+  add("feedback, Ifb, window worst", ifb, {4, SortKey::kWorst});
+  add("feedback, Ifb", ifb, {0, SortKey::kError});
   // The preferred size and the resolution: the walks end by the bucket and
   // the size's bound; every pair of the bar's bucket nearer in size is seen.
   auto sized = [](size_t top, SortKey by, double resolution, double preferred) {
@@ -303,6 +334,65 @@ TEST(FindDividers, PmaxChoosesMorePartsWhenOneRunsHot) {
   EXPECT_EQ(Show(warm.rows.front()).substr(0, 9), "20k / 20k");
 }
 
+// 500 V to 250 V, 250 V across each leg: a single part or a parallel pair
+// carries all 250 V, over a 200 V rating; a series pair splits it by value:
+// 10k+10k and 20k+20k 125 V each, 20k+10k 250 * 20/30 = 166.7 V in the 20k.
+// Under load each size is a divider of its own.
+TEST(FindDividers, VmaxSplitsALegInSeries) {
+  LegsBuilt built = BuildLegClasses({{1, 4}, {2, 4}}, 2);
+  Design d = Divider(500, 250, 0.001);
+  d.pmax.reset();
+  d.loadOhms = 1e15;
+  Found found = FindDividers(d, built.classes, {5, SortKey::kError}, 1);
+  ASSERT_EQ(found.rows.size(), 3u);
+  for (const Ranked& r : found.rows) {
+    SCOPED_TRACE(Show(r));
+    ASSERT_EQ(r.upper, r.lower);
+    double volts = r.upper == "20k+10k" ? 250.0 * 2 / 3 : 125;
+    EXPECT_NEAR(r.figures.partVoltageMax, volts, 1e-6);
+    // The larger part at that voltage: V^2 / 20k or V^2 / 10k.
+    double ohms = r.upper == "10k+10k" ? 10e3 : 20e3;
+    EXPECT_NEAR(r.figures.partPowerMax, volts * volts / ohms, 1e-6);
+  }
+  d.vmax = 260;
+  found = FindDividers(d, built.classes, {1, SortKey::kError}, 1);
+  ASSERT_FALSE(found.rows.empty());
+  EXPECT_EQ(found.rows[0].figures.parts, 2);
+}
+
+// Dividers of one exact ratio compare equal on every voltage key whatever
+// the rounding of their ohms.  From 10 V to 2.5 V, 453R/150R and 4k53/1k5
+// give 10 * 150 / 603 = 2.48756... V; computed from their ohms the low
+// corners differ in the last bit (2.450373743874066 against ...0654), from
+// the ratio 151/50 they do not.  With a load the legs' sizes matter, and the
+// figures come from the ohms.
+TEST(FindDividers, OneRatioOneSetOfVoltages) {
+  LegsBuilt built = BuildLegClasses(SeriesValues(Series::kE96, 100, 10000), 1);
+  auto at = [&](double ohms) {
+    size_t i = 0;
+    while (i < built.classes.size() && built.classes.ohms[i] != ohms) ++i;
+    return i;
+  };
+  const size_t u1 = at(453), l1 = at(150), u2 = at(4530), l2 = at(1500);
+  ASSERT_LT(std::max({u1, l1, u2, l2}), built.classes.size());
+  Design d = Divider(10, 2.5, 0.01);
+  FindOrder order;
+  Figures a = ListedFigures(d, built.classes, u1, l1, 2);
+  Figures b = ListedFigures(d, built.classes, u2, l2, 2);
+  for (auto field : {&Figures::vo, &Figures::voLoad, &Figures::errorPct, &Figures::worstLow, &Figures::worstHigh,
+                     &Figures::worstLowPct, &Figures::worstHighPct})
+    EXPECT_EQ(a.*field, b.*field);
+  FindKeys ka = MakeFindKeys(a, d.vout, order, 0);
+  FindKeys kb = MakeFindKeys(b, d.vout, order, 1);
+  EXPECT_EQ(std::tie(ka.bucket, ka.error, ka.worst, ka.range), std::tie(kb.bucket, kb.error, kb.worst, kb.range));
+  EXPECT_LT(kb.size, ka.size);  // 6030 ohms lies nearer 100k than 603
+  EXPECT_EQ(ExactRatio(built.classes.Exact(u1), built.classes.Exact(l1)),
+            ExactRatio(built.classes.Exact(u2), built.classes.Exact(l2)));
+  EXPECT_NEAR(a.voLoad, 1500.0 / 603, 1e-15);
+  d.loadOhms = 1e6;
+  EXPECT_NE(ListedFigures(d, built.classes, u1, l1, 2).voLoad, ListedFigures(d, built.classes, u2, l2, 2).voLoad);
+}
+
 // --top 0 keeps every accepted divider: past the row limit the search stops
 // and says so, on any number of threads; within it nothing is lost.
 TEST(FindDividers, EveryDividerWithinTheRowLimit) {
@@ -323,6 +413,15 @@ TEST(FindDividers, EveryDividerWithinTheRowLimit) {
       EXPECT_EQ(found.rows.size(), over ? 0 : accepted) << threads << " threads, limit " << limit;
     }
   }
+  // Unloaded, a row that takes the place of one of its ratio (a nearer size)
+  // is no row more: one thread's count is the rows listed.
+  d.loadOhms.reset();
+  size_t ratios = FindDividersPairByPair(d, built.classes, all).rows.size();
+  Listing bounded = all;
+  bounded.keptRowsLimit = ratios;
+  Found found = FindDividers(d, built.classes, bounded, 1);
+  EXPECT_FALSE(found.overBudget);
+  EXPECT_EQ(found.rows.size(), ratios);
 }
 
 }  // namespace

@@ -24,9 +24,9 @@
 // precision with an error bound (calc/pair_filter.h), in extended precision
 // where that bound leaves it undecided.
 //
-//   10 5 0.02 35 0.125 1000 100: about 1,700 of the 214,329,600 pairs
-//   evaluated; 1e-30 1e-30 1 35 0 1e30 0 (Pmax 0, test D fails everywhere):
-//   none; -1e5120 0 0 303 5.18e33 14700 1.63: one per row.
+//   1e-30 1e-30 1 35 0 1e30 0: Pmax 0, so test D's range is empty in every
+//   row and no pair is evaluated in full; -1e5120 0 0 303 5.18e33 14700 1.63:
+//   one pair per row, rejected by test B.
 #pragma once
 
 #include <cstdint>
@@ -126,5 +126,10 @@ struct PipelineProbe {
   // line or a block's end): the block then pauses right there, to be resumed
   // by whichever producer claims it next.  Null: never.
   bool (*ringFullAt)(void* context, Record record, int32_t row, int32_t lower) = nullptr;
+  // Told when a worker finds the ring of block full and waits for the writer.
+  void (*waitsForRoom)(void* context, int32_t block) = nullptr;
+  // Called by the writer before it writes anything of block; it may hold the
+  // writer there.
+  void (*beforeWriting)(void* context, int32_t block) = nullptr;
 };
 extern const PipelineProbe* pipelineProbe;

@@ -1,5 +1,6 @@
 // Full-size differential runs of the fast search against the reference
-// semantics: 200 drawn parameter sets, 300 upper candidates each; the pair
+// semantics: drawn parameter sets, 300 upper candidates each (realistic
+// ones, ones where the power tests decide, infinite input voltages); the pair
 // filter on every 13th row of inputs evaluated pair by pair.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,18 @@
 
 TEST(FastSearchLong, RowsMatchTheReferenceOnDrawnParameters) {
   testing_support::CompareRows(*testing_support::BuildMergedSet(), 1729, 200, 300);
+}
+
+// Wide voltage and Ri windows, Pmax across the pairs' powers: the upper
+// power's range and the lower power's bound decide the rows.
+TEST(FastSearchLong, RowsMatchTheReferenceWherePowerDecides) {
+  testing_support::CompareRows(*testing_support::BuildMergedSet(), 2718, 200, 300,
+                               testing_support::DrawAim::powerDeciding);
+}
+
+TEST(FastSearchLong, RowsMatchTheReferenceWithAnInfiniteInputVoltage) {
+  testing_support::CompareRows(*testing_support::BuildMergedSet(), 3141, 100, 300,
+                               testing_support::DrawAim::infiniteVin);
 }
 
 // The pair filter on every 13th row of inputs evaluated pair by pair: every
