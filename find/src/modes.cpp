@@ -137,6 +137,15 @@ bool CheckDivider(const Design& d, const LegClasses& upper, const LegClasses& lo
     if (d.windowBoth)
       limits.push_back({"window ±" + Number(d.accuracy * 100) + "% of " + Number(d.vout) + " V unloaded",
                         inWindow(vo), "unloaded output " + Number(vo) + " V"});
+    if (d.windowWorst) {
+      limits.push_back({"worst case within the window" + std::string(d.loadOhms ? ", loaded" : ""),
+                        inWindow(corners.low) && inWindow(corners.high), "worst case " + worst});
+      if (d.windowBoth && d.loadOhms) {
+        Corners unloaded = WorstCorners(d, ru, rl, false);
+        limits.push_back({"worst case within the window, unloaded", inWindow(unloaded.low) && inWindow(unloaded.high),
+                          "unloaded worst case " + Number(unloaded.low) + " V to " + Number(unloaded.high) + " V"});
+      }
+    }
   }
   if (d.ri.min || d.ri.max) limits.push_back({"Ri " + RangeText(d.ri, "ohm"), Inside(ri, d.ri), "Ri " + Si(ri, "ohm")});
   if (d.current.min || d.current.max)

@@ -798,6 +798,14 @@ TEST(FindEndToEnd, CheckOfOneDivider) {
                             "limit        voltage at most 200 V a part: met\n"
                             "limit        at most 4 parts: met\n");
   EXPECT_EQ(target.err, "resdiv-find: limit not met: current at most 500 uA: current 640 uA\n");
+  // The worst case as a limit: 2.95901 V lies 1.37 % below 3 V, outside 1 %.
+  Result worst = Find({"--upper", "30k", "--lower", "7k5", "--vin", "24", "--load", "10k", "--vout", "3", "--window",
+                       "worst"},
+                      dir);
+  EXPECT_EQ(worst.code, 1);
+  EXPECT_EQ(worst.err,
+            "resdiv-find: limit not met: worst case within the window, loaded: worst case 2.95901 V to 3.04152 V "
+            "(-1.36618% to +1.38399%)\n");
   // A series leg: each part at its share of the leg's voltage.  20k+10k over
   // 7k5 unloaded from 24 V: 640 uA, 12.8 V and 8.192 mW in the 20k, 6.4 V and
   // 4.096 mW in the 10k.
