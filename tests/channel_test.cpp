@@ -207,6 +207,65 @@ TEST_F(ChannelOutputTest, FailedBlockDropsTheRestOfThatOperation) {
   EXPECT_EQ(ReadFile(Path("wide.txt")), "");
 }
 
+// WriteTexts against WriteText of each text in turn: the same write calls,
+// failure number, waiting bytes and file, wherever a block ends and fails.
+TEST_F(ChannelOutputTest, WriteTextsWritesAsEachTextInTurn) {
+  struct Case {
+    const char* what;
+    size_t waiting;               // bytes in the buffer before
+    std::vector<uint16_t> sizes;  // of the texts
+    std::vector<Step> steps;      // of the write calls
+  };
+  const std::vector<uint16_t> line = {6, 4, 7, 9, 4, 5, 10, 5, 6, 8, 4, 7, 2};  // a result line's pieces
+  const std::vector<uint16_t> long_ = {100, 28, 0, 200, 3, 130};
+  const Case cases[] = {
+      {"fits", 0, line, {}},
+      {"one block", 60, line, {}},
+      {"first block fails", 60, line, {{Step::fail, ENOSPC}}},
+      {"a text ends where the block fails", 0, long_, {{Step::fail, EIO}}},
+      {"the texts after a failure write on", 100, long_, {{Step::fail, ENOSPC}}},
+      {"second block fails", 100, long_, {{Step::shortWrite, 50}, {Step::fail, EFBIG}}},
+      {"the line end fills the block", 128 - 77, line, {{Step::fail, ENOSPC}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes;
+    std::vector<uint16_t> ends;
+    for (const uint16_t size : c.sizes) ends.push_back(static_cast<uint16_t>((bytes += Pattern(size)).size()));
+    struct Outcome {
+      std::vector<std::string> calls;
+      int32_t ioResult;
+      int position;
+      std::string file;
+    };
+    auto run = [&](bool inOne) {
+      calls.clear();
+      ioResult = 0;
+      TextChannel ch;
+      CreateTextFile(ch, Path("texts.txt").c_str());
+      WriteText(ch, std::string(c.waiting, '.'));
+      script.assign(c.steps.begin(), c.steps.end());
+      if (inOne) {
+        WriteTexts(ch, bytes, ends);
+      } else {
+        for (size_t k = 0, start = 0; k < ends.size(); start = ends[k++])
+          WriteText(ch, std::string_view(bytes).substr(start, ends[k] - start));
+      }
+      Outcome o{calls, ioResult, ch.position, {}};
+      script.clear();
+      CloseTextFile(ch);
+      o.file = ReadFile(Path("texts.txt"));
+      return o;
+    };
+    const Outcome expected = run(false);
+    const Outcome got = run(true);
+    EXPECT_EQ(got.calls, expected.calls);
+    EXPECT_EQ(got.ioResult, expected.ioResult);
+    EXPECT_EQ(got.position, expected.position);
+    EXPECT_EQ(got.file, expected.file);
+  }
+}
+
 TEST_F(ChannelOutputTest, PipeWithoutReaderStoresEpipe) {
   const auto previous = std::signal(SIGPIPE, SIG_IGN);
   int pipeFds[2];

@@ -466,23 +466,16 @@ constexpr uint64_t kReleaseBytes = 32 * 1024;
 
 // A record: this header, then the bytes its lengths count.
 enum class RecordKind : uint8_t { progress, pair, trap, blockEnd };
+// A pair's bytes are its whole result line, assembled (ResultLineOf), so
+// that the writer copies them in one piece.
 struct RecordHeader {
-  int32_t index;  // progress: the upper index; pair, trap: the lower index
+  int32_t index;       // progress: the upper index; pair, trap: the lower index
+  uint32_t textBytes;  // the bytes after the header
   RecordKind kind;
   uint8_t lengths[4];  // progress: its number's in [0]; pair: its four numbers'
 };
-// A record starts only where this much is left before the ring's end, so
-// none is ever split; producer and writer skip the same tails.
-constexpr uint64_t kMaxRecord = sizeof(RecordHeader) + 4 * kMaxRealText;
 
-uint64_t RecordSize(const RecordHeader& h) {
-  return sizeof h + uint64_t{h.lengths[0]} + h.lengths[1] + h.lengths[2] + h.lengths[3];
-}
-
-uint64_t TailToSkip(uint64_t at) {
-  const uint64_t left = kRingBytes - at % kRingBytes;
-  return left < kMaxRecord ? left : 0;
-}
+uint64_t RecordSize(const RecordHeader& h) { return sizeof h + h.textBytes; }
 
 struct Slot {
   std::unique_ptr<uint8_t[]> ring;
@@ -503,6 +496,9 @@ struct RowPipeline {
   PrunedSearch pruned;  // an empty value order: exhaustive or uniform rows
   PairFilter filter;    // the exhaustive rows' first look
   bool uniform = false;
+  // A record starts only where this much is left before the ring's end, so
+  // none is ever split; producer and writer skip the same tails.
+  uint64_t maxRecord = 0;
   int32_t rowsPerBlock = kExhaustiveRowsPerBlock;
   int32_t blockCount = 0;
   int32_t window = 0;
@@ -515,6 +511,11 @@ struct RowPipeline {
   int32_t lastNeededBlock = INT32_MAX;  // no block after a trapping row is needed
   std::atomic<bool> stop{false};
 };
+
+uint64_t TailToSkip(const RowPipeline& pipe, uint64_t at) {
+  const uint64_t left = kRingBytes - at % kRingBytes;
+  return left < pipe.maxRecord ? left : 0;
+}
 
 Slot& SlotOf(RowPipeline& pipe, int32_t block) { return pipe.slots[static_cast<size_t>(block % pipe.window)]; }
 
@@ -553,7 +554,19 @@ struct Producer {
   uint64_t at;
   uint64_t published;
   int32_t row = -1;  // the row whose records it puts; past the block for its end
+  // The writer computing a block ahead: the block it waits for, and how much
+  // of it was published when it ran dry.  Null for a worker and for the
+  // writer's own block.
+  const Slot* awaited = nullptr;
+  uint64_t awaitedSeen = 0;
 };
+
+// Whether the writer, computing ahead, has bytes of the block it waits for to
+// write again: writing is what the run waits for, so it stops at the next
+// row and leaves the rest of its block to whoever claims it next.
+bool AwaitedHasBytes(const Producer& p) {
+  return p.awaited != nullptr && p.awaited->produced.load(std::memory_order_acquire) != p.awaitedSeen;
+}
 
 void Publish(Producer& p) {
   p.published = p.at;
@@ -564,7 +577,7 @@ void Publish(Producer& p) {
 // Room for a record of `size` bytes, or nullptr: the ring is full and the
 // producer is the writer, or the search has stopped.
 uint8_t* Reserve(Producer& p, uint64_t size) {
-  const uint64_t skip = TailToSkip(p.at);
+  const uint64_t skip = TailToSkip(p.pipe, p.at);
   for (;;) {
     const uint32_t signal = p.slot.roomSignal.load(std::memory_order_acquire);
     const uint64_t used = p.at - p.slot.consumed.load(std::memory_order_acquire);
@@ -592,13 +605,17 @@ bool ProbeFillsRing(const Producer& p, RecordKind kind, int32_t index) {
   return probe.ringFullAt(probe.context, static_cast<PipelineProbe::Record>(kind), p.row, lower);
 }
 
-bool PutRecord(Producer& p, RecordKind kind, int32_t index, const std::string_view* texts, size_t count) {
+// The record's bytes are the texts one after another; lengths, if given,
+// are the header's.
+bool PutRecord(Producer& p, RecordKind kind, int32_t index, const std::string_view* texts, size_t count,
+               const std::string_view* lengths = nullptr, size_t lengthCount = 0) {
   if (pipelineProbe != nullptr && ProbeFillsRing(p, kind, index)) [[unlikely]] {
     Publish(p);
     return false;
   }
-  RecordHeader h{index, kind, {}};
-  for (size_t k = 0; k < count; ++k) h.lengths[k] = static_cast<uint8_t>(texts[k].size());
+  RecordHeader h{index, 0, kind, {}};
+  for (size_t k = 0; k < count; ++k) h.textBytes += static_cast<uint32_t>(texts[k].size());
+  for (size_t k = 0; k < lengthCount; ++k) h.lengths[k] = static_cast<uint8_t>(lengths[k].size());
   const uint64_t size = RecordSize(h);
   uint8_t* out = Reserve(p, size);
   if (out == nullptr) return false;
@@ -616,14 +633,15 @@ bool PutRecord(Producer& p, RecordKind kind, int32_t index, const std::string_vi
 bool PutProgress(Producer& p, int32_t u) {
   const RealText number = ProgressNumber(u, p.pipe.set->count);
   const std::string_view text = number.view();
-  return PutRecord(p, RecordKind::progress, u, &text, 1);
+  return PutRecord(p, RecordKind::progress, u, &text, 1, &text, 1);
 }
 
 bool PutPair(Producer& p, int32_t lower, const PairQuantities& q) {
   const ResultNumbers rendered = FormatResultNumbers(q.Vo, q.Voload, q.Id, q.Ri);
-  const std::string_view texts[4] = {rendered.text[0].view(), rendered.text[1].view(), rendered.text[2].view(),
-                                     rendered.text[3].view()};
-  return PutRecord(p, RecordKind::pair, lower, texts, 4);
+  const std::string_view numbers[4] = {rendered.text[0].view(), rendered.text[1].view(), rendered.text[2].view(),
+                                       rendered.text[3].view()};
+  const ResultLinePieces pieces = ResultLineOf(*p.pipe.set, p.row, lower, numbers);
+  return PutRecord(p, RecordKind::pair, lower, pieces.data(), pieces.size(), numbers, 4);
 }
 
 // Row u's pairs from lower index `from` on.
@@ -658,13 +676,20 @@ void Pause(Producer& p, int32_t row, int32_t lower) {
 
 // Computes a claimed block from where it stands, in the masked environment,
 // until it is complete, ends at a trapping row, or pauses.
-void Produce(RowPipeline& pipe, Slot& slot, AcceptedPair* scratch, bool waitsForRoom) {
+void Produce(RowPipeline& pipe, Slot& slot, AcceptedPair* scratch, bool waitsForRoom, const Slot* awaited = nullptr,
+             uint64_t awaitedSeen = 0) {
   const uint64_t at = slot.produced.load(std::memory_order_acquire);
   Producer p{pipe, slot, scratch, waitsForRoom, at, at};
+  if (awaited != &slot) {
+    p.awaited = awaited;
+    p.awaitedSeen = awaitedSeen;
+  }
   const int32_t end = std::min(pipe.set->count, (slot.block + 1) * pipe.rowsPerBlock);
   int32_t from = slot.resumeLower;
   for (int32_t u = slot.resumeRow; u < end; ++u, from = -1) {
     p.row = u;
+    // One row at least per turn, so that every turn makes progress.
+    if (u != slot.resumeRow && AwaitedHasBytes(p)) return Pause(p, u, -1);
     if (from < 0) {
       if (!PutProgress(p, u)) return Pause(p, u, -1);
       from = 0;
@@ -728,7 +753,7 @@ enum class Written : uint8_t { more, blockDone, searchDone };
 Written WriteRecords(RowPipeline& pipe, Slot& slot, uint64_t& at, int32_t& u, uint64_t upTo) {
   uint64_t released = at;
   while (at < upTo) {
-    if (const uint64_t skip = TailToSkip(at); skip > 0) {
+    if (const uint64_t skip = TailToSkip(pipe, at); skip > 0) {
       at += skip;
       continue;
     }
@@ -742,15 +767,9 @@ Written WriteRecords(RowPipeline& pipe, Slot& slot, uint64_t& at, int32_t& u, ui
         u = h.index;
         WriteFormattedProgressLine({text, h.lengths[0]});
         break;
-      case RecordKind::pair: {
-        std::string_view numbers[4];
-        for (size_t k = 0; k < 4; ++k) {
-          numbers[k] = {text, h.lengths[k]};
-          text += h.lengths[k];
-        }
-        WriteFormattedResultLine(*pipe.report, u, h.index, numbers);
+      case RecordKind::pair:
+        WriteAssembledResultLine(*pipe.report, u, h.index, {text, h.textBytes}, h.lengths);
         break;
-      }
       case RecordKind::trap:
         // The flagged pair again, with traps live: the run ends there.
         // Should it not trap after all, the reference finishes the search.
@@ -772,7 +791,8 @@ Written WriteRecords(RowPipeline& pipe, Slot& slot, uint64_t& at, int32_t& u, ui
 
 // With nothing to write, the writer computes a block itself: the one it
 // waits for if nobody does, else one ahead.  False when there is none.
-bool ComputeABlock(RowPipeline& pipe, int32_t block, AcceptedPair* scratch) {
+// A block ahead is computed only until the awaited one has bytes beyond seen.
+bool ComputeABlock(RowPipeline& pipe, int32_t block, uint64_t seen, AcceptedPair* scratch) {
   Slot* slot = nullptr;
   {
     std::lock_guard lock(pipe.mutex);
@@ -780,7 +800,7 @@ bool ComputeABlock(RowPipeline& pipe, int32_t block, AcceptedPair* scratch) {
   }
   if (slot == nullptr) return false;
   LoadMaskedFloatEnvironment();
-  Produce(pipe, *slot, scratch, false);
+  Produce(pipe, *slot, scratch, false, &SlotOf(pipe, block), seen);
   LoadTrappingFloatEnvironment();
   return true;
 }
@@ -797,7 +817,7 @@ void WriteBlocks(RowPipeline& pipe, AcceptedPair* scratch) {
       const Written written = WriteRecords(pipe, slot, at, u, seen);
       if (written == Written::searchDone) return;
       if (written == Written::blockDone) break;
-      if (!ComputeABlock(pipe, block, scratch)) slot.produced.wait(seen, std::memory_order_acquire);
+      if (!ComputeABlock(pipe, block, seen, scratch)) slot.produced.wait(seen, std::memory_order_acquire);
     }
     {
       std::lock_guard lock(pipe.mutex);
@@ -832,6 +852,13 @@ void PreparePipeline(RowPipeline& pipe, unsigned workers) {
     pipe.filter = PreparePairFilter(*pipe.parameters, set);
   }
   LoadTrappingFloatEnvironment();
+  size_t longestName = 0;
+  for (int32_t i = 0; i < set.count; ++i) longestName = std::max(longestName, set.cells[i].name.size());
+  const std::string_view longestNumbers[4] = {{}, {}, {}, {}};
+  size_t labels = 0;
+  for (const std::string_view piece : ResultLineOf(set, 0, 0, longestNumbers)) labels += piece.size();
+  // labels counts cell 0's name twice; kMaxRealText bounds the progress number too.
+  pipe.maxRecord = sizeof(RecordHeader) + labels + 2 * longestName + 4 * kMaxRealText;
   pipe.blockCount = (set.count + pipe.rowsPerBlock - 1) / pipe.rowsPerBlock;
   pipe.window = static_cast<int32_t>(workers + 1) * kBlocksAheadPerThread;
   pipe.slots = std::make_unique<Slot[]>(static_cast<size_t>(pipe.window));

@@ -65,3 +65,29 @@ void WriteResultLine(Report& report, int32_t u, int32_t l, float Vo, float Voloa
                                        rendered.text[2].view(), rendered.text[3].view()};
   WriteFormattedResultLine(report, u, l, numbers);
 }
+
+ResultLinePieces ResultLineOf(const Txset& names, int32_t u, int32_t l, const std::string_view (&numbers)[4]) {
+  return {"UpperR",   names.cells[u].name, " LowerR", names.cells[l].name, " Vo=", numbers[0], "V  Voload=",
+          numbers[1], "V  Id=",            numbers[2], " Ri:", numbers[3], "\r\n"};
+}
+
+void WriteAssembledResultLine(Report& report, int32_t u, int32_t l, std::string_view line,
+                              const uint8_t (&numberLengths)[4]) {
+  // The pieces' lengths first: only the numbers' lengths matter here.
+  std::string_view numbers[4];
+  for (size_t k = 0; k < 4; ++k) numbers[k] = line.substr(0, numberLengths[k]);
+  uint16_t ends[kResultLinePieces];
+  size_t end = 0;
+  const ResultLinePieces pieces = ResultLineOf(report.names, u, l, numbers);
+  for (size_t k = 0; k < kResultLinePieces; ++k) ends[k] = static_cast<uint16_t>(end += pieces[k].size());
+  TextChannel& reportFile = report.channel;
+  // A line end that flushes, or one that is not CR LF, takes the line's own writes.
+  if (reportFile.state != ChannelState::output || reportFile.lineEndFlush || !reportFile.crlfLineEnds) {
+    for (size_t k = 0; k < 4; ++k) numbers[k] = line.substr(ends[4 + 2 * k], numberLengths[k]);
+    WriteFormattedResultLine(report, u, l, numbers);
+    return;
+  }
+  WriteTexts(reportFile, line, ends);
+  CheckIo();
+  ++report.linesWritten;
+}

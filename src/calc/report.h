@@ -7,6 +7,8 @@
 // 3 decimals, the current in mA (Id * 1000 in extended) with width 4 and 6.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include <string_view>
@@ -47,3 +49,16 @@ struct ResultNumbers {
 ResultNumbers FormatResultNumbers(float Vo, float Voload, float Id, float Ri);
 // The same line from numbers rendered ahead, with the same writes.
 void WriteFormattedResultLine(Report& report, int32_t u, int32_t l, const std::string_view (&numbers)[4]);
+
+// The same line as its pieces, the line end "\r\n" last: one after another
+// they are the line's bytes, assembled ahead of writing by a search's worker.
+//   "UpperR" "1000" " LowerR" "1000" " Vo=" "5.000" "V  Voload=" "4.930" "V  Id=" "5.000000" " Ri:" "500.000" "\r\n"
+inline constexpr size_t kResultLinePieces = 13;
+using ResultLinePieces = std::array<std::string_view, kResultLinePieces>;
+ResultLinePieces ResultLineOf(const Txset& names, int32_t u, int32_t l, const std::string_view (&numbers)[4]);
+// Writes the assembled bytes of ResultLineOf(report.names, u, l, numbers),
+// numbers of the given lengths: the same file bytes, block writes, failures
+// and CheckIo as WriteFormattedResultLine, copied in one piece while no
+// block write fails.
+void WriteAssembledResultLine(Report& report, int32_t u, int32_t l, std::string_view line,
+                              const uint8_t (&numberLengths)[4]);

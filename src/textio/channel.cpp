@@ -221,6 +221,35 @@ void PushBack(TextChannel& ch) { --ch.position; }
 
 void WriteText(TextChannel& ch, std::string_view s) { PutBytes(ch, s.data(), s.size()); }
 
+void WriteTexts(TextChannel& ch, std::string_view bytes, std::span<const uint16_t> ends) {
+  size_t done = 0;  // the bytes already taken
+  if (ch.state == ChannelState::output) {
+    for (;;) {
+      const size_t room = static_cast<size_t>(kChannelBufferSize - ch.position);
+      const size_t left = bytes.size() - done;
+      if (left < room) {
+        std::memcpy(ch.buffer + ch.position, bytes.data() + done, left);
+        ch.position += static_cast<int>(left);
+        return;
+      }
+      std::memcpy(ch.buffer + ch.position, bytes.data() + done, room);
+      ch.position = kChannelBufferSize;
+      done += room;
+      if (const int err = WriteBlock(ch); err != 0) {
+        ioResult = err;
+        // The text that filled the block drops its rest, as WriteText does.
+        done = *std::lower_bound(ends.begin(), ends.end(), done);
+        break;
+      }
+    }
+  }
+  size_t start = 0;
+  for (const uint16_t end : ends) {
+    if (end > done) WriteText(ch, bytes.substr(std::max(start, done), end - std::max(start, done)));
+    start = end;
+  }
+}
+
 void WriteReal(TextChannel& ch, Extended x, int width, int decimals) {
   // Negative widths and decimals are never used; they render as 0.
   width = std::max(width, 0);

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "arith/extended.h"
@@ -69,6 +70,12 @@ int GetInputChar(TextChannel& ch);
 void PushBack(TextChannel& ch);
 
 void WriteText(TextChannel& ch, std::string_view s);
+// WriteText of each of the consecutive texts of bytes, text k ending at
+// ends[k] (the last at bytes.size()), with the same bytes, block writes and
+// failures: a text whose block write fails loses the rest of its bytes, the
+// texts after it go on.  While no write fails, the bytes are copied in runs.
+//   WriteTexts(ch, "UpperR1000\r\n", {6, 10, 12}) is WriteText of "UpperR", "1000", "\r\n"
+void WriteTexts(TextChannel& ch, std::string_view bytes, std::span<const uint16_t> ends);
 // Renders x with RealToText; widths above 255 get width - 255 extra blanks in front.
 void WriteReal(TextChannel& ch, Extended x, int width, int decimals);
 void WriteLine(TextChannel& ch);
