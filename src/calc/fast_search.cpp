@@ -537,6 +537,11 @@ Slot* ClaimBlock(RowPipeline& pipe, int32_t from, bool writer) {
   const int32_t last = std::min({pipe.firstUnwritten + pipe.window - 1, pipe.blockCount - 1, pipe.lastNeededBlock});
   for (int32_t block = from; block <= last; ++block) {
     Slot& slot = SlotOf(pipe, block);
+    // The writer leaves a ring at least half full: the row it would compute
+    // there first would soon stop for room, and be computed again.
+    if (writer && slot.produced.load(std::memory_order_relaxed) - slot.consumed.load(std::memory_order_relaxed) >
+                      kRingBytes / 2)
+      continue;
     if (slot.block == block && slot.claimable && ProbeLetsClaim(block, writer)) {
       slot.claimable = false;
       return &slot;
