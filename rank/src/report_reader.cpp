@@ -230,11 +230,12 @@ namespace {
 // The fast path for the lines resdiv writes: single or two-part names, plain
 // decimals.  It accepts a subset of what the general parser accepts and
 // leaves every other line, and every message, to it.  Measured on the
-// 11-million-line report it is about four times faster than the general parser.
+// 11-million-line report (rank/bench/rank_vs_awk.sh, `make bench`) it is
+// about four times faster than the general parser.
 inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 // Byte loops: an 8-byte SWAR scan of the digit runs was tried and measured
-// two times slower on resdiv's short runs (1 to 6 digits).
+// two times slower on resdiv's short runs (1 to 6 digits), on the same report.
 inline const char* SkipDigits(const char* p) {
   while (IsDigit(*p)) ++p;
   return p;
