@@ -139,7 +139,7 @@ void CheckChannel(const uint8_t* data, size_t size) {
     const Extended got = ReadNumber(ch);
     SkipLine(ch);
     if (!SameBits(got, want)) Fail("ReadNumber value differs", all);
-    if (runState.ioResult != wantIo) Fail("runState.ioResult differs", all);
+    if (runState.ioResult != wantIo) Fail("ioResult differs", all);
     if (ch.position < 0 || ch.position > ch.count || ch.count > kChannelBufferSize) Fail("buffer state broken", all);
   }
   close(fds[0]);
