@@ -386,10 +386,13 @@ function setStatus(text) { $("status").textContent = text; }
 function clearResults() {
   $("results").hidden = true;
   $("table").textContent = "";
-  for (const id of ["output", "notes", "plot"]) $(id).hidden = true;
+  for (const id of ["output", "notes", "plot", "save-list"]) $(id).hidden = true;
   const image = $("plot-image");
   if (image.src) URL.revokeObjectURL(image.src);
   image.removeAttribute("src");
+  const list = $("list-save");
+  if (list.href.startsWith("blob:")) URL.revokeObjectURL(list.href);
+  list.href = "#";
 }
 
 function splitCells(line) { return line.trim().split(/\s+/); }
@@ -489,6 +492,13 @@ function showAnswer(answer, args) {
       $("output").textContent = answer.stdout;
       $("output").hidden = false;
     }
+    // The list as the command line writes it, to keep or to open elsewhere.
+    const types = {table: ["txt", "text/plain"], csv: ["csv", "text/csv"], json: ["json", "application/json"]};
+    const [extension, type] = types[format] || ["txt", "text/plain"];
+    $("list-save").href = URL.createObjectURL(new Blob([answer.stdout], {type}));
+    $("list-save").download = "dividers." + extension;
+    $("list-save").textContent = "Save the list (dividers." + extension + ")";
+    $("save-list").hidden = false;
   }
   if (answer.stderr) {
     $("results").hidden = false;
@@ -517,6 +527,7 @@ async function run() {
   const address = addressOf();
   history.replaceState(null, "", address ? "#" + address : location.pathname + location.search);
   showCommand();
+  document.title = commandLine(args);
   state.lastArgs = args;
   const answer = await request("search", args);
   if (!answer) return;
