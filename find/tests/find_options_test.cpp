@@ -69,6 +69,7 @@ TEST(FindOptions, ValuesOfItsOwnOptions) {
       {"--series", "E 24", "expected E3, E6, E12, E24, E48, E96 or E192"},
       {"--window", "both", nullptr},
       {"--window", "Both", "expected 'loaded', 'both', 'worst' or 'both,worst'"},
+      {"--window", "both,", "expected 'loaded', 'both', 'worst' or 'both,worst'"},
       {"--stock", "p.txt", nullptr},
       {"--stock", "", "expected a file name"},
       {"--ri", "..10k", nullptr},
