@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <cstring>
 #include <tuple>
 #include <algorithm>
@@ -17,16 +18,29 @@ namespace {
 
 struct CandidateSet {
   const char* name;
-  std::vector<Decimal> values;
+  std::vector<StockPart> parts;
 };
+
+std::vector<StockPart> AnyNumber(const std::vector<Decimal>& values) {
+  std::vector<StockPart> parts;
+  for (const Decimal& v : values) parts.push_back({v, kAnyNumber});
+  return parts;
+}
+
+// A drawer with few of each: one or two of a value, three of 1k.
+std::vector<StockPart> Drawer() {
+  return {{{2, 3}, 1}, {{2, 2}, 2}, {{75, 1}, 1}, {{24, 1}, 1}, {{1, 3}, 3}, {{47, 2}, 1}, {{33, 1}, 2},
+          {{68, 2}, kAnyNumber}, {{15, 3}, 1}, {{1, 4}, 1}, {{22, 2}, 0}};
+}
 
 std::vector<CandidateSet> CandidateSets() {
   return {
-      {"E6 10..1k", SeriesValues(Series::kE6, 10, 1000)},
-      {"E12 100..10k", SeriesValues(Series::kE12, 100, 10000)},
+      {"E6 10..1k", AnyNumber(SeriesValues(Series::kE6, 10, 1000))},
+      {"E12 100..10k", AnyNumber(SeriesValues(Series::kE12, 100, 10000))},
       // A stock list with duplicates and values that coincide as legs
       // (2000||200 = 750||240, 1k+1k = 2k).
-      {"stock", {{2, 3}, {2, 2}, {75, 1}, {24, 1}, {1, 3}, {2, 2}, {47, 2}, {1, 3}, {33, 1}, {68, 2}, {15, 3}}},
+      {"stock", AnyNumber({{2, 3}, {2, 2}, {75, 1}, {24, 1}, {1, 3}, {2, 2}, {47, 2}, {1, 3}, {33, 1}, {68, 2}, {15, 3}})},
+      {"drawer", Drawer()},
   };
 }
 
@@ -150,15 +164,28 @@ std::string Show(const Ranked& r) {
 }
 
 TEST(FindDividers, SameRowsAsThePairByPairReference) {
+  // Fixed legs: one side a single leg the user gave, the other the set.
+  const LegClasses fixedSeries = LegClasses::OneLeg({{47, 2}, {1, 3}}, LegKind::kSeries);
+  const LegClasses fixedParallel = LegClasses::OneLeg({{33, 2}, {33, 2}}, LegKind::kParallel);
   for (const CandidateSet& set : CandidateSets()) {
-    LegsBuilt built = BuildLegClasses(set.values, 2);
+    LegsBuilt built = BuildStockLegClasses(set.parts, 2);
     ASSERT_EQ(built.error, "");
+    const LegClasses& c = built.classes;
+    struct Sides {
+      const char* name;
+      const LegClasses* uppers;
+      const LegClasses* lowers;
+    };
+    const Sides sides[] = {{"", &c, &c}, {", upper 4k7+1k", &fixedSeries, &c}, {", lower 330R||330R", &c, &fixedParallel}};
+    for (const Sides& side : sides) {
     for (const OptionSet& o : OptionSets()) {
-      SCOPED_TRACE(std::string(set.name) + ", " + o.name);
-      Found reference = FindDividersPairByPair(o.design, built.classes, o.listing);
-      EXPECT_EQ(reference.rows.empty(), std::strcmp(o.name, "nothing") == 0);
+      SCOPED_TRACE(std::string(set.name) + side.name + ", " + o.name);
+      Found reference = FindDividersPairByPair(o.design, *side.uppers, *side.lowers, o.listing);
+      if (side.uppers == side.lowers) {
+        EXPECT_EQ(reference.rows.empty(), std::strcmp(o.name, "nothing") == 0);
+      }
       for (int threads : {1, 3}) {
-        Found fast = FindDividers(o.design, built.classes, o.listing, threads);
+        Found fast = FindDividers(o.design, *side.uppers, *side.lowers, o.listing, threads);
         ASSERT_EQ(fast.rows.size(), reference.rows.size()) << threads;
         for (size_t i = 0; i < fast.rows.size(); ++i) {
           const Ranked& f = fast.rows[i];
@@ -169,14 +196,71 @@ TEST(FindDividers, SameRowsAsThePairByPairReference) {
         EXPECT_LE(fast.evaluated, reference.evaluated);
       }
     }
+    }
   }
+}
+
+// The drawer against an enumeration of its own: every leg of one part or
+// two (two of one value only where there are two), every pair of legs whose
+// parts the drawer holds, within 5 % of 3.3 V from 12 V into 1 Mohm (a load
+// keeps dividers of one ratio apart).  The search must accept exactly these
+// dividers, each with its fewest parts.
+TEST(FindDividers, LimitedStockAsAnEnumerationOfParts) {
+  std::vector<StockPart> drawer = Drawer();
+  std::vector<double> ohms;
+  std::vector<uint32_t> counts;
+  for (const StockPart& p : drawer) {
+    ohms.push_back(p.value.ToDouble());
+    counts.push_back(p.count);
+  }
+  struct RawLeg {
+    double ohms;
+    std::vector<size_t> parts;
+  };
+  std::vector<RawLeg> legs;
+  for (size_t a = 0; a < ohms.size(); ++a) {
+    legs.push_back({ohms[a], {a}});
+    for (size_t b = a; b < ohms.size(); ++b) {
+      legs.push_back({ohms[a] + ohms[b], {a, b}});
+      legs.push_back({ohms[a] * ohms[b] / (ohms[a] + ohms[b]), {a, b}});
+    }
+  }
+  // (upper, lower) rounded to 10^-6 ohm -> the fewest parts.
+  std::map<std::pair<long long, long long>, size_t> expected;
+  auto key = [](double u, double l) { return std::pair{std::llround(u * 1e6), std::llround(l * 1e6)}; };
+  for (const RawLeg& u : legs) {
+    for (const RawLeg& l : legs) {
+      std::vector<uint32_t> used(ohms.size(), 0);
+      for (size_t p : u.parts) ++used[p];
+      for (size_t p : l.parts) ++used[p];
+      bool held = true;
+      for (size_t p = 0; p < used.size(); ++p) held = held && used[p] <= counts[p];
+      double loaded = l.ohms * 1e6 / (l.ohms + 1e6);
+      double out = 12 * loaded / (u.ohms + loaded);
+      if (!held || std::fabs(out - 3.3) > 3.3 * 0.05) continue;
+      size_t parts = u.parts.size() + l.parts.size();
+      auto [at, fresh] = expected.emplace(key(u.ohms, l.ohms), parts);
+      if (!fresh) at->second = std::min(at->second, parts);
+    }
+  }
+  LegsBuilt built = BuildStockLegClasses(drawer, 2);
+  Design design = Divider(12, 3.3, 0.05);
+  design.loadOhms = 1e6;
+  Listing every;
+  every.top = 0;
+  Found found = FindDividers(design, built.classes, every, 2);
+  std::map<std::pair<long long, long long>, size_t> listed;
+  for (const Ranked& r : found.rows)
+    listed[key(r.figures.upperOhms, r.figures.lowerOhms)] = static_cast<size_t>(r.figures.parts);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(listed, expected);
 }
 
 // The plot's sample: the same points as the reference's for any number of
 // threads, every accepted divider when they fit, a thinned even share when not.
 TEST(FindDividers, PlotSampleAsThePairByPairReference) {
   for (const CandidateSet& set : CandidateSets()) {
-    LegsBuilt built = BuildLegClasses(set.values, 2);
+    LegsBuilt built = BuildStockLegClasses(set.parts, 2);
     for (const OptionSet& o : OptionSets()) {
       size_t accepted = 0;
       for (size_t u = 0; u < built.classes.size(); ++u)
