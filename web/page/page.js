@@ -397,17 +397,29 @@ function clearResults() {
 
 function splitCells(line) { return line.trim().split(/\s+/); }
 
-// The table as the command line prints it: the header, then each row as a
-// line of its own that opens to the row's check.
+// The table as the command line prints it: any lines above it as they are,
+// the header, then each row as a line of its own that opens to the row's check.
 function showTable(stdout) {
   const lines = stdout.split("\n").filter(l => l.length);
   const table = $("table");
+  const headAt = lines.findIndex(l => /^\s*rank\s/.test(l));
+  if (headAt > 0) {
+    const above = document.createElement("pre");
+    above.className = "above";
+    above.textContent = lines.slice(0, headAt).join("\n");
+    table.append(above);
+  }
+  if (headAt < 0) {
+    $("output").textContent = stdout;
+    $("output").hidden = false;
+    return;
+  }
   const head = document.createElement("pre");
   head.className = "head";
-  head.textContent = lines[0];
+  head.textContent = lines[headAt];
   table.append(head);
-  const columns = splitCells(lines[0]);
-  for (const line of lines.slice(1)) {
+  const columns = splitCells(lines[headAt]);
+  for (const line of lines.slice(headAt + 1)) {
     const row = document.createElement("details");
     row.className = "row";
     const summary = document.createElement("summary");
@@ -514,7 +526,7 @@ function showAnswer(answer, args) {
     $("plot").hidden = false;
   }
   const rows = $("table").querySelectorAll("details.row").length;
-  if (answer.code === 0) setStatus(rows ? rows + " dividers in " + seconds + " s." : "Done in " + seconds + " s.");
+  if (answer.code === 0) setStatus(rows ? rows + (rows === 1 ? " row" : " rows") + " in " + seconds + " s." : "Done in " + seconds + " s.");
   else if (answer.code === 1) setStatus("No list (exit 1) after " + seconds + " s: see the note below.");
   else setStatus(PROGRAM + " ended with exit " + answer.code + ".");
 }
