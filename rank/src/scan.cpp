@@ -105,7 +105,7 @@ uint64_t StrideKeeping(const std::vector<std::pair<uint64_t, PlotPoint>>& points
 
 // What one evaluating thread keeps.
 struct Worker {
-  explicit Worker(const ScanSettings& s) : top(s.top, s.by) {}
+  Worker(const ScanSettings& s, int64_t firstLine) : top(s.top, s.by), all(s.circuit, s.by, firstLine) {}
   TopList top;
   CompactList all;
   std::vector<std::pair<uint64_t, PlotPoint>> points;  // by line index
@@ -153,7 +153,7 @@ class Scan {
       if (!ranked) continue;
       RankKeys keys = MakeKeys(figures, circuit.vout, line);
       if (s_.top == 0) {
-        w.all.Add(keys, row.upperName, row.upper, row.lowerName, row.lower);
+        if (!w.all.Add(keys, row.upperName, row.upper, row.lowerName, row.lower)) return Fail(b, line, TooMany());
       } else if (w.top.Wants(keys)) {
         w.top.Offer(Ranked{keys, figures, LegNotation(row.upperName), LegNotation(row.lowerName)});
       }
@@ -176,6 +176,10 @@ class Scan {
 
  private:
   uint64_t Index(int64_t line) const { return static_cast<uint64_t>(line - firstLine_); }
+  static std::string TooMany() {
+    return "--top 0 lists at most " + std::to_string(CompactList::kMaxLines) + " lines of at most " +
+           std::to_string(CompactList::kMaxNames) + " distinct leg names; give --top N";
+  }
   static std::string TooLong() { return "line longer than " + std::to_string(kMaxLineBytes) + " bytes"; }
   void Fail(const Buffer& b, int64_t line, std::string message) {
     Failure f;
@@ -226,7 +230,9 @@ ScanOutcome ScanResultLines(int fd, std::string_view begun, bool ended, int64_t 
     free.Push(&b);
   }
   Scan scan(settings, firstLine);
-  std::vector<Worker> workers(static_cast<size_t>(threads), Worker(settings));
+  std::vector<Worker> workers;
+  workers.reserve(static_cast<size_t>(threads));
+  for (int i = 0; i < threads; ++i) workers.emplace_back(settings, firstLine);
   // The first failure of an evaluating thread (memory, mostly), raised again
   // once every thread has ended; the buffers keep flowing back meanwhile, so
   // that the reading thread never waits for one.
@@ -252,7 +258,7 @@ ScanOutcome ScanResultLines(int fd, std::string_view begun, bool ended, int64_t 
     try {
       pool.emplace_back([&w, &filled, &settings, &evaluate, &guarded] {
         while (Buffer* b = filled.Pop()) evaluate(b, w);
-        if (settings.top == 0) guarded([&] { w.all.Sort(settings.by); });
+        if (settings.top == 0) guarded([&] { w.all.Sort(); });
       });
     } catch (const std::system_error&) {
       break;
@@ -311,7 +317,7 @@ ScanOutcome ScanResultLines(int fd, std::string_view begun, bool ended, int64_t 
   }
   filled.Close();
   for (std::thread& t : pool) t.join();
-  if (alone && settings.top == 0) guarded([&] { workers.front().all.Sort(settings.by); });
+  if (alone && settings.top == 0) guarded([&] { workers.front().all.Sort(); });
   if (failed) std::rethrow_exception(failed);
 
   // Step 2: the first failure in the report, or the merged lists and sample.
@@ -339,7 +345,7 @@ ScanOutcome ScanResultLines(int fd, std::string_view begun, bool ended, int64_t 
   if (settings.top == 0) {
     std::vector<CompactList> lists;
     for (Worker& w : workers) lists.push_back(std::move(w.all));
-    outcome.listed = ListedRows(std::move(lists), settings.circuit, settings.by);
+    outcome.listed = ListedRows(std::move(lists));
   } else {
     std::vector<Ranked> rows;
     for (Worker& w : workers) {

@@ -1,10 +1,12 @@
 // The listed rows, in rank order, whichever way they were kept.
 //
 // A bounded list (--top N) keeps whole rows.  The full list (--top 0) of a big
-// report holds millions of rows, so each one is kept as its keys and two ids
-// into a table of the distinct names (a report repeats a few thousand leg
-// names over and over); its figures are computed again from the names when
-// the row is written, by the same function, so they are the same bits.
+// report holds millions of rows, so each one is kept in 16 bytes: the leading
+// keys of the order packed into one integer, its line (from the list's first
+// line) and two ids into a table of the distinct names (a report repeats a few
+// thousand leg names over and over).  Its figures and its other keys are
+// computed again from the names when they are needed, by the same functions,
+// so they are the same bits.  11 million rows take 176 MB.
 #pragma once
 
 #include <cstddef>
@@ -51,24 +53,80 @@ class NameTable {
   std::vector<uint32_t> slots_;  // open addressing: id + 1, 0 for empty
 };
 
+// What a row of the full list keeps.  prefix never decreases along the order
+// (OrderPrefix), so rows of unequal prefixes are in order by it alone and only
+// equal ones compare their other keys.
 struct CompactRow {
-  RankKeys keys;
-  uint32_t upper;
-  uint32_t lower;
+  uint64_t prefix;
+  uint32_t index;  // line - the list's first line
+  uint16_t upper;  // name ids
+  uint16_t lower;
+};
+static_assert(sizeof(CompactRow) == 16);
+
+// The keys that lead the order by, as one integer that never decreases along
+// it: --by error (error, parts); --by parts (parts, error); --by worst the
+// worst case; --by current the current.  Grid counts beyond its bits share
+// the largest value and are told apart by the full keys.
+uint64_t OrderPrefix(const RankKeys& keys, SortKey by);
+
+// Rows in one block of memory that grows in place (mremap), so that the
+// biggest list never needs its old and its new copy at once.
+class RowStore {
+ public:
+  RowStore() = default;
+  ~RowStore();
+  RowStore(RowStore&& other) noexcept;
+  RowStore& operator=(RowStore&& other) noexcept;
+  RowStore(const RowStore&) = delete;
+  RowStore& operator=(const RowStore&) = delete;
+  void push_back(const CompactRow& row) {
+    if (size_ == capacity_) Grow();
+    data_[size_++] = row;
+  }
+  CompactRow* begin() { return data_; }
+  CompactRow* end() { return data_ + size_; }
+  const CompactRow* begin() const { return data_; }
+  const CompactRow* end() const { return data_ + size_; }
+  const CompactRow& operator[](size_t i) const { return data_[i]; }
+  size_t size() const { return size_; }
+
+ private:
+  void Grow();  // throws std::bad_alloc
+  CompactRow* data_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
 };
 
 // Every row offered, compactly: what one reader thread keeps for --top 0.
 class CompactList {
  public:
-  void Add(const RankKeys& keys, std::string_view upperName, const Leg& upper, std::string_view lowerName,
+  // Limits of the compact form, per list.
+  static constexpr size_t kMaxNames = 65536;
+  static constexpr int64_t kMaxLines = int64_t{1} << 32;
+  CompactList(const Circuit& circuit, SortKey by, int64_t firstLine)
+      : circuit_(circuit), by_(by), firstLine_(firstLine) {}
+  // False, and nothing kept, when the row is past the limits above.
+  bool Add(const RankKeys& keys, std::string_view upperName, const Leg& upper, std::string_view lowerName,
            const Leg& lower);
-  void Sort(SortKey by);
-  const std::vector<CompactRow>& rows() const { return rows_; }
+  void Sort();
+  const RowStore& rows() const { return rows_; }
   const NameTable& names() const { return names_; }
+  // The full keys and figures of a row, computed again from its names.
+  RankKeys KeysOf(const CompactRow& row) const;
+  Figures FiguresOf(const CompactRow& row) const;
+  int64_t LineOf(const CompactRow& row) const { return firstLine_ + row.index; }
+  const Circuit& circuit() const { return circuit_; }
+  // Whether a ranks before b, a and b of this list or of another list of the
+  // same circuit, order and first line.
+  bool Before(const CompactRow& a, const CompactList& bList, const CompactRow& b) const;
 
  private:
+  Circuit circuit_;
+  SortKey by_;
+  int64_t firstLine_;
   NameTable names_;
-  std::vector<CompactRow> rows_;
+  RowStore rows_;
 };
 
 class ListedRows {
@@ -77,7 +135,7 @@ class ListedRows {
   // Whole rows, already in rank order.
   explicit ListedRows(std::vector<Ranked> rows) : ranked_(std::move(rows)), size_(ranked_.size()) {}
   // Sorted compact lists, merged in rank order as they are walked.
-  ListedRows(std::vector<CompactList> lists, const Circuit& circuit, SortKey by);
+  ListedRows(std::vector<CompactList> lists);
 
   size_t size() const { return size_; }
   // Calls visit(row) for the rows in rank order while it returns true.
@@ -93,8 +151,6 @@ class ListedRows {
   void Expand(const CompactList& list, const CompactRow& row, Ranked& out) const;
   std::vector<Ranked> ranked_;
   std::vector<CompactList> lists_;
-  Circuit circuit_;
-  SortKey by_ = SortKey::kError;
   size_t size_ = 0;
   bool compact_ = false;
 };
@@ -114,7 +170,7 @@ void ListedRows::ForEach(Visit&& visit) const {
     for (size_t i = 0; i < lists_.size(); ++i) {
       if (next[i] == lists_[i].rows().size()) continue;
       if (best == lists_.size() ||
-          RanksBefore(lists_[i].rows()[next[i]].keys, lists_[best].rows()[next[best]].keys, by_))
+          lists_[i].Before(lists_[i].rows()[next[i]], lists_[best], lists_[best].rows()[next[best]]))
         best = i;
     }
     Expand(lists_[best], lists_[best].rows()[next[best]++], row);
