@@ -164,3 +164,30 @@ void ListedRows::Expand(const CompactList& list, const CompactRow& row, Ranked& 
   r.upper = list.names().Shown(row.upper);
   r.lower = list.names().Shown(row.lower);
 }
+
+void ListedRows::Walk::Next(size_t n, std::vector<Place>& places) {
+  places.clear();
+  const ListedRows& r = rows_;
+  if (!r.compact_) {
+    for (; places.size() < n && next_[0] < r.ranked_.size(); ++next_[0]) places.push_back({0, next_[0]});
+    return;
+  }
+  for (; places.size() < n && done_ < r.size_; ++done_) {
+    size_t best = r.lists_.size();
+    for (size_t i = 0; i < r.lists_.size(); ++i) {
+      if (next_[i] == r.lists_[i].rows().size()) continue;
+      if (best == r.lists_.size() ||
+          r.lists_[i].Before(r.lists_[i].rows()[next_[i]], r.lists_[best], r.lists_[best].rows()[next_[best]]))
+        best = i;
+    }
+    places.push_back({static_cast<uint32_t>(best), next_[best]++});
+  }
+}
+
+void ListedRows::RowAt(const Place& place, Ranked& out) const {
+  if (!compact_) {
+    out = ranked_[place.row];
+    return;
+  }
+  Expand(lists_[place.list], lists_[place.list].rows()[place.row], out);
+}

@@ -135,7 +135,9 @@ class ListedRows {
   // Whole rows, already in rank order.
   explicit ListedRows(std::vector<Ranked> rows) : ranked_(std::move(rows)), size_(ranked_.size()) {}
   // Sorted compact lists, merged in rank order as they are walked.
-  ListedRows(std::vector<CompactList> lists);
+  explicit ListedRows(std::vector<CompactList> lists);
+  ListedRows(ListedRows&&) = default;
+  ListedRows& operator=(ListedRows&&) = default;
 
   size_t size() const { return size_; }
   // Calls visit(row) for the rows in rank order while it returns true.
@@ -146,6 +148,26 @@ class ListedRows {
   size_t parts() const { return compact_ ? lists_.size() : 1; }
   template <typename Visit>
   void ForEachIn(size_t part, Visit&& visit) const;
+
+  // Where a row is kept: a list (0 for whole rows) and the row's index in it.
+  struct Place {
+    uint32_t list;
+    size_t row;
+  };
+  // The rows in rank order a batch of places at a time, so that the rows
+  // themselves can be made and written one thread to a batch.
+  class Walk {
+   public:
+    explicit Walk(const ListedRows& rows) : rows_(rows), next_(rows.compact_ ? rows.lists_.size() : 1, 0) {}
+    // The places of up to n more rows, in rank order; fewer only at the end.
+    void Next(size_t n, std::vector<Place>& places);
+
+   private:
+    const ListedRows& rows_;
+    std::vector<size_t> next_;
+    size_t done_ = 0;
+  };
+  void RowAt(const Place& place, Ranked& out) const;
 
  private:
   void Expand(const CompactList& list, const CompactRow& row, Ranked& out) const;
