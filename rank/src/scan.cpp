@@ -145,9 +145,19 @@ class Scan {
       uint64_t index = Index(line);
       if (parts > s_.maxParts) continue;
       bool plotted = s_.plot && index % floor == 0;
-      bool ranked =
-          !w.top.Excludes(ErrorKey(LoadedOutput(circuit, row.upper.ohms, row.lower.ohms), circuit.vout), parts);
+      double errorKey = ErrorKey(LoadedOutput(circuit, row.upper.ohms, row.lower.ohms), circuit.vout);
+      bool ranked = !w.top.Excludes(errorKey, parts);
       if (!plotted && !ranked) continue;
+      // The full list keeps what leads the order; by the error or the parts
+      // that is the error and the part count alone.
+      if (s_.top == 0 && !plotted && (s_.by == SortKey::kError || s_.by == SortKey::kParts || s_.by == SortKey::kSize)) {
+        RankKeys keys;
+        keys.error = errorKey;
+        keys.parts = parts;
+        keys.line = line;
+        if (!w.all.Add(keys, row.upperName, row.upper, row.lowerName, row.lower)) return Fail(b, line, TooMany());
+        continue;
+      }
       Figures figures = ComputeFigures(circuit, row.upper, row.lower);
       if (plotted) w.points.push_back({index, {figures.riOhms, figures.errorPct}});
       if (!ranked) continue;
