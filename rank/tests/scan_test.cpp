@@ -93,6 +93,7 @@ TEST(RankScan, ThreadsAndBuffersDoNotChangeTheOutcome) {
       {20, SortKey::kError, 4, 1, kSmallestBuffer, 0},   {20, SortKey::kError, 4, 3, kSmallestBuffer, 1000},
       {0, SortKey::kError, 4, 4, kSmallestBuffer, 77},   {0, SortKey::kWorst, 3, 2, kSmallestBuffer, 0},
       {15, SortKey::kCurrent, 4, 5, kSmallestBuffer, 0}, {300, SortKey::kParts, 2, 3, size_t{1} << 20, 0},
+      {0, SortKey::kParts, 4, 3, kSmallestBuffer, 0},    {0, SortKey::kCurrent, 4, 2, kSmallestBuffer, 0},
   };
   ranktest::TempDir dir;
   for (const Case& c : cases) {
@@ -164,6 +165,25 @@ TEST(RankScan, TheFirstFaultInTheReportWins) {
       EXPECT_EQ(got.message, c.message) << c.what << ", " << threads << " threads";
     }
   }
+}
+
+// The full list keeps 16 bytes a row, with name ids of 16 bits: a report of
+// more distinct names is refused at the first one too many, with what to do.
+TEST(RankScan, TheFullListRefusesTooManyNames) {
+  std::string text;
+  for (int i = 0; i < 70000; ++i) text += ranktest::ReportLine(std::to_string(100000 + i), "1000");
+  ranktest::TempDir dir;
+  ScanSettings s;
+  s.circuit = Circuit{10, 5, false, 0, 0.01};
+  s.top = 0;
+  s.threads = 1;
+  ScanOutcome got = Scan(dir, text, 0, s);
+  EXPECT_EQ(got.failure, ScanOutcome::Failure::kBadLine);
+  // Ids 0 and 1 on line 3, then one new name a line: id 65536 on line 65538.
+  EXPECT_EQ(got.line, 65538);
+  EXPECT_EQ(got.message, "--top 0 lists at most 4294967296 lines of at most 65536 distinct leg names; give --top N");
+  s.top = 20;
+  EXPECT_EQ(Scan(dir, text, 0, s).failure, ScanOutcome::Failure::kNone);
 }
 
 }  // namespace

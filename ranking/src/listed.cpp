@@ -64,8 +64,11 @@ uint64_t OrderPrefix(const RankKeys& keys, SortKey by) {
   uint64_t parts = static_cast<uint64_t>(keys.parts);
   switch (by) {
     case SortKey::kError:
-    case SortKey::kSize:
-      return Count(keys.error, 58) << 6 | parts;
+    case SortKey::kSize: {
+      // A saturated error says nothing of the order beyond it: nor may the parts.
+      uint64_t error = Count(keys.error, 58);
+      return error == (uint64_t{1} << 58) - 1 ? ~uint64_t{0} : error << 6 | parts;
+    }
     case SortKey::kParts:
       return parts << 58 | Count(keys.error, 58);
     case SortKey::kWorst:
