@@ -8,6 +8,7 @@
 #include <deque>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -105,7 +106,8 @@ uint64_t StrideKeeping(const std::vector<std::pair<uint64_t, PlotPoint>>& points
 
 // What one evaluating thread keeps.
 struct Worker {
-  Worker(const ScanSettings& s, int64_t firstLine) : top(s.top, s.by), all(s.circuit, s.by, firstLine) {}
+  Worker(const ScanSettings& s, int64_t firstLine, std::shared_ptr<SharedNames> names)
+      : top(s.top, s.by), all(s.circuit, s.by, firstLine, std::move(names)) {}
   TopList top;
   CompactList all;
   std::vector<std::pair<uint64_t, PlotPoint>> points;  // by line index
@@ -155,7 +157,7 @@ class Scan {
         keys.error = errorKey;
         keys.parts = parts;
         keys.line = line;
-        if (!w.all.Add(keys, row.upperName, row.upper, row.lowerName, row.lower)) return Fail(b, line, TooMany());
+        if (!w.all.Add(keys, row.upperName, row.upper, row.lowerName, row.lower)) return FailTooMany(b);
         continue;
       }
       Figures figures = ComputeFigures(circuit, row.upper, row.lower);
@@ -163,7 +165,7 @@ class Scan {
       if (!ranked) continue;
       RankKeys keys = MakeKeys(figures, circuit.vout, line);
       if (s_.top == 0) {
-        if (!w.all.Add(keys, row.upperName, row.upper, row.lowerName, row.lower)) return Fail(b, line, TooMany());
+        if (!w.all.Add(keys, row.upperName, row.upper, row.lowerName, row.lower)) return FailTooMany(b);
       } else if (w.top.Wants(keys)) {
         w.top.Offer(Ranked{keys, figures, LegNotation(row.upperName), LegNotation(row.lowerName)});
       }
@@ -191,6 +193,12 @@ class Scan {
            std::to_string(CompactList::kMaxNames) + " distinct leg names; give --top N";
   }
   static std::string TooLong() { return "line longer than " + std::to_string(kMaxLineBytes) + " bytes"; }
+  void FailTooMany(const Buffer& b) {
+    Failure f;
+    f.kind = ScanOutcome::Failure::kTooMany;
+    f.message = TooMany();
+    Record(b, std::move(f));
+  }
   void Fail(const Buffer& b, int64_t line, std::string message) {
     Failure f;
     f.kind = ScanOutcome::Failure::kBadLine;
@@ -242,7 +250,8 @@ ScanOutcome ScanResultLines(int fd, std::string_view begun, bool ended, int64_t 
   Scan scan(settings, firstLine);
   std::vector<Worker> workers;
   workers.reserve(static_cast<size_t>(threads));
-  for (int i = 0; i < threads; ++i) workers.emplace_back(settings, firstLine);
+  auto names = std::make_shared<SharedNames>();
+  for (int i = 0; i < threads; ++i) workers.emplace_back(settings, firstLine, names);
   // The first failure of an evaluating thread (memory, mostly), raised again
   // once every thread has ended; the buffers keep flowing back meanwhile, so
   // that the reading thread never waits for one.
@@ -268,7 +277,6 @@ ScanOutcome ScanResultLines(int fd, std::string_view begun, bool ended, int64_t 
     try {
       pool.emplace_back([&w, &filled, &settings, &evaluate, &guarded] {
         while (Buffer* b = filled.Pop()) evaluate(b, w);
-        if (settings.top == 0) guarded([&] { w.all.Sort(); });
       });
     } catch (const std::system_error&) {
       break;
@@ -327,8 +335,24 @@ ScanOutcome ScanResultLines(int fd, std::string_view begun, bool ended, int64_t 
   }
   filled.Close();
   for (std::thread& t : pool) t.join();
-  if (alone && settings.top == 0) guarded([&] { workers.front().all.Sort(); });
   if (failed) std::rethrow_exception(failed);
+  // The full lists are sorted once every name is in, one thread to a list
+  // where threads start.
+  if (settings.top == 0 && !scan.Failed()) {
+    std::vector<std::thread> sorting;
+    size_t started = 1;
+    for (; started < workers.size(); ++started) {
+      try {
+        sorting.emplace_back([&guarded, &w = workers[started]] { guarded([&] { w.all.Sort(); }); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    guarded([&] { workers.front().all.Sort(); });
+    for (size_t i = started; i < workers.size(); ++i) guarded([&] { workers[i].all.Sort(); });
+    for (std::thread& t : sorting) t.join();
+    if (failed) std::rethrow_exception(failed);
+  }
 
   // Step 2: the first failure in the report, or the merged lists and sample.
   ScanOutcome outcome;

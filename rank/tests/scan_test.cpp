@@ -168,22 +168,34 @@ TEST(RankScan, TheFirstFaultInTheReportWins) {
 }
 
 // The full list keeps 16 bytes a row, with name ids of 16 bits: a report of
-// more distinct names is refused at the first one too many, with what to do.
+// more distinct names is refused, however many threads read it.
 TEST(RankScan, TheFullListRefusesTooManyNames) {
-  std::string text;
-  for (int i = 0; i < 70000; ++i) text += ranktest::ReportLine(std::to_string(100000 + i), "1000");
+  struct Case {
+    int names;
+    ScanOutcome::Failure failure;
+  };
+  const Case cases[] = {{65536, ScanOutcome::Failure::kNone}, {65537, ScanOutcome::Failure::kTooMany}};
   ranktest::TempDir dir;
-  ScanSettings s;
-  s.circuit = Circuit{10, 5, false, 0, 0.01};
-  s.top = 0;
-  s.threads = 1;
-  ScanOutcome got = Scan(dir, text, 0, s);
-  EXPECT_EQ(got.failure, ScanOutcome::Failure::kBadLine);
-  // Ids 0 and 1 on line 3, then one new name a line: id 65536 on line 65538.
-  EXPECT_EQ(got.line, 65538);
-  EXPECT_EQ(got.message, "--top 0 lists at most 4294967296 lines of at most 65536 distinct leg names; give --top N");
-  s.top = 20;
-  EXPECT_EQ(Scan(dir, text, 0, s).failure, ScanOutcome::Failure::kNone);
+  for (const Case& c : cases) {
+    // Names 100001 ... and 1000: c.names distinct ones.
+    std::string text;
+    for (int i = 1; i < c.names; ++i) text += ranktest::ReportLine(std::to_string(100000 + i), "1000");
+    for (int threads : {1, 3}) {
+      ScanSettings s;
+      s.circuit = Circuit{10, 5, false, 0, 0.01};
+      s.top = 0;
+      s.threads = threads;
+      s.bufferBytes = kSmallestBuffer;
+      ScanOutcome got = Scan(dir, text, 0, s);
+      EXPECT_EQ(got.failure, c.failure) << c.names << " names, " << threads << " threads";
+      if (c.failure == ScanOutcome::Failure::kTooMany) {
+        EXPECT_EQ(got.message,
+                  "--top 0 lists at most 4294967296 lines of at most 65536 distinct leg names; give --top N");
+      } else {
+        EXPECT_EQ(got.listed.size(), static_cast<size_t>(c.names - 1));
+      }
+    }
+  }
 }
 
 }  // namespace

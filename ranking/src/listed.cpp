@@ -117,16 +117,23 @@ bool CompactList::Add(const RankKeys& keys, std::string_view upperName, const Le
                       const Leg& lower) {
   int64_t index = keys.line - firstLine_;
   if (index < 0 || index >= kMaxLines) return false;
-  uint32_t u = names_.Intern(upperName, upper);
-  uint32_t l = names_.Intern(lowerName, lower);
+  uint32_t u = Id(upperName, upper);
+  uint32_t l = Id(lowerName, lower);
   if (u >= kMaxNames || l >= kMaxNames) return false;
   rows_.push_back({OrderPrefix(keys, by_), static_cast<uint32_t>(index), static_cast<uint16_t>(u),
                    static_cast<uint16_t>(l)});
   return true;
 }
 
+uint32_t CompactList::Id(std::string_view name, const Leg& leg) {
+  // The shared table's lock only for a name new to this list.
+  uint32_t local = seen_.Intern(name, leg);
+  if (local == shared_.size()) shared_.push_back(names_->Intern(name, leg));
+  return shared_[local];
+}
+
 Figures CompactList::FiguresOf(const CompactRow& row) const {
-  return ComputeFigures(circuit_, names_.LegOf(row.upper), names_.LegOf(row.lower));
+  return ComputeFigures(circuit_, names().LegOf(row.upper), names().LegOf(row.lower));
 }
 
 RankKeys CompactList::KeysOf(const CompactRow& row) const {

@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,34 +100,55 @@ class RowStore {
   size_t capacity_ = 0;
 };
 
+// The names of every list of one report, each once, shared by the reader
+// threads: an id names the same leg in every list, and the count of names is
+// the report's, whichever thread read which line.
+class SharedNames {
+ public:
+  uint32_t Intern(std::string_view name, const Leg& leg) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return table_.Intern(name, leg);
+  }
+  // Only once no thread interns any more.
+  const NameTable& table() const { return table_; }
+
+ private:
+  std::mutex mutex_;
+  NameTable table_;
+};
+
 // Every row offered, compactly: what one reader thread keeps for --top 0.
 class CompactList {
  public:
-  // Limits of the compact form, per list.
+  // Limits of the compact form: the report's distinct names, a list's lines.
   static constexpr size_t kMaxNames = 65536;
   static constexpr int64_t kMaxLines = int64_t{1} << 32;
-  CompactList(const Circuit& circuit, SortKey by, int64_t firstLine)
-      : circuit_(circuit), by_(by), firstLine_(firstLine) {}
+  CompactList(const Circuit& circuit, SortKey by, int64_t firstLine, std::shared_ptr<SharedNames> names)
+      : circuit_(circuit), by_(by), firstLine_(firstLine), names_(std::move(names)) {}
   // False, and nothing kept, when the row is past the limits above.
   bool Add(const RankKeys& keys, std::string_view upperName, const Leg& upper, std::string_view lowerName,
            const Leg& lower);
+  // Once every list of the names is complete.
   void Sort();
   const RowStore& rows() const { return rows_; }
-  const NameTable& names() const { return names_; }
+  const NameTable& names() const { return names_->table(); }
   // The full keys and figures of a row, computed again from its names.
   RankKeys KeysOf(const CompactRow& row) const;
   Figures FiguresOf(const CompactRow& row) const;
   int64_t LineOf(const CompactRow& row) const { return firstLine_ + row.index; }
   const Circuit& circuit() const { return circuit_; }
   // Whether a ranks before b, a and b of this list or of another list of the
-  // same circuit, order and first line.
+  // same circuit, order, first line and names.
   bool Before(const CompactRow& a, const CompactList& bList, const CompactRow& b) const;
 
  private:
+  uint32_t Id(std::string_view name, const Leg& leg);
   Circuit circuit_;
   SortKey by_;
   int64_t firstLine_;
-  NameTable names_;
+  std::shared_ptr<SharedNames> names_;
+  NameTable seen_;                 // the names this list has met, by a local id
+  std::vector<uint32_t> shared_;   // local id -> shared id
   RowStore rows_;
 };
 
