@@ -27,7 +27,7 @@ test-asan:
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)
 
 .PHONY: test-long
 test-long: all
@@ -93,7 +93,8 @@ bench: all
 	./$(BUILD)/resdiv_bench --benchmark_min_time=0.2
 	./$(BUILD)/whole_run $(BUILD) $(BENCH_REPS) $(SOFT_BUILD) $(BENCH_BEFORE)
 	RANK_BENCH_CPUS=$(FIND_BENCH_CPUS) sh rank/bench/rank_vs_awk.sh $(BUILD)/resdiv $(BUILD)/rank/resdiv-rank $(RANK_BENCH_REPORT)
-	$(if $(shell command -v taskset),taskset -c $(FIND_BENCH_CPUS)) ./$(BUILD)/find/find_bench $(BENCH_REPS)
+	$(if $(shell command -v taskset),taskset -c $(FIND_BENCH_CPUS)) ./$(BUILD)/find/find_bench $(BENCH_REPS) \
+	  $(if $(BENCH_BEFORE),$(BENCH_BEFORE)/find/find_bench)
 	$(MAKE) --no-print-directory bench-floor
 
 # The typical run and the 1 GB run against the I/O floor (the same bytes in
@@ -126,3 +127,21 @@ test-aarch64:
 	  -DCMAKE_BUILD_TYPE=Release -DRESDIV_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(AARCH64_BUILD) -j $(JOBS)
 	ctest --test-dir $(AARCH64_BUILD) --output-on-failure -j $(JOBS) $(if $(AARCH64_SKIP),-E '$(AARCH64_SKIP)')
+
+# resdiv-find as a static page that works offline: the program's own sources
+# compiled to WebAssembly with Debian's emscripten (in $(WEB_BUILD)), the page
+# assembled in $(BUILD)/web/ (open $(BUILD)/web/index.html).  The native build
+# and `make test` do not need emscripten.
+WEB_BUILD ?= build-web
+.PHONY: web test-web
+web:
+	@tools/install-deps.sh emscripten node-acorn python3
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DRESDIV_WEB_OUT=$(abspath $(BUILD))/web
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# The page in headless Chromium beside the native resdiv-find; writes
+# $(BUILD)/web/screenshot.png and screenshot-phone.png.
+test-web: web all
+	@tools/install-deps.sh chromium python3-websocket
+	/usr/bin/python3 web/tests/page_test.py $(BUILD)/web $(BUILD)/find/resdiv-find

@@ -9,6 +9,9 @@
 
 #include <atomic>
 #include <climits>
+#include <limits>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,10 +33,10 @@ constexpr int32_t kAny = INT32_MIN;
 
 // Every 12th cell of the run's set: cells of every kind, and whole searches
 // short enough to run several times.
-std::unique_ptr<Txset> SampledSet(const Txset& full) {
+std::unique_ptr<Txset> SampledSet(const Txset& full, int32_t stride = 12) {
   std::unique_ptr<Txset> set = NewSet();
   set->count = 0;
-  for (int32_t i = 0; i < full.count; i += 12) set->cells[set->count++] = full.cells[i];
+  for (int32_t i = 0; i < full.count; i += stride) set->cells[set->count++] = full.cells[i];
   return set;
 }
 
@@ -209,6 +212,53 @@ TEST_F(Pipeline, TurnsOnDemandWriteTheReferenceBytes) {
                                                  << expected.report.size();
     }
   }
+}
+
+// A worker whose ring fills while the writer is held before its block: it
+// waits for room with the ring full right at the ring's end, where the next
+// record must wrap to the start, over bytes the writer has not read yet.
+// Every pair is accepted, so one block's records are several rings' worth.
+TEST_F(Pipeline, WorkerWaitsForRoomAtTheRingsEnd) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const std::unique_ptr<Txset> set = SampledSet(*merged, 40);
+  const Parameters p = {10, 5, 1e6f, kInf, kInf, kInf, 0};
+  e2e::TempDir referenceDir;
+  const Bytes expected = SearchBytes(SearchDividersReference, p, *set, referenceDir);
+
+  // Block 1, the first the worker computes in its slot, is held from the
+  // writer until the worker waits for room in it.
+  struct Hold {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool waited = false;
+  } hold;
+  PipelineProbe probe;
+  probe.workers = 1;
+  probe.context = &hold;
+  probe.mayClaim = [](void*, int32_t, bool writer) { return !writer; };
+  probe.waitsForRoom = [](void* context, int32_t block) {
+    if (block != 1) return;
+    Hold& h = *static_cast<Hold*>(context);
+    {
+      std::lock_guard lock(h.mutex);
+      h.waited = true;
+    }
+    h.changed.notify_all();
+  };
+  probe.beforeWriting = [](void* context, int32_t block) {
+    if (block != 1) return;
+    Hold& h = *static_cast<Hold*>(context);
+    std::unique_lock lock(h.mutex);
+    h.changed.wait(lock, [&h] { return h.waited; });
+  };
+  pipelineProbe = &probe;
+  e2e::TempDir dir;
+  const Bytes got = SearchBytes(SearchDividers, p, *set, dir);
+  pipelineProbe = nullptr;
+  EXPECT_TRUE(got.console == expected.console) << "console differs; sizes " << got.console.size() << " and "
+                                               << expected.console.size();
+  EXPECT_TRUE(got.report == expected.report) << "report differs; sizes " << got.report.size() << " and "
+                                             << expected.report.size();
 }
 
 }  // namespace

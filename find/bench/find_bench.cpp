@@ -4,7 +4,11 @@
 // medians are printed with their ratio.  Pin the whole program to two cores
 // (taskset -c 0,1 find_bench 5): the search uses every core it may.
 //
-//   find_bench [REPS]                         all scenarios, REPS runs each (default 3)
+//   find_bench [REPS [BEFORE]]                all scenarios, REPS runs each (default 3);
+//                                             with BEFORE, the find_bench of another
+//                                             build (an earlier commit's), whose search
+//                                             is timed beside this one's on the full
+//                                             ranges, and both beside their limits
 //   find_bench --child fast|reference SERIES MIN MAX error|worst|size
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -120,6 +124,32 @@ int main(int argc, char** argv) {
     if (s.reference)
       std::printf(" %10.3f s %7.1f MB %9.1fx", Median(slow), Median(slowMb), Median(slow) / Median(fast));
     std::printf("\n");
+  }
+  if (argc > 2) {
+    // The full ranges against their limits on two cores: E96 at most 1 s and
+    // 64 MB, E192 at most 4 s and 64 MB.
+    struct Limit {
+      const char* series;
+      double seconds;
+      double mb;
+    };
+    const Limit limits[] = {{"E96", 1, 64}, {"E192", 4, 64}};
+    std::printf("\nbeside %s, alternating runs\n", argv[2]);
+    std::printf("%-28s %10s %10s %12s %10s %14s\n", "candidates", "this", "peak", "before", "peak", "limit");
+    for (const Limit& l : limits) {
+      std::vector<double> now, nowMb, then, thenMb;
+      for (int i = 0; i < reps; ++i) {
+        Run a = Spawn(argv[0], "fast", l.series, "1", "1e7", "error");
+        now.push_back(a.seconds);
+        nowMb.push_back(a.peakMb);
+        Run b = Spawn(argv[2], "fast", l.series, "1", "1e7", "error");
+        then.push_back(b.seconds);
+        thenMb.push_back(b.peakMb);
+      }
+      std::string name = std::string(l.series) + " 1..1e7 by error";
+      std::printf("%-28s %8.3f s %7.1f MB %10.3f s %7.1f MB %6.0f s %4.0f MB\n", name.c_str(), Median(now),
+                  Median(nowMb), Median(then), Median(thenMb), l.seconds, l.mb);
+    }
   }
   return 0;
 }

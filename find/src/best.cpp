@@ -113,22 +113,36 @@ bool BestList::Excludes(double errorSteps, double sizeSteps) const {
   return false;
 }
 
+bool BestList::Excludes(const FindKeys& rough) const {
+  if (Excludes(rough.error, rough.size)) return true;
+  const FindKeys* bar = Bar();
+  if (bar == nullptr) return false;
+  switch (order_.by) {
+    case SortKey::kWorst: return rough.worst - kMarginSteps > bar->worst;
+    case SortKey::kCurrent: return rough.current > bar->current;
+    case SortKey::kError:
+    case SortKey::kParts:
+    case SortKey::kSize: return false;
+  }
+  return false;
+}
+
 bool BestList::Wants(const FindKeys& keys) const {
   const FindKeys* bar = Bar();
   return bar == nullptr || FindBefore(keys, *bar, order_.by);
 }
 
-void BestList::Offer(FindRow row) {
-  if (!Wants(row.keys)) return;
+bool BestList::Offer(FindRow row) {
+  if (!Wants(row.keys)) return false;
   if (row.ratio) {
     auto same = byRatio_.find(*row.ratio);
     if (same != byRatio_.end()) {
-      if (!FindBefore(row.keys, same->second, order_.by)) return;
+      if (!FindBefore(row.keys, same->second, order_.by)) return false;
       rows_.erase(same->second);
       same->second = row.keys;
       FindKeys keys = row.keys;
       rows_.emplace(keys, std::move(row));
-      return;
+      return false;
     }
     byRatio_.emplace(*row.ratio, row.keys);
   }
@@ -138,7 +152,9 @@ void BestList::Offer(FindRow row) {
     auto last = std::prev(rows_.end());
     if (last->second.ratio) byRatio_.erase(*last->second.ratio);
     rows_.erase(last);
+    return false;
   }
+  return true;
 }
 
 std::vector<FindRow> BestList::Take() {

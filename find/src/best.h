@@ -86,8 +86,12 @@ class BestList {
   // True only when no row with these error and size keys, each known to a
   // few ulps, could enter, whatever its other keys.
   bool Excludes(double errorSteps, double sizeSteps) const;
+  // The same from every key, each known to a few ulps (the current exactly).
+  bool Excludes(const FindKeys& rough) const;
   bool Wants(const FindKeys& keys) const;
-  void Offer(FindRow row);
+  // True when the list holds one row more than before (not when the row
+  // was refused, replaced one of its ratio, or pushed the last one out).
+  bool Offer(FindRow row);
   // The kept rows, best first; the list is left empty.
   std::vector<FindRow> Take();
 

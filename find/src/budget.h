@@ -8,9 +8,9 @@
 //   kept     each thread keeps up to N rows of each part count for --top N,
 //            and the merge as many again; --top 0 keeps every accepted
 //            divider, counted as the search goes
-// Example: E96 over 1..10M is 673 values, 454,275 legs, 25 MB; E192 over
-// 0.1..1G is 1,921 values, 3,694,083 legs, 207 MB; 10,000 stock values make
-// 100,020,000 legs, 5.6 GB: refused.
+// Example: E96 over 1..10M is 673 values, 454,275 legs, 20 MB; E192 over
+// 0.1..1G is 1,921 values, 3,694,083 legs, 163 MB; 10,000 stock values make
+// 100,020,000 legs, 4.4 GB: refused.
 #pragma once
 
 #include <cstddef>
@@ -18,8 +18,9 @@
 #include <string>
 
 inline constexpr uint64_t kMemoryBudgetBytes = uint64_t{512} << 20;
-// The Leg being sorted (24 bytes) and its class (32 bytes).
-inline constexpr uint64_t kBytesPerLeg = 56;
+// The leg being sorted (16 bytes), its class (16 bytes), and, where a
+// short stock needs them, the class's further legs (12 bytes).
+inline constexpr uint64_t kBytesPerLeg = 44;
 // A kept row, its names in their own storage, and the list's slack.
 inline constexpr uint64_t kBytesPerKeptRow = 320;
 

@@ -20,16 +20,21 @@ struct Rated {
 
 // The fewest parts of a class's legs whose part that carries the most keeps
 // both ratings at the voltage v across the leg; nothing when none does.
+std::optional<Rated> RatedLeg(const Design& d, const LegClasses& c, const LegAlt& alt, double v) {
+  double power = v * v * c.Heat(alt);
+  if (d.pmax && !(power <= *d.pmax * (1 + kSlack))) return std::nullopt;
+  double volts = alt.kind == LegKind::kSeries ? std::fabs(v) * LargestShare(c, alt) : std::fabs(v);
+  if (d.vmax && !(volts <= *d.vmax * (1 + kSlack))) return std::nullopt;
+  return Rated{alt, power, volts};
+}
+
 std::optional<Rated> WithinRatings(const Design& d, const LegClasses& c, size_t k, double v) {
-  for (const LegAlt* alt : {&c.single[k], &c.pair[k]}) {
-    if (alt->kind == LegKind::kNone) continue;
-    double power = v * v * c.Heat(*alt);
-    if (d.pmax && !(power <= *d.pmax * (1 + kSlack))) continue;
-    double volts = alt->kind == LegKind::kSeries ? std::fabs(v) * LargestShare(c, *alt) : std::fabs(v);
-    if (d.vmax && !(volts <= *d.vmax * (1 + kSlack))) continue;
-    return Rated{*alt, power, volts};
-  }
-  return std::nullopt;
+  std::optional<Rated> rated;
+  ForEachLeg(c, k, [&](const LegAlt& alt) {
+    rated = RatedLeg(d, c, alt, v);
+    return !rated;
+  });
+  return rated;
 }
 
 // The legs' voltages from the loaded and the unloaded output.
@@ -91,9 +96,10 @@ bool UpperMayKeepRatings(const Design& d, const LegClasses& c, size_t u, double 
   return WithinRatings(d, c, u, least).has_value();
 }
 
-std::optional<Accepted> Evaluate(const Design& d, const LegClasses& c, size_t u, size_t l) {
-  double ru = c.ohms[u];
-  double rl = c.ohms[l];
+std::optional<Accepted> Evaluate(const Design& d, const LegClasses& uppers, size_t u, const LegClasses& lowers,
+                                 size_t l) {
+  double ru = uppers.ohms[u];
+  double rl = lowers.ohms[l];
   double voLoad = MonotoneValue(d, Monotone::kLoaded, ru, rl);
   if (!InWindow(d, voLoad)) return std::nullopt;
   double vo = d.loadOhms ? MonotoneValue(d, Monotone::kUnloaded, ru, rl) : voLoad;
@@ -111,14 +117,16 @@ std::optional<Accepted> Evaluate(const Design& d, const LegClasses& c, size_t u,
   // The ratings are not monotone in the lower leg (its power rises with the
   // output and falls with its value): they are tested here, pair by pair.
   LegVolts v = VoltsAt(d, voLoad, vo);
-  std::optional<Rated> upper = WithinRatings(d, c, u, v.upper);
-  if (!upper) return std::nullopt;
-  std::optional<Rated> lower = WithinRatings(d, c, l, v.lower);
-  if (!lower) return std::nullopt;
-  int parts = upper->alt.parts() + lower->alt.parts();
-  if (parts > d.maxParts) return std::nullopt;
-  return Accepted{parts, upper->alt, lower->alt, voLoad, std::max(upper->power, lower->power),
-                  std::max(upper->volts, lower->volts)};
+  // The fewest parts of both legs that keep the ratings and, from one
+  // limited stock, that the stock holds.
+  std::optional<LegPair> legs = ChooseLegs(
+      uppers, u, lowers, l, [&](const LegAlt& alt) { return RatedLeg(d, uppers, alt, v.upper).has_value(); },
+      [&](const LegAlt& alt) { return RatedLeg(d, lowers, alt, v.lower).has_value(); });
+  if (!legs || legs->parts() > d.maxParts) return std::nullopt;
+  Rated upper = *RatedLeg(d, uppers, legs->upper, v.upper);
+  Rated lower = *RatedLeg(d, lowers, legs->lower, v.lower);
+  return Accepted{legs->parts(), upper.alt, lower.alt, voLoad, std::max(upper.power, lower.power),
+                  std::max(upper.volts, lower.volts)};
 }
 
 Corners WorstCorners(const Design& d, double upper, double lower, bool loaded) {

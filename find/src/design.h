@@ -24,8 +24,8 @@
 //             by the parts' values, each part of a parallel pair carries all.
 //             Example: 400 V to 2.5 V, upper leg 4M22: 397.5 V across one
 //             part, over the 200 V default; as 2M1+2M1 each carries 198.7 V.
-//   parts     the fewest parts of each leg that keep both ratings, together
-//             at most --max-parts
+//   parts     the fewest parts of both legs that keep both ratings, together
+//             at most --max-parts, and no more of a value than the stock holds
 #pragma once
 
 #include <cstdint>
@@ -118,8 +118,13 @@ double LargestShare(const LegClasses& c, const LegAlt& alt);
 // no single part or pair of 200 V in the upper leg carries 397.5 V).
 bool UpperMayKeepRatings(const Design& d, const LegClasses& c, size_t u, double lowerFirst, double lowerLast);
 
-// Tests classes u (upper) and l (lower) against every limit.
-std::optional<Accepted> Evaluate(const Design& d, const LegClasses& c, size_t u, size_t l);
+// Tests class u of uppers and class l of lowers against every limit; where
+// both are one limited set of parts, the stock must hold both legs.
+std::optional<Accepted> Evaluate(const Design& d, const LegClasses& uppers, size_t u, const LegClasses& lowers,
+                                 size_t l);
+inline std::optional<Accepted> Evaluate(const Design& d, const LegClasses& c, size_t u, size_t l) {
+  return Evaluate(d, c, u, c, l);
+}
 
 // The output's extremes over every tolerance, drift, load, Vin, Vref and Ifb
 // corner, loaded (unloaded when loaded is false); each is monotone in the

@@ -16,6 +16,7 @@
 #include "find_json.h"
 #include "find_options.h"
 #include "legs.h"
+#include "modes.h"
 #include "nearest.h"
 #include "output_file.h"
 #include "plot.h"
@@ -60,36 +61,84 @@ std::string RangeText(const Range& r, const char* unit) {
 struct Candidates {
   LegClasses classes;
   std::string error;
+  std::string note;  // stock values the range left out, counted
   uint64_t legs = 0;
 };
 
+// The parts of the fixed leg, if one is fixed.
+const FixedLeg* OneFixedLeg(const FindOptions& o) {
+  if (o.upper && o.lower) return nullptr;
+  return o.upper ? &*o.upper : o.lower ? &*o.lower : nullptr;
+}
+
+// The candidate legs for the leg or legs the search runs over: of at most
+// maxParts less the other leg's parts (at least one), two at the most.
 Candidates MakeCandidates(const FindOptions& o, int maxParts) {
-  std::vector<Decimal> values;
+  std::vector<StockPart> stock;
   double low = *o.range.min;
   double high = *o.range.max;
+  size_t dropped = 0;
   if (o.stock) {
     StockRead read = ReadStockFile(*o.stock);
-    if (!read.error.empty()) return {{}, read.error};
-    for (const Decimal& v : read.values)
-      if (v.ToDouble() >= low && v.ToDouble() <= high) values.push_back(v);
+    if (!read.error.empty()) return {{}, read.error, "", 0};
+    // A stock file is the parts at hand: all of them, unless a range is asked for.
+    for (const StockPart& p : read.parts) {
+      if (!o.rangeGiven || (p.value.ToDouble() >= low && p.value.ToDouble() <= high)) stock.push_back(p);
+      else ++dropped;
+    }
   } else {
-    values = SeriesValues(o.series, low, high);
+    for (const Decimal& v : SeriesValues(o.series, low, high)) stock.push_back({v, kAnyNumber});
   }
-  if (values.empty()) return {{}, "no part value from " + RangeText(o.range, "ohm")};
-  uint64_t legs = LegCount(values.size(), maxParts);
+  std::string note;
+  if (dropped > 0)
+    note = std::string(kFindProgram) + ": " + std::to_string(dropped) + " stock value" + (dropped == 1 ? "" : "s") +
+           " outside --range " + RangeText(o.range, "ohm") + " left out\n";
+  if (stock.empty()) {
+    if (o.stock && !o.rangeGiven) return {{}, *o.stock + ": no part at hand (every number is 0)", note, 0};
+    return {{}, "no part value from " + RangeText(o.range, "ohm"), note, 0};
+  }
+  int otherParts = o.resistance ? 0 : 1;  // a resistance has no other leg
+  if (const FixedLeg* fixed = OneFixedLeg(o)) {
+    otherParts = static_cast<int>(fixed->values.size());
+    // The fixed leg takes its parts from the stock first, where it lists them.
+    for (Decimal v : fixed->values) {
+      for (StockPart& p : stock) {
+        if (Normalized(p.value) == Normalized(v) && p.count != kAnyNumber && p.count > 0) {
+          --p.count;
+          break;
+        }
+      }
+    }
+  }
+  int legParts = std::clamp(maxParts - otherParts, 1, 2);
+  uint64_t legs = LegCount(stock.size(), legParts >= 2 ? 3 : 2);
   if (legs * kBytesPerLeg > kMemoryBudgetBytes) {
     std::string from = o.stock ? "of " + *o.stock : std::string("of the series");
-    std::string text = "the " + std::to_string(values.size()) + " part values " + from + " from " +
+    std::string text = "the " + std::to_string(stock.size()) + " part values " + from + " from " +
                        RangeText(o.range, "ohm") + " make " + std::to_string(legs) + " legs of up to " +
-                       (maxParts >= 3 ? "two parts" : "one part") + " (" + Bytes(legs * kBytesPerLeg) +
+                       (legParts >= 2 ? "two parts" : "one part") + " (" + Bytes(legs * kBytesPerLeg) +
                        " to build); at most " + std::to_string(kMemoryBudgetBytes / kBytesPerLeg) + " fit in " +
                        Bytes(kMemoryBudgetBytes) + ": narrow --range";
     if (o.stock) text += " or the file";
-    if (maxParts >= 3) text += ", or give --max-parts 2 for legs of one part";
-    return {{}, text, legs};
+    if (legParts >= 2) text += ", or give --max-parts 2 for legs of one part";
+    return {{}, text, note, legs};
   }
-  LegsBuilt built = BuildLegClasses(values, maxParts >= 3 ? 2 : 1);
-  return {std::move(built.classes), built.error, legs};
+  LegsBuilt built = BuildStockLegClasses(std::move(stock), legParts);
+  if (built.error.empty() && built.classes.size() == 0)
+    return {{}, *o.stock + ": no part at hand once the fixed leg has its parts", note, legs};
+  return {std::move(built.classes), built.error, note, legs};
+}
+
+// The sets the search pairs: the candidates for both legs, or a fixed leg
+// on one side.
+struct Sides {
+  const LegClasses* uppers;
+  const LegClasses* lowers;
+};
+
+Sides SidesOf(const std::optional<LegClasses>& fixed, bool fixedIsUpper, const LegClasses& candidates) {
+  if (!fixed) return {&candidates, &candidates};
+  return fixedIsUpper ? Sides{&*fixed, &candidates} : Sides{&candidates, &*fixed};
 }
 
 // The window is widened this far, not removed, to find the nearest divider:
@@ -203,8 +252,8 @@ std::string RatingNeed(const Design& d, const LegClasses& c, const NearestDivide
 std::string OutOfReach(const Design& d, const LegClasses& c) {
   std::string lead = std::string(kFindProgram) + ": no divider " + WindowText(d) + (d.loadOhms ? " loaded" : "");
   Reach loaded = OutputReach(d, c, true);
-  auto pair = [&](size_t u, size_t l) { return " (" + c.Name(c.single[u].kind != LegKind::kNone ? c.single[u] : c.pair[u]) + " / " +
-                                               c.Name(c.single[l].kind != LegKind::kNone ? c.single[l] : c.pair[l]) + ")"; };
+  auto pair = [&](size_t u, size_t l) { return " (" + c.Name(c.MinParts(u) == 1 ? c.Single(u) : c.Pair(u)) + " / " +
+                                               c.Name(c.MinParts(l) == 1 ? c.Single(l) : c.Pair(l)) + ")"; };
   bool below = d.vout < loaded.low;
   bool above = d.vout > loaded.high;
   if (below || above) {
@@ -224,7 +273,8 @@ std::string OutOfReach(const Design& d, const LegClasses& c) {
 
 // Why nothing was found: for every limit that, taken away alone, lets some
 // divider through, the divider of each part count nearest to that limit.
-std::string Explain(const FindOptions& o, const LegClasses& classes, int threads) {
+std::string Explain(const FindOptions& o, const LegClasses& classes, const std::optional<LegClasses>& fixed,
+                    int threads) {
   const Design& d = o.design;
   // The closest by the run's own preferred size and resolution.
   Listing closest = o.listing;
@@ -238,7 +288,8 @@ std::string Explain(const FindOptions& o, const LegClasses& classes, int threads
     if (cornersExplained && r.nearness == Nearness::kLoaded) continue;
     std::vector<Ranked> rows;
     std::vector<std::string> needs;
-    if (r.nearness) {
+    // With a fixed leg, the closest divider of the relaxed limits alone.
+    if (r.nearness && !fixed) {
       for (const NearestDivider& n : FindNearest(r.relaxed, d, classes, *r.nearness)) {
         Ranked row;
         row.figures = DividerFigures(d, classes.ohms[n.upper], classes.ohms[n.lower], n.accepted.parts);
@@ -249,12 +300,18 @@ std::string Explain(const FindOptions& o, const LegClasses& classes, int threads
         needs.push_back(rating ? RatingNeed(d, classes, n, *r.nearness) : "");
       }
     } else {
-      if (r.morePartsNeeded && !moreParts) moreParts = MakeCandidates(o, kMaxDividerParts).classes;
-      rows = FindDividers(r.relaxed, r.morePartsNeeded ? *moreParts : classes, closest, threads).rows;
+      const LegClasses* c = &classes;
+      if (r.morePartsNeeded) {
+        if (!moreParts) moreParts = MakeCandidates(o, kMaxDividerParts).classes;
+        if (fixed && !moreParts->UseUnitExponent(fixed->unitExponent)) continue;
+        c = &*moreParts;
+      }
+      Sides sides = SidesOf(fixed, o.upper.has_value(), *c);
+      rows = FindDividers(r.relaxed, *sides.uppers, *sides.lowers, closest, threads).rows;
       needs.resize(rows.size());
     }
     if (rows.empty()) {
-      if (r.nearness == Nearness::kLoaded) text += OutOfReach(d, classes);
+      if (r.nearness == Nearness::kLoaded && !fixed) text += OutOfReach(d, classes);
       continue;
     }
     cornersExplained = cornersExplained || r.nearness == Nearness::kWorst;
@@ -316,7 +373,8 @@ std::string OutputIntoStock(const FindOptions& o, bool toStdout) {
 // A line for each part count up to --max-parts with no divider listed, and
 // why: none of that count reaches the window, or none that does meets the
 // other limits.
-std::string EmptyGroups(const Design& d, const LegClasses& classes, const Found& found, int threads) {
+std::string EmptyGroups(const Design& d, const LegClasses& uppers, const LegClasses& lowers, const Found& found,
+                        int threads) {
   std::vector<int> missing;
   for (int parts = kMinDividerParts; parts <= d.maxParts; ++parts) {
     bool listed = std::any_of(found.rows.begin(), found.rows.end(),
@@ -328,7 +386,7 @@ std::string EmptyGroups(const Design& d, const LegClasses& classes, const Found&
   window.ri = {};
   window.current = {};
   window.pmax.reset();
-  Found reach = FindDividers(window, classes, Listing{1, SortKey::kError}, threads);
+  Found reach = FindDividers(window, uppers, lowers, Listing{1, SortKey::kError}, threads);
   std::string text;
   for (int parts : missing) {
     bool reaches = std::any_of(reach.rows.begin(), reach.rows.end(),
@@ -367,11 +425,43 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
     err += std::string(kFindProgram) + ": " + refused + "\n";
     return kFindNothing;
   }
+  if (o.upper && o.lower) {
+    std::string report;
+    bool met = CheckDivider(o.design, LegClasses::OneLeg(o.upper->values, o.upper->kind),
+                            LegClasses::OneLeg(o.lower->values, o.lower->kind), report, err);
+    out.Write(report);
+    return met ? kFindOk : kFindNothing;
+  }
   Candidates candidates = MakeCandidates(o, o.design.maxParts);
+  err += candidates.note;
   if (!candidates.error.empty()) {
     err += std::string(kFindProgram) + ": " + candidates.error + "\n";
     return kFindNothing;
   }
+  if (o.resistance) {
+    double target = o.resistance->ToDouble();
+    std::vector<ResistanceRow> rows =
+        BestResistances(candidates.classes, target, o.design.maxParts, o.listing.top == 0 ? kMaxTop : o.listing.top);
+    if (rows.empty()) {
+      err += std::string(kFindProgram) + ": no resistance of at most " + std::to_string(o.design.maxParts) +
+             " parts from the candidates\n";
+      return kFindNothing;
+    }
+    out.Write(ResistanceText(rows, target, o.format));
+    return kFindOk;
+  }
+  std::optional<LegClasses> fixed;
+  if (const FixedLeg* leg = OneFixedLeg(o)) {
+    fixed = LegClasses::OneLeg(leg->values, leg->kind);
+    // Exact values of both sides in one unit: the finer step of the two.
+    int unit = std::min(fixed->unitExponent, candidates.classes.unitExponent);
+    if (!fixed->UseUnitExponent(unit) || !candidates.classes.UseUnitExponent(unit)) {
+      err += std::string(kFindProgram) + ": the fixed leg and the candidates span too many digits: at most 12 "
+             "from the smallest step to the largest value\n";
+      return kFindNothing;
+    }
+  }
+  Sides sides = SidesOf(fixed, o.upper.has_value(), candidates.classes);
   int threads = o.threads > 0 ? o.threads : AvailableProcessors();
   Listing listing = o.listing;
   if (o.plot) listing.plotPoints = kMaxPlotPoints;
@@ -388,7 +478,7 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
   }
   // Every row of --top 0 is held by a thread's list, the merge and the result.
   if (listing.top == 0) listing.keptRowsLimit = KeptRowsBudget(candidates.legs) / 3;
-  Found found = FindDividers(o.design, candidates.classes, listing, threads);
+  Found found = FindDividers(o.design, *sides.uppers, *sides.lowers, listing, threads);
   if (found.overBudget) {
     err += std::string(kFindProgram) + ": more than " + std::to_string(listing.keptRowsLimit) +
            " dividers meet the limits, more than --top 0 lists within " + Bytes(kMemoryBudgetBytes) +
@@ -396,12 +486,12 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
     return kFindNothing;
   }
   if (found.rows.empty()) {
-    err += Explain(o, candidates.classes, threads);
+    err += Explain(o, candidates.classes, fixed, threads);
     return kFindNothing;
   }
-  err += EmptyGroups(o.design, candidates.classes, found, threads);
+  err += EmptyGroups(o.design, *sides.uppers, *sides.lowers, found, threads);
   if (o.format == Format::kJson) {
-    out.Write(FindJson(o, threads, found, candidates.classes));
+    out.Write(FindJson(o, threads, found, *sides.uppers, *sides.lowers));
   }
   ListedRows listed(std::vector<Ranked>(found.rows));
   if (o.format != Format::kJson)

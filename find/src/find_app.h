@@ -1,8 +1,11 @@
 // The whole program behind main(): options, candidates, the search, the list.
 //
 // Exit codes and message shapes:
-//   0  a list was written
-//   1  no divider meets the limits, with the reason on standard error:
+//   0  a list was written, or the divider of --upper and --lower checked
+//      meets every limit
+//   1  the divider checked does not meet a limit, each such on standard error:
+//        "resdiv-find: limit not met: current at most 500 uA: current 640 uA"
+//      no divider meets the limits, with the reason on standard error:
 //        "resdiv-find: no divider within 1% of 3 V loaded; closest with 2 parts: ..."
 //      or a file that cannot be read or written:
 //        "resdiv-find: parts.txt:3: '4k7k': two multipliers"

@@ -54,6 +54,13 @@ const char* FormatName(Format format) {
 
 const char* kSeriesNames[] = {"E3", "E6", "E12", "E24", "E48", "E96", "E192"};
 
+// A fixed leg as the output writes it ("30k+1k"), or null.
+std::string FixedText(const std::optional<FixedLeg>& leg) {
+  if (!leg) return "null";
+  LegClasses c = LegClasses::OneLeg(leg->values, leg->kind);
+  return Text(c.Name(c.MinParts(0) == 1 ? c.Single(0) : c.Pair(0)));
+}
+
 std::string Inputs(const FindOptions& o, int threads) {
   const Design& d = o.design;
   bool divider = d.mode == Mode::kDivider;
@@ -76,6 +83,9 @@ std::string Inputs(const FindOptions& o, int threads) {
   add("stock", OptionalText(o.stock));
   add("range_ohms", Pair(o.range.min, o.range.max));
   add("max_parts", std::to_string(d.maxParts));
+  add("upper", FixedText(o.upper));
+  add("lower", FixedText(o.lower));
+  add("resistance_ohms", o.resistance ? Number(o.resistance->ToDouble()) : "null");
   add("ri_ohms", Pair(d.ri.min, d.ri.max));
   add("current_a", Pair(d.current.min, d.current.max));
   add("pmax_w", Optional(d.pmax));
@@ -126,16 +136,17 @@ std::string Parts(const LegAlt& alt, const LegClasses& c) {
 
 }  // namespace
 
-std::string FindJson(const FindOptions& o, int threads, const Found& found, const LegClasses& classes) {
+std::string FindJson(const FindOptions& o, int threads, const Found& found, const LegClasses& uppers,
+                     const LegClasses& lowers) {
   std::string s = "{\"inputs\": " + Inputs(o, threads) + ",\n \"dividers\": [";
   for (size_t i = 0; i < found.rows.size(); ++i) {
     s += i == 0 ? "\n  {" : ",\n  {";
     JsonMembers(i + 1, found.rows[i], FindLayout(), s);
     const RowLegs& legs = found.legs[i];
     s += std::string(", \"upper_join\": \"") + JoinName(legs.upper.kind) + "\", \"upper_parts\": " +
-         Parts(legs.upper, classes);
+         Parts(legs.upper, uppers);
     s += std::string(", \"lower_join\": \"") + JoinName(legs.lower.kind) + "\", \"lower_parts\": " +
-         Parts(legs.lower, classes);
+         Parts(legs.lower, lowers);
     s += "}";
   }
   s += found.rows.empty() ? "]}\n" : "\n ]}\n";

@@ -19,5 +19,7 @@
 #include "legs.h"
 #include "search.h"
 
-// The whole document; threads is the number the search used.
-std::string FindJson(const FindOptions& options, int threads, const Found& found, const LegClasses& classes);
+// The whole document; threads is the number the search used, uppers and
+// lowers the sets it paired (one and the same without a fixed leg).
+std::string FindJson(const FindOptions& options, int threads, const Found& found, const LegClasses& uppers,
+                     const LegClasses& lowers);

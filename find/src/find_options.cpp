@@ -101,11 +101,21 @@ bool Consistent(const FindOptions& o, const FindSeen& seen, std::string& message
   // A part at its lowest is (1 - tolerance) * (1 - drift) of its value: a
   // drift of 100 % or more makes it zero or negative.
   const double drift = d.tempco * std::max(std::fabs(d.tempMin - 25), std::fabs(d.tempMax - 25));
+  bool check = o.upper && o.lower;
+  if (o.resistance) {
+    for (auto [given, name] : {std::pair{seen.vin, "--vin"}, std::pair{seen.vref, "--vref"},
+                               std::pair{seen.vout, "--vout"}, std::pair{o.upper.has_value(), "--upper"},
+                               std::pair{o.lower.has_value(), "--lower"}, std::pair{d.loadOhms.has_value(), "--load"},
+                               std::pair{o.plot.has_value(), "--plot"}})
+      if (given && message.empty()) message = std::string("options '--resistance' and '") + name + "' exclude each other";
+    if (message.empty() && seen.series && o.stock) message = "options '--series' and '--stock' exclude each other";
+    return message.empty();
+  }
   if (seen.vin && seen.vref) message = "options '--vin' and '--vref' exclude each other";
   else if (!seen.vin && !seen.vref) message = "option '--vin' or '--vref' is required";
-  else if (!seen.vout) message = "option '--vout' is required";
-  else if (d.mode == Mode::kDivider && !(d.vout < d.source)) message = "'--vout' must be below '--vin'";
-  else if (d.mode == Mode::kFeedback && !(d.vout > d.source)) message = "'--vout' must be above '--vref'";
+  else if (!seen.vout && !check) message = "option '--vout' is required";
+  else if (seen.vout && d.mode == Mode::kDivider && !(d.vout < d.source)) message = "'--vout' must be below '--vin'";
+  else if (seen.vout && d.mode == Mode::kFeedback && !(d.vout > d.source)) message = "'--vout' must be above '--vref'";
   else if (seen.series && o.stock) message = "options '--series' and '--stock' exclude each other";
   else if (seen.tempco != seen.temp) message = "options '--tempco' and '--temp' go together";
   else if (!(drift < 1)) {
@@ -118,10 +128,40 @@ bool Consistent(const FindOptions& o, const FindSeen& seen, std::string& message
   else if (seen.vrefTolerance && d.mode != Mode::kFeedback) message = "option '--vref-tolerance' needs '--vref'";
   else if (seen.ifb && d.mode != Mode::kFeedback) message = "option '--ifb' needs '--vref'";
   else if (seen.vinTolerance && d.mode != Mode::kDivider) message = "option '--vin-tolerance' needs '--vin'";
+  else if (check && o.format != Format::kTable) message = "a check of one divider is written as a table: '--format' does not apply";
+  else if (check && o.plot) message = "a check of one divider draws no plot: '--plot' does not apply";
   return message.empty();
 }
 
 }  // namespace
+
+Parsed<FixedLeg> ParseLeg(std::string_view text) {
+  constexpr const char* kShape = "a leg is one part, or two in series (10k+1k) or in parallel (10k||10k)";
+  FixedLeg leg;
+  size_t parallel = text.find("||");
+  size_t series = text.find('+');
+  if (parallel != std::string_view::npos && series != std::string_view::npos) return {std::nullopt, kShape};
+  size_t cut = parallel != std::string_view::npos ? parallel : series;
+  size_t width = parallel != std::string_view::npos ? 2 : 1;
+  leg.kind = cut == std::string_view::npos        ? LegKind::kSingle
+             : parallel != std::string_view::npos ? LegKind::kParallel
+                                                  : LegKind::kSeries;
+  std::vector<std::string_view> pieces;
+  if (cut == std::string_view::npos) {
+    pieces.push_back(text);
+  } else {
+    pieces.push_back(text.substr(0, cut));
+    pieces.push_back(text.substr(cut + width));
+  }
+  for (std::string_view piece : pieces) {
+    if (piece.find('+') != std::string_view::npos || piece.find("||") != std::string_view::npos)
+      return {std::nullopt, kShape};
+    Parsed<Decimal> part = ParseResistance(piece);
+    if (!part) return {std::nullopt, part.reason};
+    leg.values.push_back(*part.value);
+  }
+  return {leg, ""};
+}
 
 std::vector<Option> FindOptionTable(FindOptions& o, FindSeen& seen) {
   Design& d = o.design;
@@ -154,14 +194,17 @@ std::vector<Option> FindOptionTable(FindOptions& o, FindSeen& seen) {
          o.series = *s;
          return true;
        }},
-      {"stock", 0, "FILE", "the values of FILE instead, one a line", "--stock parts.txt", "Candidates",
+      {"stock", 0, "FILE", "the parts of FILE instead: one value a line, and\nhow many after it (default any number)",
+       "--stock parts.txt", "Candidates",
        [&](V v, R why) {
          if (v.empty()) why = "expected a file name";
          else o.stock = std::string(v);
          return !v.empty();
        }},
-      {"range", 0, "MIN..MAX", "part values (default 1..10M)", "--range 10k..10M", "Candidates",
+      {"range", 0, "MIN..MAX", "part values (default 1..10M; a stock file's values\nall, unless given)",
+       "--range 10k..10M", "Candidates",
        [&](V v, R why) {
+         o.rangeGiven = true;
          Range r;
          if (!Take(ParseRange(v, ParseOhms), r, why)) return false;
          // An open end is the default's end.
@@ -171,6 +214,15 @@ std::vector<Option> FindOptionTable(FindOptions& o, FindSeen& seen) {
        }},
       {"max-parts", 0, "N", "parts of the whole divider, 2 to 4 (default 4)", "--max-parts 2", "Candidates",
        [&](V v, R why) { return Take(ParseCount(v, kMinDividerParts, kMaxDividerParts), d.maxParts, why); }},
+      {"upper", 0, "LEG", "the upper leg as given; the search runs over the\nlower one", "--upper 10k+1k",
+       "Fixed legs and single resistances",
+       [&](V v, R why) { return Take(ParseLeg(v), o.upper, why); }},
+      {"lower", 0, "LEG", "the lower leg as given; with both, check that one\ndivider (--vout optional)",
+       "--lower 10k||10k", "Fixed legs and single resistances",
+       [&](V v, R why) { return Take(ParseLeg(v), o.lower, why); }},
+      {"resistance", 0, "OHMS", "instead of a divider, the best single resistances\nof 1 to --max-parts parts",
+       "--resistance 12.34k", "Fixed legs and single resistances",
+       [&](V v, R why) { return Take(ParseResistance(v), o.resistance, why); }},
       {"ri", 0, "MIN..MAX", "source resistance, Rupper || Rlower", "--ri ..10k",
        "Limits (either end of a range may be left open)",
        [&](V v, R why) { return Take(ParseRange(v, ParseOhms), d.ri, why); }},
@@ -290,16 +342,20 @@ std::string FindHelpText() {
   FindOptions unused;
   FindSeen seen;
   HelpPage page;
-  page.usage = {"resdiv-find --vin V --vout V [OPTION]...", "resdiv-find --vref V --vout V [OPTION]..."};
+  page.usage = {"resdiv-find --vin V --vout V [OPTION]...", "resdiv-find --vref V --vout V [OPTION]...",
+                "resdiv-find --vin V --upper LEG --lower LEG [OPTION]...",
+                "resdiv-find --resistance OHMS [OPTION]..."};
   page.about =
       "Search every divider of two legs, each one part or two in series or in\n"
       "parallel, and list the best of each part count.\n";
   page.closing =
       "Resistances: 4k7, 0R22, 1M0, 2.2k, 10e3; a bare number is in ohms.\n"
+      "A leg: 10k, 10k+1k (series) or 10k||10k (parallel).\n"
       "Percentages need their '%', a tempco its 'ppm'.\n"
       "\n"
       "Exit status: 0 with a list, 1 when no divider meets the limits (the reason\n"
       "goes to standard error) or a file cannot be read or written, 2 for a\n"
-      "usage error.\n";
+      "usage error.  A check: 0 when the divider meets every limit, 1 when not,\n"
+      "with each failing limit on standard error.\n";
   return HelpText(page, FindOptionTable(unused, seen));
 }

@@ -8,6 +8,7 @@
 
 #include "command_line.h"
 #include "design.h"
+#include "legs.h"
 #include "eseries.h"
 #include "output.h"
 #include "quantity.h"
@@ -18,11 +19,22 @@ inline constexpr long kMaxTop = 100000;
 inline constexpr double kDefaultRangeMin = 1.0;   // ohms
 inline constexpr double kDefaultRangeMax = 10e6;  // ohms
 
+// A leg as the output writes it: "10k", "10k+1k", "10k||10k".
+struct FixedLeg {
+  std::vector<Decimal> values;  // 1 or 2
+  LegKind kind = LegKind::kSingle;
+};
+Parsed<FixedLeg> ParseLeg(std::string_view text);
+
 struct FindOptions {
   Design design;
   Series series = Series::kE96;
   std::optional<std::string> stock;
   Range range{kDefaultRangeMin, kDefaultRangeMax};  // ohms, per part
+  bool rangeGiven = false;  // a stock file's values are all used without --range
+  std::optional<FixedLeg> upper;  // --upper: the search runs over the lower leg alone
+  std::optional<FixedLeg> lower;  // --lower; with both, the one divider is checked
+  std::optional<Decimal> resistance;  // --resistance: one resistance of several parts
   Listing listing;
   Format format = Format::kTable;
   bool wide = false;  // the table with every column

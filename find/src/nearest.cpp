@@ -202,10 +202,10 @@ struct Searcher {
   // A lower bound of a leg's rated figure at a voltage of at least v across it.
   double LegBound(size_t k, double v) const {
     double bound = kNone;
-    for (const LegAlt* alt : {&c.single[k], &c.pair[k]}) {
-      if (alt->kind == LegKind::kNone) continue;
-      bound = std::min(bound, which == Nearness::kPower ? v * v * c.Heat(*alt) : v * LargestShare(c, *alt));
-    }
+    ForEachLeg(c, k, [&](const LegAlt& alt) {
+      bound = std::min(bound, which == Nearness::kPower ? v * v * c.Heat(alt) : v * LargestShare(c, alt));
+      return true;
+    });
     return bound;
   }
 

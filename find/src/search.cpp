@@ -56,22 +56,20 @@ class PartLists {
 // the size as well as the ratio.
 bool RatioOnly(const Design& d) { return !d.loadOhms && d.ifbMin == 0 && d.ifbMax == 0; }
 
-// The figures of an accepted divider; with a ratio, the voltages from the
-// ratio in lowest terms, the same bits for every divider of that ratio.
-Figures RowFigures(const Design& d, const LegClasses& c, size_t u, size_t l, int parts,
-                   const std::optional<Ratio>& ratio) {
-  Figures f = DividerFigures(d, c.ohms[u], c.ohms[l], parts);
-  if (ratio) {
-    Figures r = DividerFigures(d, static_cast<double>(ratio->num), static_cast<double>(ratio->den), parts);
-    f.vo = r.vo;
-    f.voLoad = r.voLoad;
-    f.errorPct = r.errorPct;
-    f.worstLow = r.worstLow;
-    f.worstHigh = r.worstHigh;
-  }
+// The voltages of f from the ratio in lowest terms instead of the ohms: the
+// same bits for every divider of that ratio.
+void RatioVoltages(const Design& d, const Ratio& ratio, Figures& f) {
+  Figures r = DividerFigures(d, static_cast<double>(ratio.num), static_cast<double>(ratio.den), f.parts);
+  f.vo = r.vo;
+  f.voLoad = r.voLoad;
+  f.errorPct = r.errorPct;
+  f.worstLow = r.worstLow;
+  f.worstHigh = r.worstHigh;
+}
+
+void WorstPercent(const Design& d, Figures& f) {
   f.worstLowPct = (f.worstLow - d.vout) * (100 / d.vout);
   f.worstHighPct = (f.worstHigh - d.vout) * (100 / d.vout);
-  return f;
 }
 
 // A fixed scramble of the upper class (splitmix64's finaliser), so that the
@@ -95,8 +93,8 @@ class Sampler {
   }
   bool OnStride(size_t u, size_t l) const { return NextOnStride(u, l) == l; }
   // An accepted pair on the stride.
-  void Add(const Design& d, const LegClasses& c, size_t u, size_t l, int parts) {
-    Figures f = DividerFigures(d, c.ohms[u], c.ohms[l], parts);
+  void Add(const Design& d, const LegClasses& uppers, const LegClasses& c, size_t u, size_t l, int parts) {
+    Figures f = DividerFigures(d, uppers.ohms[u], c.ohms[l], parts);
     kept_.push_back({u * classes_ + l, {f.riOhms, f.errorPct, parts}});
     if (kept_.size() > capacity_) Thin(2 * stride_);
   }
@@ -139,24 +137,31 @@ class Sampler {
 
 // Offers an accepted pair to the list of its part count; the ratio, the
 // figures and the names are made only for a pair the list may take.
-void Offer(const Design& d, const LegClasses& c, size_t u, size_t l, const Accepted& a, PartLists& lists) {
+void Offer(const Design& d, const LegClasses& uppers, const LegClasses& c, size_t u, size_t l, const Accepted& a, PartLists& lists) {
   BestList& list = lists[a.parts];
-  if (list.Excludes(ErrorKey(a.voLoad, d.vout), SizeKey(c.ohms[u] + c.ohms[l], lists.order()))) return;
-  FindRow row;
-  if (RatioOnly(d)) row.ratio = ExactRatio(c.Exact(u), c.Exact(l));
-  row.ranked.figures = RowFigures(d, c, u, l, a.parts, row.ratio);
-  row.ranked.figures.partPowerMax = a.partPowerMax;
-  row.ranked.figures.partVoltageMax = a.partVoltageMax;
+  if (list.Excludes(ErrorKey(a.voLoad, d.vout), SizeKey(uppers.ohms[u] + c.ohms[l], lists.order()))) return;
   uint64_t pair = u * c.size() + l;
-  row.keys = MakeFindKeys(row.ranked.figures, d.vout, lists.order(), pair);
+  FindRow row;
+  Figures& f = row.ranked.figures;
+  f = DividerFigures(d, uppers.ohms[u], c.ohms[l], a.parts);
+  f.partPowerMax = a.partPowerMax;
+  f.partVoltageMax = a.partVoltageMax;
+  row.keys = MakeFindKeys(f, d.vout, lists.order(), pair);
+  if (RatioOnly(d)) {
+    // The ratio's gcd only for a pair whose keys from its ohms may enter.
+    if (list.Excludes(row.keys)) return;
+    row.ratio = ExactRatio(uppers.Exact(u), c.Exact(l));
+    RatioVoltages(d, *row.ratio, f);
+    row.keys = MakeFindKeys(f, d.vout, lists.order(), pair);
+  }
   if (!list.Wants(row.keys)) return;
+  WorstPercent(d, f);
   row.ranked.keys = MakeKeys(row.ranked.figures, d.vout, static_cast<int64_t>(pair));
-  row.ranked.upper = c.Name(a.upper);
+  row.ranked.upper = uppers.Name(a.upper);
   row.ranked.lower = c.Name(a.lower);
   row.upper = a.upper;
   row.lower = a.lower;
-  list.Offer(std::move(row));
-  lists.Kept();
+  if (list.Offer(std::move(row))) lists.Kept();
 }
 
 // The lower classes [begin, end) of one upper class worth testing.
@@ -287,19 +292,19 @@ bool Hopeless(const PartLists& lists, int fewest, int most, const WalkBounds& b)
 // with the lower leg in both modes).  Along either walk the total Ru + Rl
 // moves one way, so the size bound of what is left is that of its nearer
 // end.  Step 3: each walk ends where no list could take a pair further on.
-uint64_t SearchUpper(const Design& d, const LegClasses& c, size_t u, SortKey by, PartLists& lists, Sampler& sampler) {
-  int fewest = c.MinParts(u) + 1;
+uint64_t SearchUpper(const Design& d, const LegClasses& uppers, const LegClasses& c, size_t u, SortKey by, PartLists& lists, Sampler& sampler) {
+  int fewest = uppers.MinParts(u) + 1;
   if (fewest > d.maxParts) return 0;
-  double upper = c.ohms[u];
+  double upper = uppers.ohms[u];
   Span s = Candidates(d, c, upper);
-  if (s.begin < s.end && !UpperMayKeepRatings(d, c, u, c.ohms[s.begin], c.ohms[s.end - 1])) s.end = s.begin;
+  if (s.begin < s.end && !UpperMayKeepRatings(d, uppers, u, c.ohms[s.begin], c.ohms[s.end - 1])) s.end = s.begin;
   if (s.begin == s.end) return 0;
   uint64_t evaluated = 0;
   bool rises = Rises(d, Monotone::kLoaded);
   auto visit = [&](size_t l) {
     ++evaluated;
-    std::optional<Accepted> a = Evaluate(d, c, u, l);
-    if (a) Offer(d, c, u, l, *a, lists);
+    std::optional<Accepted> a = Evaluate(d, uppers, u, c, l);
+    if (a) Offer(d, uppers, c, u, l, *a, lists);
   };
   auto hopeless = [&](size_t l, bool upwards) {
     double lower = c.ohms[l];
@@ -317,7 +322,7 @@ uint64_t SearchUpper(const Design& d, const LegClasses& c, size_t u, SortKey by,
   if (!sampler.active()) return evaluated;
   for (size_t l = sampler.NextOnStride(u, s.begin); l < s.end; l = sampler.NextOnStride(u, l + 1)) {
     ++evaluated;
-    if (std::optional<Accepted> a = Evaluate(d, c, u, l)) sampler.Add(d, c, u, l, a->parts);
+    if (std::optional<Accepted> a = Evaluate(d, uppers, u, c, l)) sampler.Add(d, uppers, c, u, l, a->parts);
   }
   return evaluated;
 }
@@ -367,17 +372,26 @@ LowerSpan CandidateLowers(const Design& design, const LegClasses& classes, size_
   return {s.begin, s.end};
 }
 
-Found FindDividers(const Design& design, const LegClasses& classes, const Listing& listing, int threads) {
+Figures ListedFigures(const Design& design, const LegClasses& uppers, const LegClasses& lowers, size_t u, size_t l,
+                      int parts) {
+  Figures f = DividerFigures(design, uppers.ohms[u], lowers.ohms[l], parts);
+  if (RatioOnly(design)) RatioVoltages(design, ExactRatio(uppers.Exact(u), lowers.Exact(l)), f);
+  WorstPercent(design, f);
+  return f;
+}
+
+Found FindDividers(const Design& design, const LegClasses& uppers, const LegClasses& lowers, const Listing& listing,
+                   int threads) {
   size_t workers = static_cast<size_t>(std::max(1, threads));
   KeptCount kept;
   kept.limit = listing.keptRowsLimit;
   std::vector<PartLists> perThread;
   perThread.reserve(workers);
   for (size_t w = 0; w < workers; ++w) perThread.emplace_back(listing, &kept);
-  std::vector<Sampler> samplers(workers, Sampler(listing.plotPoints, classes.size()));
+  std::vector<Sampler> samplers(workers, Sampler(listing.plotPoints, lowers.size()));
   std::atomic<size_t> next{0};
   std::atomic<uint64_t> evaluated{0};
-  size_t from = classes.size() == 0 ? 0 : PreferredUpper(design, classes, listing.preferredOhms);
+  size_t from = uppers.size() == 0 ? 0 : PreferredUpper(design, uppers, listing.preferredOhms);
   // The first failure of any thread (memory, mostly), raised again here once
   // every thread has ended; the others stop taking work.
   std::mutex failedMutex;
@@ -385,19 +399,19 @@ Found FindDividers(const Design& design, const LegClasses& classes, const Listin
   auto work = [&](size_t w) {
     uint64_t mine = 0;
     try {
-      for (size_t begin; !perThread[w].OverBudget() && (begin = next.fetch_add(kChunk)) < classes.size();) {
-        size_t end = std::min(classes.size(), begin + kChunk);
+      for (size_t begin; !perThread[w].OverBudget() && (begin = next.fetch_add(kChunk)) < uppers.size();) {
+        size_t end = std::min(uppers.size(), begin + kChunk);
         // By current, the largest upper legs first: they give the smallest
         // currents, so that the lists' bars are low from the start (E96, two
         // cores: 5.0 s in ascending order, 0.2 s in descending).  Otherwise
         // outwards from a divider of the preferred size, for the same reason.
         for (size_t i = begin; i < end; ++i) {
-          size_t u = listing.by == SortKey::kCurrent ? classes.size() - 1 - i : OutwardFrom(from, classes.size(), i);
-          mine += SearchUpper(design, classes, u, listing.by, perThread[w], samplers[w]);
+          size_t u = listing.by == SortKey::kCurrent ? uppers.size() - 1 - i : OutwardFrom(from, uppers.size(), i);
+          mine += SearchUpper(design, uppers, lowers, u, listing.by, perThread[w], samplers[w]);
         }
       }
     } catch (...) {
-      next = classes.size();
+      next = uppers.size();
       std::lock_guard<std::mutex> lock(failedMutex);
       if (!failed) failed = std::current_exception();
     }
@@ -424,17 +438,18 @@ Found FindDividers(const Design& design, const LegClasses& classes, const Listin
   return Merge(perThread, samplers, listing, evaluated);
 }
 
-Found FindDividersPairByPair(const Design& design, const LegClasses& classes, const Listing& listing) {
+Found FindDividersPairByPair(const Design& design, const LegClasses& uppers, const LegClasses& lowers,
+                              const Listing& listing) {
   std::vector<PartLists> lists(1, PartLists(listing));
-  std::vector<Sampler> samplers(1, Sampler(listing.plotPoints, classes.size()));
+  std::vector<Sampler> samplers(1, Sampler(listing.plotPoints, lowers.size()));
   uint64_t evaluated = 0;
-  for (size_t u = 0; u < classes.size(); ++u) {
-    for (size_t l = 0; l < classes.size(); ++l) {
+  for (size_t u = 0; u < uppers.size(); ++u) {
+    for (size_t l = 0; l < lowers.size(); ++l) {
       ++evaluated;
-      std::optional<Accepted> a = Evaluate(design, classes, u, l);
+      std::optional<Accepted> a = Evaluate(design, uppers, u, lowers, l);
       if (!a) continue;
-      Offer(design, classes, u, l, *a, lists[0]);
-      if (samplers[0].active() && samplers[0].OnStride(u, l)) samplers[0].Add(design, classes, u, l, a->parts);
+      Offer(design, uppers, lowers, u, l, *a, lists[0]);
+      if (samplers[0].active() && samplers[0].OnStride(u, l)) samplers[0].Add(design, uppers, lowers, u, l, a->parts);
     }
   }
   return Merge(lists, samplers, listing, evaluated);

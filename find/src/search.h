@@ -87,8 +87,24 @@ struct Found {
   bool overBudget = false;
 };
 
-// threads >= 1; the result does not depend on it.
-Found FindDividers(const Design& design, const LegClasses& classes, const Listing& listing, int threads);
+// The figures of the divider of class u of uppers and class l of lowers as
+// a list shows them: without a load, its voltages from its ratio in lowest
+// terms, so that 453R/150R and 4k53/1k5 have the same bits in every voltage.
+Figures ListedFigures(const Design& design, const LegClasses& uppers, const LegClasses& lowers, size_t u, size_t l,
+                      int parts);
+inline Figures ListedFigures(const Design& design, const LegClasses& classes, size_t u, size_t l, int parts) {
+  return ListedFigures(design, classes, classes, u, l, parts);
+}
+
+// Every divider of an upper leg from uppers and a lower one from lowers:
+// one set for both, or a set of one leg the user fixed for either (a pair's
+// index is then upper * lowers.size() + lower).  threads >= 1; the result
+// does not depend on it.
+Found FindDividers(const Design& design, const LegClasses& uppers, const LegClasses& lowers, const Listing& listing,
+                   int threads);
+inline Found FindDividers(const Design& design, const LegClasses& classes, const Listing& listing, int threads) {
+  return FindDividers(design, classes, classes, listing, threads);
+}
 
 // The lower classes [begin, end) of upper class u that may meet the limits
 // monotone in the lower leg (the window, Ri, the current); every lower class
@@ -100,4 +116,8 @@ struct LowerSpan {
 LowerSpan CandidateLowers(const Design& design, const LegClasses& classes, size_t u);
 
 // Every ordered pair, one by one: the reference for the tests and benchmark.
-Found FindDividersPairByPair(const Design& design, const LegClasses& classes, const Listing& listing);
+Found FindDividersPairByPair(const Design& design, const LegClasses& uppers, const LegClasses& lowers,
+                             const Listing& listing);
+inline Found FindDividersPairByPair(const Design& design, const LegClasses& classes, const Listing& listing) {
+  return FindDividersPairByPair(design, classes, classes, listing);
+}

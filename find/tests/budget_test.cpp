@@ -35,7 +35,7 @@ TEST(Budget, ThreadsWhoseListsFit) {
       {1, 454275, 100000, 3, 1},
       {8, 3694083, 100000, 3, 1},   // E192 0.1..1G: one thread's lists fit
       {8, 454275, 1000000, 3, 0},   // not even one thread's
-      {8, 9600000, 1, 1, 0},        // the legs alone fill the budget
+      {8, 12300000, 1, 1, 0},       // the legs alone fill the budget: 12.3 M * 44 bytes > 512 MiB
   };
   for (const Case& c : cases)
     EXPECT_EQ(ThreadsWithinBudget(c.wanted, c.legs, c.top, c.partCounts), c.threads) << c.legs << " legs, top " << c.top;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "quantity.h"
+#include "find_options.h"
 #include "rank_test_util.h"
 
 namespace {
@@ -79,6 +80,19 @@ TEST(FindEndToEnd, JsonParsesAndTheSvgIsWellFormed) {
                             "top=3", "by=\"error\"", "rtotal_ohms=100000.0", "resolution_pct=0.1", "tolerance_pct=1",
                             "window=\"loaded\"", "format=\"json\""})
     EXPECT_NE(std::find(lines.begin(), lines.end(), input), lines.end()) << input;
+  // Every option of the table is among the inputs, under its name with '_'
+  // for '-' and its unit after it: --accuracy as accuracy_pct.
+  FindOptions options;
+  FindSeen seen;
+  for (const Option& option : FindOptionTable(options, seen)) {
+    if (option.name == "help" || option.name == "version") continue;
+    std::string key(option.name);
+    std::replace(key.begin(), key.end(), '-', '_');
+    bool listed = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.rfind(key + "=", 0) == 0 || line.rfind(key + "_", 0) == 0;
+    });
+    EXPECT_TRUE(listed) << option.name;
+  }
   std::vector<std::string> svg = ranktest::Lines(RunChecker("check_svg.py", dir.File("plot.svg"), dir));
   ASSERT_FALSE(svg.empty());
   EXPECT_EQ(svg[0].rfind("points ", 0), 0u) << svg[0];
@@ -401,6 +415,15 @@ TEST(FindEndToEnd, UsageErrors) {
       {{"--help=x"}, "option '--help' doesn't allow an argument"},
       {{"-x"}, "invalid option -- 'x'"},
       {{"--vin", "24", "--vout", "3", "extra"}, "extra operand 'extra'"},
+      {{"--vin", "24", "--vout", "3", "--upper", "10k+1k+1k"},
+       "invalid argument '10k+1k+1k' for '--upper': a leg is one part, or two in series (10k+1k) or in parallel "
+       "(10k||10k)"},
+      {{"--vin", "24", "--vout", "3", "--lower", "10k||"}, "invalid argument '10k||' for '--lower': no digits"},
+      {{"--vin", "24", "--upper", "10k"}, "option '--vout' is required"},
+      {{"--vin", "24", "--upper", "30k", "--lower", "7k5", "--format", "csv"},
+       "a check of one divider is written as a table: '--format' does not apply"},
+      {{"--resistance", "12k", "--vin", "24"}, "options '--resistance' and '--vin' exclude each other"},
+      {{"--resistance", "12k", "--lower", "1k"}, "options '--resistance' and '--lower' exclude each other"},
       // What is wrong with the value as given.
       {{"--vin", "24", "--vout", "3", "--accuracy", "-1%"},
        "invalid argument '-1%' for '--accuracy': must not be negative"},
@@ -457,7 +480,7 @@ TEST(FindEndToEnd, FilesAndHelp) {
   for (const char* option : {"--vin", "--vref", "--vout", "--accuracy", "--load", "--window", "--series", "--stock",
                              "--range", "--max-parts", "--ri", "--current", "--pmax", "--tolerance", "--tempco",
                              "--temp", "--load-tolerance", "--vref-tolerance", "--vmax", "--ifb", "--vin-tolerance",
-                             "--top", "--by", "--rtotal", "--resolution", "--format", "--wide", "--plot", "--threads",
+                             "--top", "--by", "--rtotal", "--resolution", "--format", "--wide", "--plot", "--threads", "--upper", "--lower", "--resistance",
                              "--help", "--version"}) {
     size_t at = help.out.find(std::string(" ") + option + " ");
     EXPECT_NE(at, std::string::npos) << option;
@@ -621,7 +644,7 @@ TEST(FindEndToEnd, SearchesBeyondTheBudgetAreRefusedUpFront) {
   const Case cases[] = {
       {{"--stock", "drawer.txt", "--range", "1k..11k"},
        "resdiv-find: the 10000 part values of drawer.txt from 1 kohm to 11 kohm make 100020000 legs of up to two parts "
-       "(5.6 GB to build); at most 9586980 fit in 537 MB: narrow --range or the file, or give --max-parts 2 for legs "
+       "(4.4 GB to build); at most 12201611 fit in 537 MB: narrow --range or the file, or give --max-parts 2 for legs "
        "of one part\n"},
       {{"--stock", "/dev/zero"}, "resdiv-find: /dev/zero: larger than 4 MiB: not a list of parts at hand\n"},
   };
@@ -638,6 +661,194 @@ TEST(FindEndToEnd, SearchesBeyondTheBudgetAreRefusedUpFront) {
                     dir);
   EXPECT_EQ(two.code, 0) << two.err;
   EXPECT_EQ(two.out.rfind("rank", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Every divider of a CSV listing as "upper/lower".
+std::vector<std::string> Dividers(const std::string& csv) {
+  std::vector<std::vector<std::string>> records;
+  std::vector<std::string> pairs;
+  if (!ranktest::ReadCsvStrict(csv, records)) return {"not CSV"};
+  for (size_t i = 1; i < records.size(); ++i) pairs.push_back(records[i][1] + "/" + records[i][2]);
+  return pairs;
+}
+
+// A stock list holds parts, not values: with one 10k there is no 10k/10k
+// and no 10k+10k leg, with two there are both.  The file is as a
+// spreadsheet writes it: a byte order mark, column names, CR LF, units.
+TEST(FindEndToEnd, StockQuantitiesBoundEveryDivider) {
+  TempDir dir;
+  ranktest::WriteFile(dir.File("one.txt"), "\xef\xbb\xbfValue,Qty\r\n10 kOhm,1\r\n20k\xce\xa9;1\r\n");
+  ranktest::WriteFile(dir.File("two.txt"), "10k ohms 2\n20K OHM\n");
+  // 10 V to 5 V within 50 %: 10k/20k (6.67 V) and 20k/10k (3.33 V) only;
+  // 10k/10k, 20k/20k and the three-part 10k+10k/20k need two of a value.
+  Result one = Find({"--vin", "10", "--vout", "5", "--accuracy", "50%", "--stock", "one.txt", "--top", "100",
+                     "--format", "csv"},
+                    dir);
+  ASSERT_EQ(one.code, 0) << one.err;
+  EXPECT_EQ(one.err, "resdiv-find: no 3-part divider within 50% of 5 V\nresdiv-find: no 4-part divider within 50% of 5 V\n");
+  EXPECT_EQ(Dividers(one.out), (std::vector<std::string>{"10k/20k", "20k/10k"}));
+  // A load of 1 Gohm keeps dividers of one ratio apart (each its own size),
+  // and moves the output by at most 5 ppm.
+  Result two = Find({"--vin", "10", "--vout", "5", "--accuracy", "0.01%", "--load", "1G", "--stock", "two.txt",
+                     "--top", "100", "--format", "csv"},
+                    dir);
+  ASSERT_EQ(two.code, 0) << two.err;
+  // 5 V takes equal legs; 10k+10k is the class of 20k, listed as
+  // 20k.  20k+10k and 20k||10k on both sides use the two 10k; 10k+10k on
+  // both sides (four) or 20k+10k over 10k+10k+10k are not there to build.
+  std::vector<std::string> exact = Dividers(two.out);
+  std::sort(exact.begin(), exact.end());
+  EXPECT_EQ(exact, (std::vector<std::string>{"10k/10k", "20k+10k/20k+10k", "20k+20k/20k+20k", "20k/20k",
+                                             "20k||10k/20k||10k"}));
+}
+
+// Stock values outside 1 ohm..10 Mohm are used unless a range is given;
+// what a given range leaves out is counted.
+TEST(FindEndToEnd, StockValuesOutsideTheDefaultRange) {
+  TempDir dir;
+  ranktest::WriteFile(dir.File("wide.txt"), "0R5\n1R\n22M\n47M\n");
+  // A load of 1 Gohm keeps dividers of one ratio apart: 47M || 1G = 44.89M
+  // gives 2 * 44.89 / 91.89 = 0.977 V, within 5 %.
+  // No power limit: 1 V across 0R5 is 2 W.
+  Result all = Find({"--vin", "2", "--vout", "1", "--accuracy", "5%", "--load", "1G", "--stock", "wide.txt",
+                     "--max-parts", "2", "--pmax", "none", "--format", "csv"},
+                    dir);
+  ASSERT_EQ(all.code, 0) << all.err;
+  EXPECT_EQ(all.err, "");
+  std::vector<std::string> every = Dividers(all.out);
+  std::sort(every.begin(), every.end());
+  EXPECT_EQ(every, (std::vector<std::string>{"0R5/0R5", "1R/1R", "22M/22M", "47M/47M"}));
+  Result narrowed = Find({"--vin", "2", "--vout", "1", "--accuracy", "5%", "--load", "1G", "--stock", "wide.txt",
+                          "--max-parts", "2", "--pmax", "none", "--range", "1..10M", "--format", "csv"},
+                         dir);
+  ASSERT_EQ(narrowed.code, 0) << narrowed.err;
+  EXPECT_EQ(narrowed.err, "resdiv-find: 3 stock values outside --range 1 ohm to 10 Mohm left out\n");
+  EXPECT_EQ(Dividers(narrowed.out), (std::vector<std::string>{"1R/1R"}));
+}
+
+// One leg fixed: the other is searched.  24 V to 3 V: with the lower leg
+// 7k5 the upper one is 24/3 - 1 = 7 times it, 52k5 = 51k+1k5 exactly (E24);
+// with the upper 30k+1k the lower is 31k/7 = 4428.57..., and 4k3+130R is
+// 4430 (+0.032 %).  A fixed leg takes its own parts from the stock.
+TEST(FindEndToEnd, OneLegFixed) {
+  TempDir dir;
+  Result lower = Find({"--vin", "24", "--vout", "3", "--series", "E24", "--lower", "7k5", "--top", "1", "--format",
+                       "csv"},
+                      dir);
+  ASSERT_EQ(lower.code, 0) << lower.err;
+  EXPECT_EQ(Dividers(lower.out), (std::vector<std::string>{"51k+1k5/7k5"}));
+  Result upper = Find({"--vin", "24", "--vout", "3", "--series", "E24", "--upper", "1k+30k", "--max-parts", "4",
+                       "--top", "1", "--format", "csv"},
+                      dir);
+  ASSERT_EQ(upper.code, 0) << upper.err;
+  ASSERT_EQ(Dividers(upper.out).size(), 1u);
+  EXPECT_EQ(Dividers(upper.out)[0].substr(0, 7), "30k+1k/");
+  ranktest::WriteFile(dir.File("s.txt"), "10k 1\n20k\n");
+  // 10 V to 5 V with the upper leg 10k: its 10k is the one in the drawer, so
+  // the lower leg cannot be 10k; 20k||20k is.
+  Result stock = Find({"--vin", "10", "--vout", "5", "--accuracy", "0%", "--stock", "s.txt", "--upper", "10k",
+                       "--format", "csv"},
+                      dir);
+  ASSERT_EQ(stock.code, 0) << stock.err;
+  EXPECT_EQ(Dividers(stock.out), (std::vector<std::string>{"10k/20k||20k"}));
+}
+
+// Both legs fixed: the check of one divider, every figure by hand.
+//   30k / 7k5 from 24 V into 10k: unloaded 24 * 7.5 / 37.5 = 4.8 V; the lower
+//   leg with the load 7.5k * 10k / 17.5k = 4285.714, so 24 * 4285.714 /
+//   34285.714 = 24 / 8 = 3 V loaded.  Current 24 / 37.5k = 640 uA, loaded
+//   (24 - 3) / 30k = 700 uA.  Ri 30k * 7.5k / 37.5k = 6k.  The upper part at
+//   24 - 3 = 21 V: 441 / 30k = 14.7 mW; the lower at 4.8 V: 23.04 / 7.5k =
+//   3.072 mW.  Worst case, 1 % parts: 30.3k over 7425 || 10k = 4261.1191:
+//   24 * 4261.1191 / 34561.1191 = 2.9590147 V; 29.7k over 7575 || 10k =
+//   4310.0996: 24 * 4310.0996 / 34010.0996 = 3.0415198 V; of 3 V that is
+//   -0.0409853 / 3 = -1.36618 % and +0.0415198 / 3 = +1.38399 %.
+TEST(FindEndToEnd, CheckOfOneDivider) {
+  TempDir dir;
+  const std::string figures =
+      "divider      30k / 7k5 (2 parts)\n"
+      "source       Vin 24 V, load 10 kohm\n"
+      "output       3 V loaded, 4.8 V unloaded\n";
+  const std::string rest =
+      "current      640 uA unloaded, 700 uA loaded\n"
+      "Ri           6 kohm\n"
+      "upper 30k    21 V, 14.7 mW\n"
+      "lower 7k5    4.8 V, 3.072 mW\n";
+  Result bare = Find({"--upper", "30k", "--lower", "7k5", "--vin", "24", "--load", "10k"}, dir);
+  EXPECT_EQ(bare.code, 0) << bare.err;
+  EXPECT_EQ(bare.err, "");
+  EXPECT_EQ(bare.out, figures + rest +
+                          "worst case   2.95901 V to 3.04152 V, parts within 1%\n"
+                          "limit        power at most 250 mW a part: met\n"
+                          "limit        voltage at most 200 V a part: met\n"
+                          "limit        at most 4 parts: met\n");
+  Result target = Find({"--upper", "30k", "--lower", "7k5", "--vin", "24", "--load", "10k", "--vout", "3",
+                        "--current", "..500u"},
+                       dir);
+  EXPECT_EQ(target.code, 1);
+  EXPECT_EQ(target.out, figures + "error        +0% of 3 V\n" + rest +
+                            "worst case   2.95901 V to 3.04152 V (-1.36618% to +1.38399%), parts within 1%\n"
+                            "limit        window ±1% of 3 V loaded: met\n"
+                            "limit        current at most 500 uA: not met\n"
+                            "limit        power at most 250 mW a part: met\n"
+                            "limit        voltage at most 200 V a part: met\n"
+                            "limit        at most 4 parts: met\n");
+  EXPECT_EQ(target.err, "resdiv-find: limit not met: current at most 500 uA: current 640 uA\n");
+  // The worst case as a limit: 2.95901 V lies 1.37 % below 3 V, outside 1 %.
+  Result worst = Find({"--upper", "30k", "--lower", "7k5", "--vin", "24", "--load", "10k", "--vout", "3", "--window",
+                       "worst"},
+                      dir);
+  EXPECT_EQ(worst.code, 1);
+  EXPECT_EQ(worst.err,
+            "resdiv-find: limit not met: worst case within the window, loaded: worst case 2.95901 V to 3.04152 V "
+            "(-1.36618% to +1.38399%)\n");
+  // A series leg: each part at its share of the leg's voltage.  20k+10k over
+  // 7k5 unloaded from 24 V: 640 uA, 12.8 V and 8.192 mW in the 20k, 6.4 V and
+  // 4.096 mW in the 10k.
+  Result series = Find({"--upper", "10k+20k", "--lower", "7k5", "--vin", "24"}, dir);
+  EXPECT_EQ(series.code, 0) << series.err;
+  EXPECT_NE(series.out.find("upper 20k    12.8 V, 8.192 mW\nupper 10k    6.4 V, 4.096 mW\n"), std::string::npos)
+      << series.out;
+}
+
+// --resistance: 12.34 kohm of at most 3 E24 parts.  11k + 1k1 + 240 =
+// 12340 exactly; the next best are within 0.002 %, each checked here from
+// its own name.
+TEST(FindEndToEnd, OneResistanceOfSeveralParts) {
+  TempDir dir;
+  Result r = Find({"--resistance", "12.34k", "--series", "E24", "--max-parts", "3", "--format", "csv"}, dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<std::vector<std::string>> records;
+  ASSERT_TRUE(ranktest::ReadCsvStrict(r.out, records)) << r.out;
+  ASSERT_EQ(records.size(), 6u);
+  EXPECT_EQ(records[1][1], "11k+1k1+240R");
+  EXPECT_EQ(std::stod(records[1][4]), 0);
+  // Values of the names, worked out by hand:
+  //   (200k+43k)||13k = 243k * 13k / 256k = 12339.84375
+  //   (68k||15k)+51R  = 68k * 15k / 83k + 51 = 12289.157 + 51 = 12340.157
+  //   240k||(13k+9R1) = 240k * 13009.1 / 253009.1 = 12340.204
+  //   (39k||18k)+24R  = 39k * 18k / 57k + 24 = 12315.789 + 24 = 12339.789
+  const std::pair<const char*, double> next[] = {{"(200k+43k)||13k", 12339.84375},
+                                                 {"(68k||15k)+51R", 12340.157},
+                                                 {"240k||(13k+9R1)", 12340.204},
+                                                 {"(39k||18k)+24R", 12339.789}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(records[i + 2][1], next[i].first);
+    EXPECT_EQ(records[i + 2][2], "3");
+    EXPECT_NEAR(std::stod(records[i + 2][3]), next[i].second, 1e-3);
+  }
+  // With two parts the best is 240k||13k = 3120M / 253k = 12332.0
+  // (-0.065 %), ahead of 12k+330R (-0.081 %).
+  Result two = Find({"--resistance", "12.34k", "--series", "E24", "--max-parts", "2", "--top", "1", "--format",
+                     "csv"},
+                    dir);
+  ASSERT_TRUE(ranktest::ReadCsvStrict(two.out, records)) << two.out;
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1][1], "240k||13k");
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <cstring>
+#include <tuple>
+#include <algorithm>
 #include <string>
 
 #include "eseries.h"
@@ -15,16 +18,29 @@ namespace {
 
 struct CandidateSet {
   const char* name;
-  std::vector<Decimal> values;
+  std::vector<StockPart> parts;
 };
+
+std::vector<StockPart> AnyNumber(const std::vector<Decimal>& values) {
+  std::vector<StockPart> parts;
+  for (const Decimal& v : values) parts.push_back({v, kAnyNumber});
+  return parts;
+}
+
+// A drawer with few of each: one or two of a value, three of 1k.
+std::vector<StockPart> Drawer() {
+  return {{{2, 3}, 1}, {{2, 2}, 2}, {{75, 1}, 1}, {{24, 1}, 1}, {{1, 3}, 3}, {{47, 2}, 1}, {{33, 1}, 2},
+          {{68, 2}, kAnyNumber}, {{15, 3}, 1}, {{1, 4}, 1}, {{22, 2}, 0}};
+}
 
 std::vector<CandidateSet> CandidateSets() {
   return {
-      {"E6 10..1k", SeriesValues(Series::kE6, 10, 1000)},
-      {"E12 100..10k", SeriesValues(Series::kE12, 100, 10000)},
+      {"E6 10..1k", AnyNumber(SeriesValues(Series::kE6, 10, 1000))},
+      {"E12 100..10k", AnyNumber(SeriesValues(Series::kE12, 100, 10000))},
       // A stock list with duplicates and values that coincide as legs
       // (2000||200 = 750||240, 1k+1k = 2k).
-      {"stock", {{2, 3}, {2, 2}, {75, 1}, {24, 1}, {1, 3}, {2, 2}, {47, 2}, {1, 3}, {33, 1}, {68, 2}, {15, 3}}},
+      {"stock", AnyNumber({{2, 3}, {2, 2}, {75, 1}, {24, 1}, {1, 3}, {2, 2}, {47, 2}, {1, 3}, {33, 1}, {68, 2}, {15, 3}})},
+      {"drawer", Drawer()},
   };
 }
 
@@ -148,15 +164,28 @@ std::string Show(const Ranked& r) {
 }
 
 TEST(FindDividers, SameRowsAsThePairByPairReference) {
+  // Fixed legs: one side a single leg the user gave, the other the set.
+  const LegClasses fixedSeries = LegClasses::OneLeg({{47, 2}, {1, 3}}, LegKind::kSeries);
+  const LegClasses fixedParallel = LegClasses::OneLeg({{33, 2}, {33, 2}}, LegKind::kParallel);
   for (const CandidateSet& set : CandidateSets()) {
-    LegsBuilt built = BuildLegClasses(set.values, 2);
+    LegsBuilt built = BuildStockLegClasses(set.parts, 2);
     ASSERT_EQ(built.error, "");
+    const LegClasses& c = built.classes;
+    struct Sides {
+      const char* name;
+      const LegClasses* uppers;
+      const LegClasses* lowers;
+    };
+    const Sides sides[] = {{"", &c, &c}, {", upper 4k7+1k", &fixedSeries, &c}, {", lower 330R||330R", &c, &fixedParallel}};
+    for (const Sides& side : sides) {
     for (const OptionSet& o : OptionSets()) {
-      SCOPED_TRACE(std::string(set.name) + ", " + o.name);
-      Found reference = FindDividersPairByPair(o.design, built.classes, o.listing);
-      EXPECT_EQ(reference.rows.empty(), std::strcmp(o.name, "nothing") == 0);
+      SCOPED_TRACE(std::string(set.name) + side.name + ", " + o.name);
+      Found reference = FindDividersPairByPair(o.design, *side.uppers, *side.lowers, o.listing);
+      if (side.uppers == side.lowers) {
+        EXPECT_EQ(reference.rows.empty(), std::strcmp(o.name, "nothing") == 0);
+      }
       for (int threads : {1, 3}) {
-        Found fast = FindDividers(o.design, built.classes, o.listing, threads);
+        Found fast = FindDividers(o.design, *side.uppers, *side.lowers, o.listing, threads);
         ASSERT_EQ(fast.rows.size(), reference.rows.size()) << threads;
         for (size_t i = 0; i < fast.rows.size(); ++i) {
           const Ranked& f = fast.rows[i];
@@ -167,14 +196,71 @@ TEST(FindDividers, SameRowsAsThePairByPairReference) {
         EXPECT_LE(fast.evaluated, reference.evaluated);
       }
     }
+    }
   }
+}
+
+// The drawer against an enumeration of its own: every leg of one part or
+// two (two of one value only where there are two), every pair of legs whose
+// parts the drawer holds, within 5 % of 3.3 V from 12 V into 1 Mohm (a load
+// keeps dividers of one ratio apart).  The search must accept exactly these
+// dividers, each with its fewest parts.
+TEST(FindDividers, LimitedStockAsAnEnumerationOfParts) {
+  std::vector<StockPart> drawer = Drawer();
+  std::vector<double> ohms;
+  std::vector<uint32_t> counts;
+  for (const StockPart& p : drawer) {
+    ohms.push_back(p.value.ToDouble());
+    counts.push_back(p.count);
+  }
+  struct RawLeg {
+    double ohms;
+    std::vector<size_t> parts;
+  };
+  std::vector<RawLeg> legs;
+  for (size_t a = 0; a < ohms.size(); ++a) {
+    legs.push_back({ohms[a], {a}});
+    for (size_t b = a; b < ohms.size(); ++b) {
+      legs.push_back({ohms[a] + ohms[b], {a, b}});
+      legs.push_back({ohms[a] * ohms[b] / (ohms[a] + ohms[b]), {a, b}});
+    }
+  }
+  // (upper, lower) rounded to 10^-6 ohm -> the fewest parts.
+  std::map<std::pair<long long, long long>, size_t> expected;
+  auto key = [](double u, double l) { return std::pair{std::llround(u * 1e6), std::llround(l * 1e6)}; };
+  for (const RawLeg& u : legs) {
+    for (const RawLeg& l : legs) {
+      std::vector<uint32_t> used(ohms.size(), 0);
+      for (size_t p : u.parts) ++used[p];
+      for (size_t p : l.parts) ++used[p];
+      bool held = true;
+      for (size_t p = 0; p < used.size(); ++p) held = held && used[p] <= counts[p];
+      double loaded = l.ohms * 1e6 / (l.ohms + 1e6);
+      double out = 12 * loaded / (u.ohms + loaded);
+      if (!held || std::fabs(out - 3.3) > 3.3 * 0.05) continue;
+      size_t parts = u.parts.size() + l.parts.size();
+      auto [at, fresh] = expected.emplace(key(u.ohms, l.ohms), parts);
+      if (!fresh) at->second = std::min(at->second, parts);
+    }
+  }
+  LegsBuilt built = BuildStockLegClasses(drawer, 2);
+  Design design = Divider(12, 3.3, 0.05);
+  design.loadOhms = 1e6;
+  Listing every;
+  every.top = 0;
+  Found found = FindDividers(design, built.classes, every, 2);
+  std::map<std::pair<long long, long long>, size_t> listed;
+  for (const Ranked& r : found.rows)
+    listed[key(r.figures.upperOhms, r.figures.lowerOhms)] = static_cast<size_t>(r.figures.parts);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(listed, expected);
 }
 
 // The plot's sample: the same points as the reference's for any number of
 // threads, every accepted divider when they fit, a thinned even share when not.
 TEST(FindDividers, PlotSampleAsThePairByPairReference) {
   for (const CandidateSet& set : CandidateSets()) {
-    LegsBuilt built = BuildLegClasses(set.values, 2);
+    LegsBuilt built = BuildStockLegClasses(set.parts, 2);
     for (const OptionSet& o : OptionSets()) {
       size_t accepted = 0;
       for (size_t u = 0; u < built.classes.size(); ++u)
@@ -274,6 +360,39 @@ TEST(FindDividers, VmaxSplitsALegInSeries) {
   EXPECT_EQ(found.rows[0].figures.parts, 2);
 }
 
+// Dividers of one exact ratio compare equal on every voltage key whatever
+// the rounding of their ohms.  From 10 V to 2.5 V, 453R/150R and 4k53/1k5
+// give 10 * 150 / 603 = 2.48756... V; computed from their ohms the low
+// corners differ in the last bit (2.450373743874066 against ...0654), from
+// the ratio 151/50 they do not.  With a load the legs' sizes matter, and the
+// figures come from the ohms.
+TEST(FindDividers, OneRatioOneSetOfVoltages) {
+  LegsBuilt built = BuildLegClasses(SeriesValues(Series::kE96, 100, 10000), 1);
+  auto at = [&](double ohms) {
+    size_t i = 0;
+    while (i < built.classes.size() && built.classes.ohms[i] != ohms) ++i;
+    return i;
+  };
+  const size_t u1 = at(453), l1 = at(150), u2 = at(4530), l2 = at(1500);
+  ASSERT_LT(std::max({u1, l1, u2, l2}), built.classes.size());
+  Design d = Divider(10, 2.5, 0.01);
+  FindOrder order;
+  Figures a = ListedFigures(d, built.classes, u1, l1, 2);
+  Figures b = ListedFigures(d, built.classes, u2, l2, 2);
+  for (auto field : {&Figures::vo, &Figures::voLoad, &Figures::errorPct, &Figures::worstLow, &Figures::worstHigh,
+                     &Figures::worstLowPct, &Figures::worstHighPct})
+    EXPECT_EQ(a.*field, b.*field);
+  FindKeys ka = MakeFindKeys(a, d.vout, order, 0);
+  FindKeys kb = MakeFindKeys(b, d.vout, order, 1);
+  EXPECT_EQ(std::tie(ka.bucket, ka.error, ka.worst, ka.range), std::tie(kb.bucket, kb.error, kb.worst, kb.range));
+  EXPECT_LT(kb.size, ka.size);  // 6030 ohms lies nearer 100k than 603
+  EXPECT_EQ(ExactRatio(built.classes.Exact(u1), built.classes.Exact(l1)),
+            ExactRatio(built.classes.Exact(u2), built.classes.Exact(l2)));
+  EXPECT_NEAR(a.voLoad, 1500.0 / 603, 1e-15);
+  d.loadOhms = 1e6;
+  EXPECT_NE(ListedFigures(d, built.classes, u1, l1, 2).voLoad, ListedFigures(d, built.classes, u2, l2, 2).voLoad);
+}
+
 // --top 0 keeps every accepted divider: past the row limit the search stops
 // and says so, on any number of threads; within it nothing is lost.
 TEST(FindDividers, EveryDividerWithinTheRowLimit) {
@@ -294,6 +413,15 @@ TEST(FindDividers, EveryDividerWithinTheRowLimit) {
       EXPECT_EQ(found.rows.size(), over ? 0 : accepted) << threads << " threads, limit " << limit;
     }
   }
+  // Unloaded, a row that takes the place of one of its ratio (a nearer size)
+  // is no row more: one thread's count is the rows listed.
+  d.loadOhms.reset();
+  size_t ratios = FindDividersPairByPair(d, built.classes, all).rows.size();
+  Listing bounded = all;
+  bounded.keptRowsLimit = ratios;
+  Found found = FindDividers(d, built.classes, bounded, 1);
+  EXPECT_FALSE(found.overBudget);
+  EXPECT_EQ(found.rows.size(), ratios);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,23 @@ TEST(RankReportReader, HeaderRefusalsNextToAcceptedForms) {
         EXPECT_EQ(got, expected) << EscapedText(c.line);
       }
     }
+  }
+}
+
+// Every byte as a message shows it: printable ASCII as it is, but for the
+// backslash and the quote; every other byte named or in hexadecimal.
+TEST(RankReportReader, EscapedTextOfEveryByte) {
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    char expected[8] = {c, '\0'};
+    if (c == '\\' || c == '"') {
+      std::snprintf(expected, sizeof expected, "\\%c", c);
+    } else if (c == '\r' || c == '\n' || c == '\t') {
+      std::snprintf(expected, sizeof expected, "\\%c", c == '\r' ? 'r' : c == '\n' ? 'n' : 't');
+    } else if (b < 0x20 || b > 0x7e) {
+      std::snprintf(expected, sizeof expected, "\\x%02x", b);
+    }
+    EXPECT_EQ(EscapedText(std::string(1, c)), std::string(expected)) << "byte " << b;
   }
 }
 

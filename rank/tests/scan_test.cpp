@@ -134,6 +134,12 @@ TEST(RankScan, TheFirstFaultInTheReportWins) {
   longest.resize(kMaxLineBytes - 1, ' ');
   longest += "\r\n";
   const std::string cut = "UpperR1000 LowerR1000 Vo=5.000V  Voload=4.930V  Id=5.000000 Ri:500.000";
+  // Two good lines that fill a smallest buffer but for kMaxLineBytes: the
+  // longest line after them ends the buffer with all of its text, its line
+  // end only in the next read.
+  std::string padded = "UpperR1000 LowerR1000 Vo=5.000V  Voload=4.930V  Id=5.000000 Ri:500.";
+  padded.resize((kSmallestBuffer - kMaxLineBytes) / 2 - 2, '0');
+  padded += "\r\n";
   const std::string badMessage = "truncated line: expected \"V  Voload=\"";
   const std::string tooLong = "line longer than 65536 bytes";
   struct Case {
@@ -151,6 +157,8 @@ TEST(RankScan, TheFirstFaultInTheReportWins) {
       {"a line just too long for its kind", good + longest + good, 3003,
        "unexpected text after the internal resistance"},
       {"a cut last line", good + good + cut, 6003, "truncated line: no line end"},
+      {"the longest line, its line end just past a buffer", padded + padded + longest, 5,
+       "unexpected text after the internal resistance"},
   };
   ranktest::TempDir dir;
   for (const Case& c : cases) {

@@ -567,6 +567,8 @@ uint8_t* Reserve(Producer& p, uint64_t size) {
     if (kRingBytes - used >= skip + size) break;
     Publish(p);
     if (!p.waitsForRoom || p.pipe.stop.load(std::memory_order_relaxed)) return nullptr;
+    if (const PipelineProbe* probe = pipelineProbe; probe != nullptr && probe->waitsForRoom != nullptr)
+      probe->waitsForRoom(probe->context, p.slot.block);
     p.slot.roomSignal.wait(signal, std::memory_order_acquire);
   }
   p.at += skip;
@@ -782,6 +784,8 @@ bool ComputeABlock(RowPipeline& pipe, int32_t block, AcceptedPair* scratch) {
 void WriteBlocks(RowPipeline& pipe, AcceptedPair* scratch) {
   int32_t u = 0;
   for (int32_t block = 0; block < pipe.blockCount; ++block) {
+    if (const PipelineProbe* probe = pipelineProbe; probe != nullptr && probe->beforeWriting != nullptr)
+      probe->beforeWriting(probe->context, block);
     Slot& slot = SlotOf(pipe, block);
     uint64_t at = slot.consumed.load(std::memory_order_relaxed);
     for (;;) {

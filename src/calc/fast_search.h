@@ -126,5 +126,10 @@ struct PipelineProbe {
   // line or a block's end): the block then pauses right there, to be resumed
   // by whichever producer claims it next.  Null: never.
   bool (*ringFullAt)(void* context, Record record, int32_t row, int32_t lower) = nullptr;
+  // Told when a worker finds the ring of block full and waits for the writer.
+  void (*waitsForRoom)(void* context, int32_t block) = nullptr;
+  // Called by the writer before it writes anything of block; it may hold the
+  // writer there.
+  void (*beforeWriting)(void* context, int32_t block) = nullptr;
 };
 extern const PipelineProbe* pipelineProbe;
