@@ -4,10 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <cstdlib>
 #include <new>
 #include <utility>
-
-#include <sys/mman.h>
 
 uint32_t NameTable::Intern(std::string_view name, const Leg& leg) {
   if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
@@ -83,9 +82,7 @@ uint64_t OrderPrefix(const RankKeys& keys, SortKey by) {
   return 0;
 }
 
-RowStore::~RowStore() {
-  if (data_ != nullptr) munmap(data_, capacity_ * sizeof(CompactRow));
-}
+RowStore::~RowStore() { std::free(data_); }
 
 RowStore::RowStore(RowStore&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
@@ -94,7 +91,7 @@ RowStore::RowStore(RowStore&& other) noexcept
 
 RowStore& RowStore::operator=(RowStore&& other) noexcept {
   if (this != &other) {
-    if (data_ != nullptr) munmap(data_, capacity_ * sizeof(CompactRow));
+    std::free(data_);
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
@@ -103,12 +100,11 @@ RowStore& RowStore::operator=(RowStore&& other) noexcept {
 }
 
 void RowStore::Grow() {
-  // Whole pages, doubling: 4096 rows (64 KiB) first.
+  // Doubling from 4096 rows (64 KiB); a block this large is a mapping of its
+  // own, which realloc moves by its page tables, without a copy.
   size_t capacity = capacity_ == 0 ? 4096 : capacity_ * 2;
-  void* grown = data_ == nullptr
-                    ? mmap(nullptr, capacity * sizeof(CompactRow), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                    : mremap(data_, capacity_ * sizeof(CompactRow), capacity * sizeof(CompactRow), MREMAP_MAYMOVE);
-  if (grown == MAP_FAILED) throw std::bad_alloc();
+  void* grown = std::realloc(static_cast<void*>(data_), capacity * sizeof(CompactRow));
+  if (grown == nullptr) throw std::bad_alloc();
   data_ = static_cast<CompactRow*>(grown);
   capacity_ = capacity;
 }

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "figures.h"
@@ -65,6 +66,7 @@ struct CompactRow {
   uint16_t lower;
 };
 static_assert(sizeof(CompactRow) == 16);
+static_assert(std::is_trivially_copyable_v<CompactRow>);
 
 // The keys that lead the order by, as one integer that never decreases along
 // it: --by error (error, parts); --by parts (parts, error); --by worst the
@@ -72,8 +74,8 @@ static_assert(sizeof(CompactRow) == 16);
 // the largest value and are told apart by the full keys.
 uint64_t OrderPrefix(const RankKeys& keys, SortKey by);
 
-// Rows in one block of memory that grows in place (mremap), so that the
-// biggest list never needs its old and its new copy at once.
+// Rows in one block of memory that grows by realloc (a row is trivially
+// copyable), so that a big list is moved, never held twice while it grows.
 class RowStore {
  public:
   RowStore() = default;
