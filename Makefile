@@ -74,8 +74,9 @@ fuzz:
 # the software arithmetic backend's typical and pair-by-pair runs beside the
 # native ones), then resdiv-rank against awk on a large report
 # (RANK_BENCH_REPORT; empty: the 1 GB report of answers 5 5 0.02 35 0.125
-# 1000 100 is written first), and resdiv-find's search beside its
-# pair-by-pair reference.
+# 1000 100 is written first), resdiv-find's search beside its
+# pair-by-pair reference, and last the typical and the 1 GB run against the
+# I/O floor (bench-floor).
 BENCH_REPS ?= 5
 # resdiv-find's searches run on these two cores.
 FIND_BENCH_CPUS ?= 0,1
