@@ -74,8 +74,9 @@ fuzz:
 # the software arithmetic backend's typical and pair-by-pair runs beside the
 # native ones), then resdiv-rank against awk on a large report
 # (RANK_BENCH_REPORT; empty: the 1 GB report of answers 5 5 0.02 35 0.125
-# 1000 100 is written first), and resdiv-find's search beside its
-# pair-by-pair reference.
+# 1000 100 is written first), resdiv-find's search beside its
+# pair-by-pair reference, and last the typical and the 1 GB run against the
+# I/O floor (bench-floor).
 BENCH_REPS ?= 5
 # resdiv-find's searches run on these two cores.
 FIND_BENCH_CPUS ?= 0,1
@@ -92,7 +93,7 @@ bench: all
 	cmake --build $(SOFT_BUILD) -j $(JOBS) --target resdiv
 	./$(BUILD)/resdiv_bench --benchmark_min_time=0.2
 	./$(BUILD)/whole_run $(BUILD) $(BENCH_REPS) $(SOFT_BUILD) $(BENCH_BEFORE)
-	sh rank/bench/rank_vs_awk.sh $(BUILD)/resdiv $(BUILD)/rank/resdiv-rank $(RANK_BENCH_REPORT)
+	RANK_BENCH_CPUS=$(FIND_BENCH_CPUS) sh rank/bench/rank_vs_awk.sh $(BUILD)/resdiv $(BUILD)/rank/resdiv-rank $(RANK_BENCH_REPORT)
 	$(if $(shell command -v taskset),taskset -c $(FIND_BENCH_CPUS)) ./$(BUILD)/find/find_bench $(BENCH_REPS) \
 	  $(if $(BENCH_BEFORE),$(BENCH_BEFORE)/find/find_bench)
 	$(MAKE) --no-print-directory bench-floor
@@ -145,3 +146,11 @@ web:
 test-web: web all
 	@tools/install-deps.sh chromium python3-websocket
 	/usr/bin/python3 web/tests/page_test.py $(BUILD)/web $(BUILD)/find/resdiv-find
+
+# The page's E96 and E192 searches beside the command line's, alternating,
+# on the cores of FIND_BENCH_CPUS.
+.PHONY: bench-web
+bench-web: web all
+	@tools/install-deps.sh chromium python3-websocket
+	$(if $(shell command -v taskset),taskset -c $(FIND_BENCH_CPUS)) /usr/bin/python3 web/bench/page_vs_cli.py \
+	  $(BUILD)/web $(BUILD)/find/resdiv-find $(BENCH_REPS)

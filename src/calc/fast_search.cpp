@@ -341,7 +341,8 @@ unsigned EvaluatePrunedRow(const Parameters& p, const Txset& set, const PrunedSe
   const float Ru = upper.value;
   auto hintFor = [&](double r) { return PositionOf(byValue, r); };
 
-  // Each later test is searched only while the range is not empty.
+  // Each later test is searched only while the range is not empty.  The
+  // pairs outside a range are rejected quietly: no step of the domain traps.
   const bool aKeepsPrefix = (p.Vin > 0) == (p.Vout > 0);
   Range range = PassingRange(
       n, aKeepsPrefix, [&](int32_t at) { return PassesTestA(p, UnloadedOutput(p, Ru, valueAt(at))); },
@@ -359,7 +360,8 @@ unsigned EvaluatePrunedRow(const Parameters& p, const Txset& set, const PrunedSe
     range = Intersect(range, PassingRange(
                                  n, true, [&](int32_t at) { return InternalResistance(Ru, valueAt(at)) < p.RiMax; },
                                  hintFor(ParallelPartner(double{p.RiMax}, double{Ru}))));
-  // Test D, last: its evaluation is the dearest.
+  // Test D, last: its evaluation is the dearest.  It skips no flagged pair:
+  // with |Vin| <= 2^40 the powers stay below 2^101, and nothing else traps.
   if (range.begin < range.end)
     range = Intersect(range, PassingRange(
                                  n, false,
@@ -375,6 +377,8 @@ unsigned EvaluatePrunedRow(const Parameters& p, const Txset& set, const PrunedSe
   TakeFloatFlags();
   for (int32_t begin = range.begin; begin < range.end;) {
     const int32_t end = std::min(range.end, (begin / kPowerBlock + 1) * kPowerBlock);
+    // A block the bound rejects holds no flagged pair: its pairs are stored
+    // in full before test C, and no store of the domain traps.
     if (search.powerScale == 0 || !PowerBoundRejects(search, p.Pmax, Ru, begin, end)) {
       for (int32_t at = begin; at < end; ++at) {
         const int32_t l = cellAt(at);
