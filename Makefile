@@ -146,3 +146,11 @@ web:
 test-web: web all
 	@tools/install-deps.sh chromium python3-websocket
 	/usr/bin/python3 web/tests/page_test.py $(BUILD)/web $(BUILD)/find/resdiv-find
+
+# The page's E96 and E192 searches beside the command line's, alternating,
+# on the cores of FIND_BENCH_CPUS.
+.PHONY: bench-web
+bench-web: web all
+	@tools/install-deps.sh chromium python3-websocket
+	$(if $(shell command -v taskset),taskset -c $(FIND_BENCH_CPUS)) /usr/bin/python3 web/bench/page_vs_cli.py \
+	  $(BUILD)/web $(BUILD)/find/resdiv-find $(BENCH_REPS)
