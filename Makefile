@@ -93,7 +93,7 @@ bench: all
 	cmake --build $(SOFT_BUILD) -j $(JOBS) --target resdiv
 	./$(BUILD)/resdiv_bench --benchmark_min_time=0.2
 	./$(BUILD)/whole_run $(BUILD) $(BENCH_REPS) $(SOFT_BUILD) $(BENCH_BEFORE)
-	sh rank/bench/rank_vs_awk.sh $(BUILD)/resdiv $(BUILD)/rank/resdiv-rank $(RANK_BENCH_REPORT)
+	RANK_BENCH_CPUS=$(FIND_BENCH_CPUS) sh rank/bench/rank_vs_awk.sh $(BUILD)/resdiv $(BUILD)/rank/resdiv-rank $(RANK_BENCH_REPORT)
 	$(if $(shell command -v taskset),taskset -c $(FIND_BENCH_CPUS)) ./$(BUILD)/find/find_bench $(BENCH_REPS) \
 	  $(if $(BENCH_BEFORE),$(BENCH_BEFORE)/find/find_bench)
 	$(MAKE) --no-print-directory bench-floor

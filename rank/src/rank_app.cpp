@@ -198,6 +198,10 @@ int RunRank(const std::vector<std::string>& args, TextSink& out, std::string& er
     err += Prefixed(label + ": " + std::strerror(scanned.readErrno));
     return kExitBadData;
   }
+  if (scanned.failure == ScanOutcome::Failure::kTooMany) {
+    err += Prefixed(label + ": " + scanned.message);
+    return kExitBadData;
+  }
   if (scanned.failure == ScanOutcome::Failure::kBadLine) {
     err += Prefixed(label + ":" + std::to_string(scanned.line) + ": " + scanned.message);
     return kExitBadData;
