@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <iterator>
-#include <cstdio>
 #include <cstring>
 #include <thread>
 
