@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <set>
 #include <string>
 #include <string_view>
@@ -74,9 +73,7 @@ std::string Binary(Program p) {
 std::string Name(Program p) { return p == Program::kFind ? "resdiv-find" : "resdiv-rank"; }
 
 Outcome RunIn(const fs::path& dir, Program program, const Launch& run) {
-  std::vector<std::string> words;
-  std::istringstream launcher(RESDIV_LAUNCHER);
-  for (std::string word; launcher >> word;) words.push_back(word);
+  std::vector<std::string> words = testdir::LauncherWords();
   words.insert(words.end(), run.prefix.begin(), run.prefix.end());
   words.push_back(Binary(program));
   words.insert(words.end(), run.args.begin(), run.args.end());
