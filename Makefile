@@ -93,7 +93,7 @@ bench: all
 	cmake --build $(SOFT_BUILD) -j $(JOBS) --target resdiv
 	./$(BUILD)/resdiv_bench --benchmark_min_time=0.2
 	./$(BUILD)/whole_run $(BUILD) $(BENCH_REPS) $(SOFT_BUILD) $(BENCH_BEFORE)
-	sh rank/bench/rank_vs_awk.sh $(BUILD)/resdiv $(BUILD)/rank/resdiv-rank $(RANK_BENCH_REPORT)
+	RANK_BENCH_CPUS=$(FIND_BENCH_CPUS) sh rank/bench/rank_vs_awk.sh $(BUILD)/resdiv $(BUILD)/rank/resdiv-rank $(RANK_BENCH_REPORT)
 	$(if $(shell command -v taskset),taskset -c $(FIND_BENCH_CPUS)) ./$(BUILD)/find/find_bench $(BENCH_REPS) \
 	  $(if $(BENCH_BEFORE),$(BENCH_BEFORE)/find/find_bench)
 	$(MAKE) --no-print-directory bench-floor
@@ -146,3 +146,11 @@ web:
 test-web: web all
 	@tools/install-deps.sh chromium python3-websocket
 	/usr/bin/python3 web/tests/page_test.py $(BUILD)/web $(BUILD)/find/resdiv-find
+
+# The page's E96 and E192 searches beside the command line's, alternating,
+# on the cores of FIND_BENCH_CPUS.
+.PHONY: bench-web
+bench-web: web all
+	@tools/install-deps.sh chromium python3-websocket
+	$(if $(shell command -v taskset),taskset -c $(FIND_BENCH_CPUS)) /usr/bin/python3 web/bench/page_vs_cli.py \
+	  $(BUILD)/web $(BUILD)/find/resdiv-find $(BENCH_REPS)

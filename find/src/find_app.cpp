@@ -7,14 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <iterator>
-#include <cstdio>
 #include <cstring>
 #include <thread>
 
 #include "budget.h"
 #include "find_json.h"
 #include "find_options.h"
+#include "find_text.h"
 #include "legs.h"
 #include "modes.h"
 #include "nearest.h"
@@ -24,39 +23,6 @@
 #include "stock.h"
 
 namespace {
-
-std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", value);
-  return text;
-}
-
-std::string Percent(double fraction) { return Number(fraction * 100) + "%"; }
-
-// Four significant digits and an SI prefix: 2.30769e-6 A -> "2.308 uA".
-std::string Si(double value, const char* unit) {
-  struct Prefix {
-    double scale;
-    const char* name;
-  };
-  constexpr Prefix kPrefixes[] = {{1e9, "G"}, {1e6, "M"}, {1e3, "k"}, {1, ""}, {1e-3, "m"}, {1e-6, "u"}, {1e-9, "n"}};
-  const Prefix* chosen = &kPrefixes[std::size(kPrefixes) - 1];
-  for (const Prefix& p : kPrefixes) {
-    if (std::fabs(value) >= p.scale) {
-      chosen = &p;
-      break;
-    }
-  }
-  char text[48];
-  std::snprintf(text, sizeof text, "%.4g %s%s", value / chosen->scale, chosen->name, unit);
-  return text;
-}
-
-std::string RangeText(const Range& r, const char* unit) {
-  if (!r.min) return "at most " + Si(*r.max, unit);
-  if (!r.max) return "at least " + Si(*r.min, unit);
-  return Si(*r.min, unit) + " to " + Si(*r.max, unit);
-}
 
 struct Candidates {
   LegClasses classes;
@@ -423,20 +389,20 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
   }
   if (std::string refused = OutputIntoStock(o, dynamic_cast<StdoutSink*>(&out) != nullptr); !refused.empty()) {
     err += std::string(kFindProgram) + ": " + refused + "\n";
-    return kFindNothing;
+    return kFindFailure;
   }
   if (o.upper && o.lower) {
     std::string report;
     bool met = CheckDivider(o.design, LegClasses::OneLeg(o.upper->values, o.upper->kind),
                             LegClasses::OneLeg(o.lower->values, o.lower->kind), report, err);
     out.Write(report);
-    return met ? kFindOk : kFindNothing;
+    return met ? kFindOk : kFindFailure;
   }
   Candidates candidates = MakeCandidates(o, o.design.maxParts);
   err += candidates.note;
   if (!candidates.error.empty()) {
     err += std::string(kFindProgram) + ": " + candidates.error + "\n";
-    return kFindNothing;
+    return kFindFailure;
   }
   if (o.resistance) {
     double target = o.resistance->ToDouble();
@@ -445,7 +411,7 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
     if (rows.empty()) {
       err += std::string(kFindProgram) + ": no resistance of at most " + std::to_string(o.design.maxParts) +
              " parts from the candidates\n";
-      return kFindNothing;
+      return kFindFailure;
     }
     out.Write(ResistanceText(rows, target, o.format));
     return kFindOk;
@@ -458,7 +424,7 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
     if (!fixed->UseUnitExponent(unit) || !candidates.classes.UseUnitExponent(unit)) {
       err += std::string(kFindProgram) + ": the fixed leg and the candidates span too many digits: at most 12 "
              "from the smallest step to the largest value\n";
-      return kFindNothing;
+      return kFindFailure;
     }
   }
   Sides sides = SidesOf(fixed, o.upper.has_value(), candidates.classes);
@@ -474,7 +440,7 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
            std::to_string(rows) + " dividers three times over (" + Bytes(3 * rows * kBytesPerKeptRow) +
            "), more than the " + Bytes(kMemoryBudgetBytes) + " a search may take beside its " +
            std::to_string(candidates.legs) + " legs: give a smaller --top\n";
-    return kFindNothing;
+    return kFindFailure;
   }
   // Every row of --top 0 is held by a thread's list, the merge and the result.
   if (listing.top == 0) listing.keptRowsLimit = KeptRowsBudget(candidates.legs) / 3;
@@ -483,11 +449,11 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
     err += std::string(kFindProgram) + ": more than " + std::to_string(listing.keptRowsLimit) +
            " dividers meet the limits, more than --top 0 lists within " + Bytes(kMemoryBudgetBytes) +
            ": give --top N, or narrow --accuracy, --range or --max-parts\n";
-    return kFindNothing;
+    return kFindFailure;
   }
   if (found.rows.empty()) {
     err += Explain(o, candidates.classes, fixed, threads);
-    return kFindNothing;
+    return kFindFailure;
   }
   err += EmptyGroups(o.design, *sides.uppers, *sides.lowers, found, threads);
   if (o.format == Format::kJson) {
@@ -496,6 +462,6 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
   ListedRows listed(std::vector<Ranked>(found.rows));
   if (o.format != Format::kJson)
     WriteList(listed, o.format, out, o.format == Format::kTable && !o.wide ? FindTableLayout() : FindLayout());
-  if (o.plot && !WritePlot(*o.plot, found, listed, PlotText(o.design, found), err)) return kFindNothing;
+  if (o.plot && !WritePlot(*o.plot, found, listed, PlotText(o.design, found), err)) return kFindFailure;
   return kFindOk;
 }

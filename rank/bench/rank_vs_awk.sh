@@ -30,9 +30,34 @@ timed() {
 timed "awk 'END {print NR}'" awk 'END {print NR}' "$report"
 timed "resdiv-rank --load 35k" "$rank" --load 35k "$report"
 timed "resdiv-rank --load 35k --plot" "$rank" --load 35k --plot "$dir/plot.svg" "$report"
-# Every row, as CSV: beside the bounded list above, which parses every line too.
-timed "resdiv-rank --load 35k --top 0 --format csv" "$rank" --load 35k --top 0 --format csv "$report"
+# Every row (--top 0) beside the bounded list, which parses every line too and
+# stands for one pass that only parses: alternating pairs on two cores
+# (RANK_BENCH_CPUS), wall time and peak RSS of each, and their ratio.
+cpus=${RANK_BENCH_CPUS:-0,1}
+pin=""
+if command -v taskset >/dev/null 2>&1; then pin="taskset -c $cpus"; fi
 if [ -x /usr/bin/time ]; then
-  /usr/bin/time -f "resdiv-rank --load 35k --top 0 --format csv: peak RSS %M kB" \
-    "$rank" --load 35k --top 0 --format csv "$report" 2>&1 >/dev/null | tail -n 1
+  measure() {
+    out=$1
+    shift
+    /usr/bin/time -f "%e %M" -o "$dir/time" $pin "$rank" "$@" "$report" >"$out" 2>/dev/null
+    cat "$dir/time"
+  }
+  echo "resdiv-rank --load 35k: --top 20 beside --top 0 (on cpus $cpus)"
+  for format in csv table json; do
+    ratios=""
+    for i in 1 2 3; do
+      set -- $(measure /dev/null --load 35k --top 20)
+      top_s=$1 top_kb=$2
+      set -- $(measure /dev/null --load 35k --top 0 --format "$format")
+      all_s=$1 all_kb=$2
+      ratio=$(awk -v a="$all_s" -v t="$top_s" 'BEGIN { printf "%.1f", a / t }')
+      ratios="$ratios $ratio"
+      printf '  pair %d: --top 20 %5.2f s %7d kB   --top 0 --format %-5s %5.2f s %7d kB   ratio %s\n' \
+        "$i" "$top_s" "$top_kb" "$format" "$all_s" "$all_kb" "$ratio"
+    done
+    echo "  --format $format: median ratio $(echo $ratios | tr ' ' '\n' | sort -n | sed -n 2p)"
+  done
+else
+  timed "resdiv-rank --load 35k --top 0 --format csv" $pin "$rank" --load 35k --top 0 --format csv "$report"
 fi

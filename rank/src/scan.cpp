@@ -8,6 +8,7 @@
 #include <deque>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -105,7 +106,8 @@ uint64_t StrideKeeping(const std::vector<std::pair<uint64_t, PlotPoint>>& points
 
 // What one evaluating thread keeps.
 struct Worker {
-  explicit Worker(const ScanSettings& s) : top(s.top, s.by) {}
+  Worker(const ScanSettings& s, int64_t firstLine, std::shared_ptr<SharedNames> names)
+      : top(s.top, s.by), all(s.circuit, s.by, firstLine, std::move(names)) {}
   TopList top;
   CompactList all;
   std::vector<std::pair<uint64_t, PlotPoint>> points;  // by line index
@@ -145,15 +147,25 @@ class Scan {
       uint64_t index = Index(line);
       if (parts > s_.maxParts) continue;
       bool plotted = s_.plot && index % floor == 0;
-      bool ranked =
-          !w.top.Excludes(ErrorKey(LoadedOutput(circuit, row.upper.ohms, row.lower.ohms), circuit.vout), parts);
+      double errorKey = ErrorKey(LoadedOutput(circuit, row.upper.ohms, row.lower.ohms), circuit.vout);
+      bool ranked = !w.top.Excludes(errorKey, parts);
       if (!plotted && !ranked) continue;
+      // The full list keeps what leads the order; by the error or the parts
+      // that is the error and the part count alone.
+      if (s_.top == 0 && !plotted && (s_.by == SortKey::kError || s_.by == SortKey::kParts || s_.by == SortKey::kSize)) {
+        RankKeys keys;
+        keys.error = errorKey;
+        keys.parts = parts;
+        keys.line = line;
+        if (!w.all.Add(keys, row.upperName, row.upper, row.lowerName, row.lower)) return FailTooMany(b);
+        continue;
+      }
       Figures figures = ComputeFigures(circuit, row.upper, row.lower);
       if (plotted) w.points.push_back({index, {figures.riOhms, figures.errorPct}});
       if (!ranked) continue;
       RankKeys keys = MakeKeys(figures, circuit.vout, line);
       if (s_.top == 0) {
-        w.all.Add(keys, row.upperName, row.upper, row.lowerName, row.lower);
+        if (!w.all.Add(keys, row.upperName, row.upper, row.lowerName, row.lower)) return FailTooMany(b);
       } else if (w.top.Wants(keys)) {
         w.top.Offer(Ranked{keys, figures, LegNotation(row.upperName), LegNotation(row.lowerName)});
       }
@@ -176,7 +188,17 @@ class Scan {
 
  private:
   uint64_t Index(int64_t line) const { return static_cast<uint64_t>(line - firstLine_); }
+  static std::string TooMany() {
+    return "--top 0 lists at most " + std::to_string(CompactList::kMaxLines) + " lines of at most " +
+           std::to_string(CompactList::kMaxNames) + " distinct leg names; give --top N";
+  }
   static std::string TooLong() { return "line longer than " + std::to_string(kMaxLineBytes) + " bytes"; }
+  void FailTooMany(const Buffer& b) {
+    Failure f;
+    f.kind = ScanOutcome::Failure::kTooMany;
+    f.message = TooMany();
+    Record(b, std::move(f));
+  }
   void Fail(const Buffer& b, int64_t line, std::string message) {
     Failure f;
     f.kind = ScanOutcome::Failure::kBadLine;
@@ -226,7 +248,10 @@ ScanOutcome ScanResultLines(int fd, std::string_view begun, bool ended, int64_t 
     free.Push(&b);
   }
   Scan scan(settings, firstLine);
-  std::vector<Worker> workers(static_cast<size_t>(threads), Worker(settings));
+  std::vector<Worker> workers;
+  workers.reserve(static_cast<size_t>(threads));
+  auto names = std::make_shared<SharedNames>();
+  for (int i = 0; i < threads; ++i) workers.emplace_back(settings, firstLine, names);
   // The first failure of an evaluating thread (memory, mostly), raised again
   // once every thread has ended; the buffers keep flowing back meanwhile, so
   // that the reading thread never waits for one.
@@ -252,7 +277,6 @@ ScanOutcome ScanResultLines(int fd, std::string_view begun, bool ended, int64_t 
     try {
       pool.emplace_back([&w, &filled, &settings, &evaluate, &guarded] {
         while (Buffer* b = filled.Pop()) evaluate(b, w);
-        if (settings.top == 0) guarded([&] { w.all.Sort(settings.by); });
       });
     } catch (const std::system_error&) {
       break;
@@ -311,8 +335,24 @@ ScanOutcome ScanResultLines(int fd, std::string_view begun, bool ended, int64_t 
   }
   filled.Close();
   for (std::thread& t : pool) t.join();
-  if (alone && settings.top == 0) guarded([&] { workers.front().all.Sort(settings.by); });
   if (failed) std::rethrow_exception(failed);
+  // The full lists are sorted once every name is in, one thread to a list
+  // where threads start.
+  if (settings.top == 0 && !scan.Failed()) {
+    std::vector<std::thread> sorting;
+    size_t started = 1;
+    for (; started < workers.size(); ++started) {
+      try {
+        sorting.emplace_back([&guarded, &w = workers[started]] { guarded([&] { w.all.Sort(); }); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    guarded([&] { workers.front().all.Sort(); });
+    for (size_t i = started; i < workers.size(); ++i) guarded([&] { workers[i].all.Sort(); });
+    for (std::thread& t : sorting) t.join();
+    if (failed) std::rethrow_exception(failed);
+  }
 
   // Step 2: the first failure in the report, or the merged lists and sample.
   ScanOutcome outcome;
@@ -339,7 +379,7 @@ ScanOutcome ScanResultLines(int fd, std::string_view begun, bool ended, int64_t 
   if (settings.top == 0) {
     std::vector<CompactList> lists;
     for (Worker& w : workers) lists.push_back(std::move(w.all));
-    outcome.listed = ListedRows(std::move(lists), settings.circuit, settings.by);
+    outcome.listed = ListedRows(std::move(lists));
   } else {
     std::vector<Ranked> rows;
     for (Worker& w : workers) {

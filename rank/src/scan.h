@@ -31,7 +31,8 @@ struct ScanSettings {
 };
 
 struct ScanOutcome {
-  enum class Failure { kNone, kBadLine, kReadError };
+  // kTooMany: the full list (top 0) would pass its limits; message says which.
+  enum class Failure { kNone, kBadLine, kReadError, kTooMany };
   Failure failure = Failure::kNone;
   int64_t line = 0;     // of a bad line
   std::string message;  // why the line is bad

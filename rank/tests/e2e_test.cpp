@@ -2,10 +2,17 @@
 // temporary directory of its own.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +22,16 @@
 namespace {
 
 using ranktest::RunProgram;
+
+// The resistance of a report name, computed here from its digits:
+// "4700" -> 4700, "(100-10)" -> 110, "(3300||47000)" -> 3300 || 47000.
+double Ohms(const std::string& name) {
+  if (name[0] != '(') return std::stod(name);
+  size_t join = name.find_first_of("-|");
+  double a = std::stod(name.substr(1, join - 1));
+  double b = std::stod(name.substr(name.find_first_of("0123456789", join)));
+  return name[join] == '-' ? a + b : a * b / (a + b);
+}
 
 // A report name in the lists' notation, built here for resdiv's shapes:
 // "4700" -> "4k7", "(100-10)" -> "100R+10R", "(3300||47000)" -> "3k3||47k".
@@ -31,6 +48,149 @@ std::string Listed(const std::string& name) {
   size_t second = name.find_first_of("0123456789", join);
   return rkm(name.substr(1, join - 1)) + (name[join] == '-' ? "+" : "||") +
          rkm(name.substr(second, name.size() - 1 - second));
+}
+
+std::vector<std::string> With(std::vector<std::string> args, std::initializer_list<std::string> more) {
+  args.insert(args.end(), more);
+  return args;
+}
+
+// Runs argv with input through a pipe on standard input, which cannot seek,
+// in directory dir; standard output and error as RunProgram keeps them.
+ranktest::Result RunThroughPipe(const std::vector<std::string>& argv, const std::string& input,
+                                const ranktest::TempDir& dir) {
+  int ends[2];
+  if (pipe(ends) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    int out = open(dir.File(".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(dir.File(".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || chdir(dir.path().c_str()) != 0) _exit(127);
+    dup2(ends[0], 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    close(ends[0]);
+    close(ends[1]);
+    std::vector<std::string> words = testdir::LauncherWords();
+    words.insert(words.end(), argv.begin(), argv.end());
+    std::vector<char*> args;
+    for (const std::string& a : words) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(ends[0]);
+  for (size_t done = 0; done < input.size();) {
+    ssize_t n = write(ends[1], input.data() + done, input.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  close(ends[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ranktest::Result r;
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.out = ranktest::ReadFile(dir.File(".stdout"));
+  r.err = ranktest::ReadFile(dir.File(".stderr"));
+  return r;
+}
+
+// The line column of a CSV list, in its order.
+std::vector<std::string> LineColumn(const std::string& csv) {
+  std::vector<std::vector<std::string>> records;
+  EXPECT_TRUE(ranktest::ReadCsvStrict(csv, records));
+  std::vector<std::string> lines;
+  for (size_t i = 1; i < records.size(); ++i) lines.push_back(records[i][column::kLine]);
+  return lines;
+}
+
+// Every row with --top 0, in each order and format: the order worked out by
+// hand, the bytes of the bounded list of the same length, from a file and
+// through a pipe alike.
+TEST(RankEndToEnd, EveryRowInOrderWithTiesInReportOrder) {
+  ranktest::TempDir dir;
+  // Unloaded at 10 V -> 5 V, 1 %: lines 4, 5, 6, 7 and 8 are exact (equal
+  // worst cases too); 4 and 7 are the same divider; 6 draws more current than
+  // 4 (10.6 mA against 5 mA), 8 more than 5 (100 mA against 45 mA).
+  const std::string report = std::string(ranktest::kHeader) + ranktest::ReportLine("2000", "1000") +  // 3
+                             ranktest::ReportLine("1000", "1000") +                                     // 4
+                             ranktest::ReportLine("(100-10)", "110") +                                  // 5
+                             ranktest::ReportLine("470", "470") +                                       // 6
+                             ranktest::ReportLine("1000", "1000") +                                     // 7
+                             ranktest::ReportLine("(100||100)", "50") +                                 // 8
+                             ranktest::ReportLine("2200", "1000");                                      // 9
+  ranktest::WriteFile(dir.File("rcon.txt"), report);
+  struct Case {
+    const char* by;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"error", {"4", "7", "6", "5", "8", "3", "9"}},
+      {"worst", {"4", "7", "6", "5", "8", "3", "9"}},
+      {"parts", {"4", "7", "6", "3", "9", "5", "8"}},
+      {"current", {"9", "3", "4", "7", "6", "5", "8"}},
+  };
+  for (const Case& c : cases) {
+    for (const char* format : {"table", "csv", "json"}) {
+      std::vector<std::string> args = {RANK_BINARY, "--by", c.by, "--format", format, "--top"};
+      ranktest::Result all = RunProgram(With(args, {"0", "rcon.txt"}), "", dir.path());
+      ranktest::Result bounded = RunProgram(With(args, {"7", "rcon.txt"}), "", dir.path());
+      ranktest::Result piped = RunThroughPipe(With(args, {"0", "-"}), report, dir);
+      ASSERT_EQ(all.code, 0) << all.err;
+      EXPECT_EQ(all.out, bounded.out) << c.by << " " << format;
+      EXPECT_EQ(piped.code, 0) << piped.err;
+      EXPECT_EQ(piped.out, all.out) << c.by << " " << format;
+      if (std::string(format) == "csv") {
+        EXPECT_EQ(LineColumn(all.out), c.lines) << c.by;
+      }
+    }
+  }
+}
+
+// A list long enough to be written in batches on several threads: every line
+// once, ranked 1, 2, 3, ..., by the loaded error computed here from the
+// names, equal dividers in report order; a pipe gives the same bytes.
+TEST(RankEndToEnd, ALongListThroughAPipe) {
+  const char* const names[] = {"1000", "(470-530)", "(2000||2000)", "4700", "(4700||100000)", "(10-10)",
+                               "2200", "(100||10)", "110", "(100-10)", "33000", "(330||390)", "8200", "(820-10)"};
+  std::mt19937 random(11);
+  std::string report = ranktest::kHeader;
+  std::vector<std::pair<std::string, std::string>> legs;
+  for (int i = 0; i < 60000; ++i) {
+    legs.push_back({names[random() % 14], names[random() % 14]});
+    report += ranktest::ReportLine(legs.back().first, legs.back().second);
+  }
+  ranktest::TempDir dir;
+  ranktest::WriteFile(dir.File("rcon.txt"), report);
+  const std::vector<std::string> args = {RANK_BINARY, "--load", "35k", "--top", "0", "--format", "csv"};
+  ranktest::Result file = RunProgram(With(args, {"rcon.txt"}), "", dir.path());
+  ranktest::Result piped = RunThroughPipe(With(args, {"-"}), report, dir);
+  ASSERT_EQ(file.code, 0) << file.err;
+  EXPECT_EQ(piped.out, file.out);
+  std::vector<std::vector<std::string>> records;
+  ASSERT_TRUE(ranktest::ReadCsvStrict(file.out, records));
+  ASSERT_EQ(records.size(), legs.size() + 1);
+  std::vector<bool> seen(legs.size(), false);
+  double lastError = -1;
+  std::map<std::pair<std::string, std::string>, size_t> lastLineOf;
+  for (size_t i = 1; i < records.size(); ++i) {
+    EXPECT_EQ(records[i][column::kRank], std::to_string(i));
+    size_t line = std::stoul(records[i][column::kLine]);
+    ASSERT_GE(line, 3u);
+    ASSERT_LT(line - 3, legs.size());
+    ASSERT_FALSE(seen[line - 3]) << "line " << line << " twice";
+    seen[line - 3] = true;
+    const auto& [upper, lower] = legs[line - 3];
+    EXPECT_EQ(records[i][column::kUpper], Listed(upper)) << line;
+    double ru = Ohms(upper);
+    double rp = Ohms(lower) * 35000 / (Ohms(lower) + 35000);
+    double error = std::fabs(10 * rp / (ru + rp) - 5);
+    ASSERT_GE(error, lastError - 1e-9) << "row " << i;
+    lastError = error;
+    size_t& last = lastLineOf[legs[line - 3]];
+    ASSERT_GT(line, last) << "row " << i << ": equal dividers out of report order";
+    last = line;
+  }
 }
 
 TEST(RankEndToEnd, TheBinaryOnFixtureFiles) {
@@ -108,13 +268,6 @@ TEST(RankEndToEnd, ResdivThenRankWithTheLoad) {
 
   // The first row has the smallest loaded error of every line, and the fewest
   // parts among the lines of that error; computed here from the names alone.
-  auto ohms = [](const std::string& name) {
-    if (name[0] != '(') return std::stod(name);
-    size_t join = name.find_first_of("-|");
-    double a = std::stod(name.substr(1, join - 1));
-    double b = std::stod(name.substr(name.find_first_of("0123456789", join)));
-    return name[join] == '-' ? a + b : a * b / (a + b);
-  };
   auto parts = [](const std::string& name) { return name[0] == '(' ? 2 : 1; };
   double best = INFINITY;
   int fewest = 99;
@@ -123,8 +276,8 @@ TEST(RankEndToEnd, ResdivThenRankWithTheLoad) {
     std::string upper = l.substr(6, l.find(' ') - 6);
     size_t lowerAt = l.find(" LowerR") + 7;
     std::string lower = l.substr(lowerAt, l.find(' ', lowerAt) - lowerAt);
-    double ru = ohms(upper);
-    double rl = ohms(lower);
+    double ru = Ohms(upper);
+    double rl = Ohms(lower);
     double rp = rl * 35000 / (rl + 35000);
     double error = std::fabs(10 * rp / (ru + rp) - 5);
     int n = parts(upper) + parts(lower);

@@ -93,6 +93,7 @@ TEST(RankScan, ThreadsAndBuffersDoNotChangeTheOutcome) {
       {20, SortKey::kError, 4, 1, kSmallestBuffer, 0},   {20, SortKey::kError, 4, 3, kSmallestBuffer, 1000},
       {0, SortKey::kError, 4, 4, kSmallestBuffer, 77},   {0, SortKey::kWorst, 3, 2, kSmallestBuffer, 0},
       {15, SortKey::kCurrent, 4, 5, kSmallestBuffer, 0}, {300, SortKey::kParts, 2, 3, size_t{1} << 20, 0},
+      {0, SortKey::kParts, 4, 3, kSmallestBuffer, 0},    {0, SortKey::kCurrent, 4, 2, kSmallestBuffer, 0},
   };
   ranktest::TempDir dir;
   for (const Case& c : cases) {
@@ -170,6 +171,37 @@ TEST(RankScan, TheFirstFaultInTheReportWins) {
       EXPECT_EQ(got.failure, ScanOutcome::Failure::kBadLine) << c.what;
       EXPECT_EQ(got.line, c.line) << c.what << ", " << threads << " threads";
       EXPECT_EQ(got.message, c.message) << c.what << ", " << threads << " threads";
+    }
+  }
+}
+
+// The full list keeps 16 bytes a row, with name ids of 16 bits: a report of
+// more distinct names is refused, however many threads read it.
+TEST(RankScan, TheFullListRefusesTooManyNames) {
+  struct Case {
+    int names;
+    ScanOutcome::Failure failure;
+  };
+  const Case cases[] = {{65536, ScanOutcome::Failure::kNone}, {65537, ScanOutcome::Failure::kTooMany}};
+  ranktest::TempDir dir;
+  for (const Case& c : cases) {
+    // Names 100001 ... and 1000: c.names distinct ones.
+    std::string text;
+    for (int i = 1; i < c.names; ++i) text += ranktest::ReportLine(std::to_string(100000 + i), "1000");
+    for (int threads : {1, 3}) {
+      ScanSettings s;
+      s.circuit = Circuit{10, 5, false, 0, 0.01};
+      s.top = 0;
+      s.threads = threads;
+      s.bufferBytes = kSmallestBuffer;
+      ScanOutcome got = Scan(dir, text, 0, s);
+      EXPECT_EQ(got.failure, c.failure) << c.names << " names, " << threads << " threads";
+      if (c.failure == ScanOutcome::Failure::kTooMany) {
+        EXPECT_EQ(got.message,
+                  "--top 0 lists at most 4294967296 lines of at most 65536 distinct leg names; give --top N");
+      } else {
+        EXPECT_EQ(got.listed.size(), static_cast<size_t>(c.names - 1));
+      }
     }
   }
 }

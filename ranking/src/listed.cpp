@@ -1,7 +1,12 @@
 #include "listed.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <functional>
+#include <cstdlib>
+#include <new>
+#include <utility>
 
 uint32_t NameTable::Intern(std::string_view name, const Leg& leg) {
   if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
@@ -40,24 +45,155 @@ Leg NameTable::LegOf(uint32_t id) const {
   return leg;
 }
 
-void CompactList::Add(const RankKeys& keys, std::string_view upperName, const Leg& upper, std::string_view lowerName,
+namespace {
+
+// An integer-valued grid count as an unsigned integer of `bits` bits, the
+// counts beyond them all at its largest value: exact, and never decreasing.
+uint64_t Count(double steps, int bits) {
+  double limit = std::ldexp(1.0, bits);
+  if (!(steps < limit)) return (bits == 64 ? 0 : uint64_t{1} << bits) - 1;
+  return static_cast<uint64_t>(steps);
+}
+
+}  // namespace
+
+uint64_t OrderPrefix(const RankKeys& keys, SortKey by) {
+  // Part counts stay below 2^6 (two legs of kMaxLegParts).
+  static_assert(2 * kMaxLegParts < 64);
+  uint64_t parts = static_cast<uint64_t>(keys.parts);
+  switch (by) {
+    case SortKey::kError:
+    case SortKey::kSize: {
+      // A saturated error says nothing of the order beyond it: nor may the parts.
+      uint64_t error = Count(keys.error, 58);
+      return error == (uint64_t{1} << 58) - 1 ? ~uint64_t{0} : error << 6 | parts;
+    }
+    case SortKey::kParts:
+      return parts << 58 | Count(keys.error, 58);
+    case SortKey::kWorst:
+      return Count(keys.worst, 64);
+    case SortKey::kCurrent: {
+      // A non-negative double's bits order as its value.
+      uint64_t bits;
+      std::memcpy(&bits, &keys.current, sizeof bits);
+      return bits;
+    }
+  }
+  return 0;
+}
+
+RowStore::~RowStore() { std::free(data_); }
+
+RowStore::RowStore(RowStore&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+RowStore& RowStore::operator=(RowStore&& other) noexcept {
+  if (this != &other) {
+    std::free(data_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+  }
+  return *this;
+}
+
+void RowStore::Grow() {
+  // Doubling from 4096 rows (64 KiB); a block this large is a mapping of its
+  // own, which realloc moves by its page tables, without a copy.
+  size_t capacity = capacity_ == 0 ? 4096 : capacity_ * 2;
+  void* grown = std::realloc(static_cast<void*>(data_), capacity * sizeof(CompactRow));
+  if (grown == nullptr) throw std::bad_alloc();
+  data_ = static_cast<CompactRow*>(grown);
+  capacity_ = capacity;
+}
+
+bool CompactList::Add(const RankKeys& keys, std::string_view upperName, const Leg& upper, std::string_view lowerName,
                       const Leg& lower) {
-  rows_.push_back({keys, names_.Intern(upperName, upper), names_.Intern(lowerName, lower)});
+  int64_t index = keys.line - firstLine_;
+  if (index < 0 || index >= kMaxLines) return false;
+  uint32_t u = Id(upperName, upper);
+  uint32_t l = Id(lowerName, lower);
+  if (u >= kMaxNames || l >= kMaxNames) return false;
+  rows_.push_back({OrderPrefix(keys, by_), static_cast<uint32_t>(index), static_cast<uint16_t>(u),
+                   static_cast<uint16_t>(l)});
+  return true;
 }
 
-void CompactList::Sort(SortKey by) {
-  std::sort(rows_.begin(), rows_.end(),
-            [by](const CompactRow& a, const CompactRow& b) { return RanksBefore(a.keys, b.keys, by); });
+uint32_t CompactList::Id(std::string_view name, const Leg& leg) {
+  // The shared table's lock only for a name new to this list.
+  uint32_t local = seen_.Intern(name, leg);
+  if (local == shared_.size()) shared_.push_back(names_->Intern(name, leg));
+  return shared_[local];
 }
 
-ListedRows::ListedRows(std::vector<CompactList> lists, const Circuit& circuit, SortKey by)
-    : lists_(std::move(lists)), circuit_(circuit), by_(by), compact_(true) {
+Figures CompactList::FiguresOf(const CompactRow& row) const {
+  return ComputeFigures(circuit_, names().LegOf(row.upper), names().LegOf(row.lower));
+}
+
+RankKeys CompactList::KeysOf(const CompactRow& row) const {
+  return MakeKeys(FiguresOf(row), circuit_.vout, LineOf(row));
+}
+
+bool CompactList::Before(const CompactRow& a, const CompactList& bList, const CompactRow& b) const {
+  if (a.prefix != b.prefix) return a.prefix < b.prefix;
+  return RanksBefore(KeysOf(a), bList.KeysOf(b), by_);
+}
+
+void CompactList::Sort() {
+  // By the prefix and the line first, cheap; then each run of equal prefixes
+  // by the full keys, computed again (runs are short: equal errors and part
+  // counts).
+  std::sort(rows_.begin(), rows_.end(), [](const CompactRow& a, const CompactRow& b) {
+    return a.prefix != b.prefix ? a.prefix < b.prefix : a.index < b.index;
+  });
+  for (CompactRow* run = rows_.begin(); run != rows_.end();) {
+    CompactRow* end = run + 1;
+    while (end != rows_.end() && end->prefix == run->prefix) ++end;
+    if (end - run > 1) {
+      std::sort(run, end, [this](const CompactRow& a, const CompactRow& b) {
+        return RanksBefore(KeysOf(a), KeysOf(b), by_);
+      });
+    }
+    run = end;
+  }
+}
+
+ListedRows::ListedRows(std::vector<CompactList> lists) : lists_(std::move(lists)), compact_(true) {
   for (const CompactList& l : lists_) size_ += l.rows().size();
 }
 
 void ListedRows::Expand(const CompactList& list, const CompactRow& row, Ranked& r) const {
-  r.keys = row.keys;
-  r.figures = ComputeFigures(circuit_, list.names().LegOf(row.upper), list.names().LegOf(row.lower));
+  r.figures = list.FiguresOf(row);
+  r.keys = MakeKeys(r.figures, list.circuit().vout, list.LineOf(row));
   r.upper = list.names().Shown(row.upper);
   r.lower = list.names().Shown(row.lower);
+}
+
+void ListedRows::Walk::Next(size_t n, std::vector<Place>& places) {
+  places.clear();
+  const ListedRows& r = rows_;
+  if (!r.compact_) {
+    for (; places.size() < n && next_[0] < r.ranked_.size(); ++next_[0]) places.push_back({0, next_[0]});
+    return;
+  }
+  for (; places.size() < n && done_ < r.size_; ++done_) {
+    size_t best = r.lists_.size();
+    for (size_t i = 0; i < r.lists_.size(); ++i) {
+      if (next_[i] == r.lists_[i].rows().size()) continue;
+      if (best == r.lists_.size() ||
+          r.lists_[i].Before(r.lists_[i].rows()[next_[i]], r.lists_[best], r.lists_[best].rows()[next_[best]]))
+        best = i;
+    }
+    places.push_back({static_cast<uint32_t>(best), next_[best]++});
+  }
+}
+
+void ListedRows::RowAt(const Place& place, Ranked& out) const {
+  if (!compact_) {
+    out = ranked_[place.row];
+    return;
+  }
+  Expand(lists_[place.list], lists_[place.list].rows()[place.row], out);
 }

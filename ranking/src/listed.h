@@ -1,16 +1,21 @@
 // The listed rows, in rank order, whichever way they were kept.
 //
 // A bounded list (--top N) keeps whole rows.  The full list (--top 0) of a big
-// report holds millions of rows, so each one is kept as its keys and two ids
-// into a table of the distinct names (a report repeats a few thousand leg
-// names over and over); its figures are computed again from the names when
-// the row is written, by the same function, so they are the same bits.
+// report holds millions of rows, so each one is kept in 16 bytes: the leading
+// keys of the order packed into one integer, its line (from the list's first
+// line) and two ids into a table of the distinct names (a report repeats a few
+// thousand leg names over and over).  Its figures and its other keys are
+// computed again from the names when they are needed, by the same functions,
+// so they are the same bits.  11 million rows take 176 MB.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "figures.h"
@@ -51,24 +56,102 @@ class NameTable {
   std::vector<uint32_t> slots_;  // open addressing: id + 1, 0 for empty
 };
 
+// What a row of the full list keeps.  prefix never decreases along the order
+// (OrderPrefix), so rows of unequal prefixes are in order by it alone and only
+// equal ones compare their other keys.
 struct CompactRow {
-  RankKeys keys;
-  uint32_t upper;
-  uint32_t lower;
+  uint64_t prefix;
+  uint32_t index;  // line - the list's first line
+  uint16_t upper;  // name ids
+  uint16_t lower;
+};
+static_assert(sizeof(CompactRow) == 16);
+static_assert(std::is_trivially_copyable_v<CompactRow>);
+
+// The keys that lead the order by, as one integer that never decreases along
+// it: --by error (error, parts); --by parts (parts, error); --by worst the
+// worst case; --by current the current.  Grid counts beyond its bits share
+// the largest value and are told apart by the full keys.
+uint64_t OrderPrefix(const RankKeys& keys, SortKey by);
+
+// Rows in one block of memory that grows by realloc (a row is trivially
+// copyable), so that a big list is moved, never held twice while it grows.
+class RowStore {
+ public:
+  RowStore() = default;
+  ~RowStore();
+  RowStore(RowStore&& other) noexcept;
+  RowStore& operator=(RowStore&& other) noexcept;
+  RowStore(const RowStore&) = delete;
+  RowStore& operator=(const RowStore&) = delete;
+  void push_back(const CompactRow& row) {
+    if (size_ == capacity_) Grow();
+    data_[size_++] = row;
+  }
+  CompactRow* begin() { return data_; }
+  CompactRow* end() { return data_ + size_; }
+  const CompactRow* begin() const { return data_; }
+  const CompactRow* end() const { return data_ + size_; }
+  const CompactRow& operator[](size_t i) const { return data_[i]; }
+  size_t size() const { return size_; }
+
+ private:
+  void Grow();  // throws std::bad_alloc
+  CompactRow* data_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
+// The names of every list of one report, each once, shared by the reader
+// threads: an id names the same leg in every list, and the count of names is
+// the report's, whichever thread read which line.
+class SharedNames {
+ public:
+  uint32_t Intern(std::string_view name, const Leg& leg) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return table_.Intern(name, leg);
+  }
+  // Only once no thread interns any more.
+  const NameTable& table() const { return table_; }
+
+ private:
+  std::mutex mutex_;
+  NameTable table_;
 };
 
 // Every row offered, compactly: what one reader thread keeps for --top 0.
 class CompactList {
  public:
-  void Add(const RankKeys& keys, std::string_view upperName, const Leg& upper, std::string_view lowerName,
+  // Limits of the compact form: the report's distinct names, a list's lines.
+  static constexpr size_t kMaxNames = 65536;
+  static constexpr int64_t kMaxLines = int64_t{1} << 32;
+  CompactList(const Circuit& circuit, SortKey by, int64_t firstLine, std::shared_ptr<SharedNames> names)
+      : circuit_(circuit), by_(by), firstLine_(firstLine), names_(std::move(names)) {}
+  // False, and nothing kept, when the row is past the limits above.
+  bool Add(const RankKeys& keys, std::string_view upperName, const Leg& upper, std::string_view lowerName,
            const Leg& lower);
-  void Sort(SortKey by);
-  const std::vector<CompactRow>& rows() const { return rows_; }
-  const NameTable& names() const { return names_; }
+  // Once every list of the names is complete.
+  void Sort();
+  const RowStore& rows() const { return rows_; }
+  const NameTable& names() const { return names_->table(); }
+  // The full keys and figures of a row, computed again from its names.
+  RankKeys KeysOf(const CompactRow& row) const;
+  Figures FiguresOf(const CompactRow& row) const;
+  int64_t LineOf(const CompactRow& row) const { return firstLine_ + row.index; }
+  const Circuit& circuit() const { return circuit_; }
+  // Whether a ranks before b, a and b of this list or of another list of the
+  // same circuit, order, first line and names.
+  bool Before(const CompactRow& a, const CompactList& bList, const CompactRow& b) const;
 
  private:
-  NameTable names_;
-  std::vector<CompactRow> rows_;
+  uint32_t Id(std::string_view name, const Leg& leg);
+  Circuit circuit_;
+  SortKey by_;
+  int64_t firstLine_;
+  std::shared_ptr<SharedNames> names_;
+  NameTable seen_;                 // the names this list has met, by a local id
+  std::vector<uint32_t> shared_;   // local id -> shared id
+  RowStore rows_;
 };
 
 class ListedRows {
@@ -77,7 +160,9 @@ class ListedRows {
   // Whole rows, already in rank order.
   explicit ListedRows(std::vector<Ranked> rows) : ranked_(std::move(rows)), size_(ranked_.size()) {}
   // Sorted compact lists, merged in rank order as they are walked.
-  ListedRows(std::vector<CompactList> lists, const Circuit& circuit, SortKey by);
+  explicit ListedRows(std::vector<CompactList> lists);
+  ListedRows(ListedRows&&) = default;
+  ListedRows& operator=(ListedRows&&) = default;
 
   size_t size() const { return size_; }
   // Calls visit(row) for the rows in rank order while it returns true.
@@ -89,12 +174,30 @@ class ListedRows {
   template <typename Visit>
   void ForEachIn(size_t part, Visit&& visit) const;
 
+  // Where a row is kept: a list (0 for whole rows) and the row's index in it.
+  struct Place {
+    uint32_t list;
+    size_t row;
+  };
+  // The rows in rank order a batch of places at a time, so that the rows
+  // themselves can be made and written one thread to a batch.
+  class Walk {
+   public:
+    explicit Walk(const ListedRows& rows) : rows_(rows), next_(rows.compact_ ? rows.lists_.size() : 1, 0) {}
+    // The places of up to n more rows, in rank order; fewer only at the end.
+    void Next(size_t n, std::vector<Place>& places);
+
+   private:
+    const ListedRows& rows_;
+    std::vector<size_t> next_;
+    size_t done_ = 0;
+  };
+  void RowAt(const Place& place, Ranked& out) const;
+
  private:
   void Expand(const CompactList& list, const CompactRow& row, Ranked& out) const;
   std::vector<Ranked> ranked_;
   std::vector<CompactList> lists_;
-  Circuit circuit_;
-  SortKey by_ = SortKey::kError;
   size_t size_ = 0;
   bool compact_ = false;
 };
@@ -114,7 +217,7 @@ void ListedRows::ForEach(Visit&& visit) const {
     for (size_t i = 0; i < lists_.size(); ++i) {
       if (next[i] == lists_[i].rows().size()) continue;
       if (best == lists_.size() ||
-          RanksBefore(lists_[i].rows()[next[i]].keys, lists_[best].rows()[next[best]].keys, by_))
+          lists_[i].Before(lists_[i].rows()[next[i]], lists_[best], lists_[best].rows()[next[best]]))
         best = i;
     }
     Expand(lists_[best], lists_[best].rows()[next[best]++], row);

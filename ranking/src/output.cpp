@@ -7,9 +7,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#include <sched.h>
 
 namespace {
 
@@ -234,6 +240,11 @@ class Pieces {
     if (!text_.empty()) sink_.Write(text_);
     text_.clear();
   }
+  // Text made elsewhere, after what is held.
+  void Pass(std::string_view text) {
+    Flush();
+    sink_.Write(text);
+  }
 
  private:
   static constexpr size_t kPiece = 64 * 1024;
@@ -316,13 +327,108 @@ Widths ColumnWidths(const ListedRows& rows, const Layout& layout) {
   if (rows.parts() == 1 || rows.size() < 100000) {
     for (size_t part = 0; part < rows.parts(); ++part) measure(part);
   } else {
+    // A part whose thread cannot start, or fails, is measured here instead.
+    std::vector<char> done(rows.parts(), 0);
+    auto tryMeasure = [&measure, &done](size_t part) {
+      try {
+        measure(part);
+        done[part] = 1;
+      } catch (...) {
+      }
+    };
     std::vector<std::thread> threads;
-    for (size_t part = 0; part < rows.parts(); ++part) threads.emplace_back(measure, part);
+    for (size_t part = 0; part < rows.parts(); ++part) {
+      try {
+        threads.emplace_back(tryMeasure, part);
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
     for (std::thread& t : threads) t.join();
+    for (size_t part = 0; part < rows.parts(); ++part)
+      if (!done[part]) {
+        partWidths[part] = width;
+        measure(part);
+      }
   }
   for (const Widths& w : partWidths)
     for (size_t c = 0; c < kColumnCount; ++c) width[c] = std::max(width[c], w[c]);
   return width;
+}
+
+int UsableCpus() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&set));
+}
+
+// Writes every row in rank order through rowText(rank, row, fields, text):
+// in turn for a short list; a long one in batches of rows, made and
+// formatted one thread to a batch and written in order.  A thread that
+// cannot start leaves its batch to this one.
+template <typename RowText>
+void WriteRows(const ListedRows& rows, Pieces& out, RowText&& rowText) {
+  constexpr size_t kBatch = 8192;
+  const size_t threads = static_cast<size_t>(std::min(8, UsableCpus()));
+  if (threads < 2 || rows.size() < 4 * kBatch) {
+    auto fields = std::make_unique<Fields>();
+    size_t rank = 0;
+    rows.ForEach([&](const Ranked& r) {
+      rowText(++rank, r, *fields, out.text());
+      out.Row();
+      return true;
+    });
+    return;
+  }
+  struct Batch {
+    std::vector<ListedRows::Place> places;
+    size_t firstRank = 0;
+    std::string text;
+    std::unique_ptr<Fields> fields = std::make_unique<Fields>();
+    Ranked row;
+  };
+  std::vector<Batch> batches(threads);
+  std::mutex failedMutex;
+  std::exception_ptr failed;
+  auto format = [&](Batch& b) {
+    try {
+      b.text.clear();
+      for (size_t i = 0; i < b.places.size(); ++i) {
+        rows.RowAt(b.places[i], b.row);
+        rowText(b.firstRank + i, b.row, *b.fields, b.text);
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(failedMutex);
+      if (!failed) failed = std::current_exception();
+    }
+  };
+  ListedRows::Walk walk(rows);
+  size_t rank = 0;
+  for (;;) {
+    size_t used = 0;
+    for (Batch& b : batches) {
+      walk.Next(kBatch, b.places);
+      if (b.places.empty()) break;
+      b.firstRank = rank + 1;
+      rank += b.places.size();
+      ++used;
+    }
+    if (used == 0) break;
+    std::vector<std::thread> pool;
+    size_t started = 1;
+    for (; started < used; ++started) {
+      try {
+        pool.emplace_back(format, std::ref(batches[started]));
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    format(batches[0]);
+    for (size_t i = started; i < used; ++i) format(batches[i]);
+    for (std::thread& t : pool) t.join();
+    if (failed) std::rethrow_exception(failed);
+    for (size_t i = 0; i < used; ++i) out.Pass(batches[i].text);
+  }
 }
 
 void WriteTable(const ListedRows& rows, const Layout& layout, TextSink& sink) {
@@ -332,12 +438,9 @@ void WriteTable(const ListedRows& rows, const Layout& layout, TextSink& sink) {
   Pieces out(sink);
   HeadingFields(layout, cells);
   TableLine(cells, width, layout, out.text());
-  size_t rank = 0;
-  rows.ForEach([&](const Ranked& r) {
-    RowFields(++rank, r, layout, cells);
-    TableLine(cells, width, layout, out.text());
-    out.Row();
-    return true;
+  WriteRows(rows, out, [&width, &layout](size_t rank, const Ranked& r, Fields& f, std::string& text) {
+    RowFields(rank, r, layout, f);
+    TableLine(f, width, layout, text);
   });
 }
 
@@ -349,17 +452,13 @@ void WriteCsv(const ListedRows& rows, const Layout& layout, TextSink& sink) {
     s += kColumnNames[layout.columns[i]];
   }
   s += "\r\n";
-  auto fields = std::make_unique<Fields>();
-  size_t rank = 0;
-  rows.ForEach([&](const Ranked& r) {
-    DataFields(++rank, r, *fields);
+  WriteRows(rows, out, [&layout](size_t rank, const Ranked& r, Fields& f, std::string& text) {
+    DataFields(rank, r, f);
     for (size_t i = 0; i < layout.columns.size(); ++i) {
-      if (i > 0) s += ',';
-      CsvField((*fields)[layout.columns[i]], s);
+      if (i > 0) text += ',';
+      CsvField(f[layout.columns[i]], text);
     }
-    s += "\r\n";
-    out.Row();
-    return true;
+    text += "\r\n";
   });
 }
 
@@ -385,17 +484,13 @@ void WriteJson(const ListedRows& rows, const Layout& layout, TextSink& sink) {
     return;
   }
   s += "[\n";
-  auto fields = std::make_unique<Fields>();
-  size_t rank = 0;
-  rows.ForEach([&](const Ranked& r) {
-    DataFields(++rank, r, *fields);
-    s += "  {";
-    Members(*fields, layout, s);
-    s += rank < rows.size() ? "},\n" : "}\n";
-    out.Row();
-    return true;
+  WriteRows(rows, out, [&layout, last = rows.size()](size_t rank, const Ranked& r, Fields& f, std::string& text) {
+    DataFields(rank, r, f);
+    text += "  {";
+    Members(f, layout, text);
+    text += rank < last ? "},\n" : "}\n";
   });
-  s += "]\n";
+  out.text() += "]\n";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "listed.h"
 #include "names.h"
 
 namespace {
@@ -172,3 +173,47 @@ TEST(RankingTopList, PerPartsKeepsTheBestOfEachCount) {
 }
 
 }  // namespace
+
+// The packed leading keys of the full list never run against the order, also
+// where a grid count passes the bits it is packed in.
+TEST(RankingCompactList, ThePrefixNeverRunsAgainstTheOrder) {
+  auto keys = [](double error, int parts, double worst, double current) {
+    RankKeys k;
+    k.error = error;
+    k.parts = parts;
+    k.worst = worst;
+    k.current = current;
+    return k;
+  };
+  const double big = 0x1p58;  // the error's bits beside the part count; doubles 32 apart below it
+  struct Case {
+    SortKey by;
+    RankKeys before;
+    RankKeys after;
+    bool tied;  // equal prefixes: the full keys decide
+  };
+  const Case cases[] = {
+      {SortKey::kError, keys(3, 4, 0, 0), keys(4, 2, 0, 0), false},
+      {SortKey::kError, keys(3, 2, 0, 0), keys(3, 3, 0, 0), false},
+      {SortKey::kError, keys(3, 2, 9, 1), keys(3, 2, 1, 2), true},
+      {SortKey::kError, keys(big - 32, 16, 0, 0), keys(big, 2, 0, 0), false},
+      {SortKey::kError, keys(big, 9, 0, 0), keys(big * 4, 2, 0, 0), true},
+      {SortKey::kParts, keys(1e20, 2, 0, 0), keys(0, 3, 0, 0), false},
+      {SortKey::kParts, keys(big - 64, 3, 0, 0), keys(big - 32, 3, 0, 0), false},
+      {SortKey::kParts, keys(big, 3, 0, 0), keys(1e30, 3, 0, 0), true},
+      {SortKey::kWorst, keys(9, 9, 5, 9), keys(0, 2, 6, 0), false},
+      {SortKey::kWorst, keys(0x1p64, 2, 0x1p64, 0), keys(0, 2, 0x1p65, 0), true},
+      {SortKey::kCurrent, keys(9, 9, 9, 0), keys(0, 2, 0, 1e-300), false},
+      {SortKey::kCurrent, keys(9, 9, 9, 2.5), keys(0, 2, 0, 2.5000000000000004), false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(RanksBefore(c.before, c.after, c.by)) << c.before.error << " " << c.after.error;
+    uint64_t a = OrderPrefix(c.before, c.by);
+    uint64_t b = OrderPrefix(c.after, c.by);
+    if (c.tied) {
+      EXPECT_EQ(a, b) << c.before.error << " " << c.after.error;
+    } else {
+      EXPECT_LT(a, b) << c.before.error << " " << c.after.error;
+    }
+  }
+}

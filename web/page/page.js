@@ -386,25 +386,40 @@ function setStatus(text) { $("status").textContent = text; }
 function clearResults() {
   $("results").hidden = true;
   $("table").textContent = "";
-  for (const id of ["output", "notes", "plot"]) $(id).hidden = true;
+  for (const id of ["output", "notes", "plot", "save-list"]) $(id).hidden = true;
   const image = $("plot-image");
   if (image.src) URL.revokeObjectURL(image.src);
   image.removeAttribute("src");
+  const list = $("list-save");
+  if (list.href.startsWith("blob:")) URL.revokeObjectURL(list.href);
+  list.href = "#";
 }
 
 function splitCells(line) { return line.trim().split(/\s+/); }
 
-// The table as the command line prints it: the header, then each row as a
-// line of its own that opens to the row's check.
+// The table as the command line prints it: any lines above it as they are,
+// the header, then each row as a line of its own that opens to the row's check.
 function showTable(stdout) {
   const lines = stdout.split("\n").filter(l => l.length);
   const table = $("table");
+  const headAt = lines.findIndex(l => /^\s*rank\s/.test(l));
+  if (headAt > 0) {
+    const above = document.createElement("pre");
+    above.className = "above";
+    above.textContent = lines.slice(0, headAt).join("\n");
+    table.append(above);
+  }
+  if (headAt < 0) {
+    $("output").textContent = stdout;
+    $("output").hidden = false;
+    return;
+  }
   const head = document.createElement("pre");
   head.className = "head";
-  head.textContent = lines[0];
+  head.textContent = lines[headAt];
   table.append(head);
-  const columns = splitCells(lines[0]);
-  for (const line of lines.slice(1)) {
+  const columns = splitCells(lines[headAt]);
+  for (const line of lines.slice(headAt + 1)) {
     const row = document.createElement("details");
     row.className = "row";
     const summary = document.createElement("summary");
@@ -489,6 +504,13 @@ function showAnswer(answer, args) {
       $("output").textContent = answer.stdout;
       $("output").hidden = false;
     }
+    // The list as the command line writes it, to keep or to open elsewhere.
+    const types = {table: ["txt", "text/plain"], csv: ["csv", "text/csv"], json: ["json", "application/json"]};
+    const [extension, type] = types[format] || ["txt", "text/plain"];
+    $("list-save").href = URL.createObjectURL(new Blob([answer.stdout], {type}));
+    $("list-save").download = "dividers." + extension;
+    $("list-save").textContent = "Save the list (dividers." + extension + ")";
+    $("save-list").hidden = false;
   }
   if (answer.stderr) {
     $("results").hidden = false;
@@ -504,7 +526,7 @@ function showAnswer(answer, args) {
     $("plot").hidden = false;
   }
   const rows = $("table").querySelectorAll("details.row").length;
-  if (answer.code === 0) setStatus(rows ? rows + " dividers in " + seconds + " s." : "Done in " + seconds + " s.");
+  if (answer.code === 0) setStatus(rows ? rows + (rows === 1 ? " row" : " rows") + " in " + seconds + " s." : "Done in " + seconds + " s.");
   else if (answer.code === 1) setStatus("No list (exit 1) after " + seconds + " s: see the note below.");
   else setStatus(PROGRAM + " ended with exit " + answer.code + ".");
 }
@@ -517,6 +539,7 @@ async function run() {
   const address = addressOf();
   history.replaceState(null, "", address ? "#" + address : location.pathname + location.search);
   showCommand();
+  document.title = commandLine(args);
   state.lastArgs = args;
   const answer = await request("search", args);
   if (!answer) return;

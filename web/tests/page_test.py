@@ -160,8 +160,21 @@ def main():
         check(browser.eventually("!$('plot').hidden && $('plot-image').complete && $('plot-image').naturalWidth > 0"),
               "the plot is drawn")
         # The first row opens to its check.
+        # The first row opens to its check: the program's own, with both legs
+        # fixed, where it has one; else the row's figures by column.
         browser.js("document.querySelector('#table details').open = true")
-        browser.wait_for("!state.running && document.querySelector('#table details .check')", "the row's check")
+        browser.wait_for("!state.running && document.querySelector('#table details .check :is(pre, dl)')",
+                         "the row's check")
+        header, first = expected_lines[0].split(), expected_lines[1].split()
+        upper, lower = first[header.index("upper")], first[header.index("lower")]
+        if browser.js("hasCheck()"):
+            expected_check = native(find, args[:8] + ["--upper", upper, "--lower", lower])
+            check(browser.js("document.querySelector('#table details .check pre').textContent") ==
+                  expected_check.stdout.rstrip("\n"), "the row opens to the command line's check of %s / %s"
+                  % (upper, lower))
+        else:
+            shown = browser.js("[...document.querySelectorAll('#table details .check :is(dt, dd)')].map(e => e.textContent)")
+            check(shown == [x for pair in zip(header, first) for x in pair], "the row opens to its figures by column")
         browser.call("Emulation.setDeviceMetricsOverride", width=1280, height=900, deviceScaleFactor=1, mobile=False)
         shot = browser.call("Page.captureScreenshot", format="png", captureBeyondViewport=True)
         with open(os.path.join(page_dir, "screenshot.png"), "wb") as f:
