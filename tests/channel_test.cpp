@@ -240,7 +240,7 @@ TEST_F(ChannelOutputTest, WriteTextsWritesAsEachTextInTurn) {
     };
     auto run = [&](bool inOne) {
       calls.clear();
-      ioResult = 0;
+      runState.ioResult = 0;
       TextChannel ch;
       CreateTextFile(ch, Path("texts.txt").c_str());
       WriteText(ch, std::string(c.waiting, '.'));
@@ -251,7 +251,7 @@ TEST_F(ChannelOutputTest, WriteTextsWritesAsEachTextInTurn) {
         for (size_t k = 0, start = 0; k < ends.size(); start = ends[k++])
           WriteText(ch, std::string_view(bytes).substr(start, ends[k] - start));
       }
-      Outcome o{calls, ioResult, ch.position, {}};
+      Outcome o{calls, runState.ioResult, ch.position, {}};
       script.clear();
       CloseTextFile(ch);
       o.file = ReadFile(Path("texts.txt"));

@@ -70,8 +70,9 @@ void WriteResultLine(Report& report, int32_t u, int32_t l, float Vo, float Voloa
 }
 
 ResultLinePieces ResultLineOf(const Txset& names, int32_t u, int32_t l, const std::string_view (&numbers)[4]) {
-  return {"UpperR",   names.cells[u].name, " LowerR", names.cells[l].name, " Vo=", numbers[0], "V  Voload=",
-          numbers[1], "V  Id=",            numbers[2], " Ri:", numbers[3], "\r\n"};
+  return {rf::kUpperLabel, names.cells[u].name, rf::kLowerLabel, names.cells[l].name, rf::kVoLabel,
+          numbers[0],      rf::kVoloadLabel,   numbers[1],      rf::kIdLabel,        numbers[2],
+          rf::kRiLabel,    numbers[3],         "\r\n"};
 }
 
 void WriteAssembledResultLine(Report& report, int32_t u, int32_t l, std::string_view line,

@@ -229,7 +229,7 @@ void WriteTexts(TextChannel& ch, std::string_view bytes, std::span<const uint16_
       ch.position = kChannelBufferSize;
       done += room;
       if (const int err = WriteBlock(ch); err != 0) {
-        ioResult = err;
+        runState.ioResult = err;
         // The text that filled the block drops its rest, as WriteText does.
         done = *std::lower_bound(ends.begin(), ends.end(), done);
         break;
