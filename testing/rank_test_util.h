@@ -13,47 +13,15 @@
 #include <string>
 #include <vector>
 
-// Words put before every command, such as the emulator of a cross build;
-// empty for a native one.
-#ifndef RESDIV_LAUNCHER
-#define RESDIV_LAUNCHER ""
-#endif
+#include "temp_dir.h"
 
 namespace ranktest {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "resdiv-rank-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f << bytes;
-}
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using testdir::ReadFile;
+using testdir::TempDir;
+using testdir::WriteFile;
 
 struct Result {
   int code = -1;  // exit code, or 128 + signal
@@ -78,9 +46,7 @@ inline Result RunProgram(const std::vector<std::string>& argv, const std::string
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    std::vector<std::string> words;
-    std::istringstream launcher(RESDIV_LAUNCHER);
-    for (std::string word; launcher >> word;) words.push_back(word);
+    std::vector<std::string> words = testdir::LauncherWords();
     words.insert(words.end(), argv.begin(), argv.end());
     std::vector<char*> args;
     for (const std::string& a : words) args.push_back(const_cast<char*>(a.c_str()));

@@ -19,11 +19,7 @@
 #include <string>
 #include <vector>
 
-// Words put before every command, such as the emulator of a cross build;
-// empty for a native one.
-#ifndef RESDIV_LAUNCHER
-#define RESDIV_LAUNCHER ""
-#endif
+#include "temp_dir.h"
 
 namespace e2e {
 
@@ -33,34 +29,10 @@ namespace fs = std::filesystem;
 inline constexpr char kTypical[] = "10\n5\n0.02\n35\n0.125\n1000\n100\n";
 inline constexpr char kTypicalReportSha256[] = "9c17f1caf5d3299b49088ff0494e7ef986a06816b70e93ce818536e5456a1bbb";
 
-inline std::vector<std::string> LauncherWords() {
-  std::vector<std::string> words;
-  std::istringstream launcher(RESDIV_LAUNCHER);
-  for (std::string word; launcher >> word;) words.push_back(word);
-  return words;
-}
-
-// A temporary directory, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "resdiv-e2e-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
+using testdir::LauncherWords;
+using testdir::ReadFile;
+using testdir::TempDir;
+using testdir::WriteFile;
 
 enum class Stdout { pipe, file, closed, devFull, pipeWithoutReader };
 enum class Stdin { pipe, closed };
@@ -82,17 +54,6 @@ struct Outcome {
   bool reportExists = false;
   std::string report;
 };
-
-inline std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-inline void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // Child side: set up descriptors and limits, then exec.  Only async-signal-safe calls.
 [[noreturn]] inline void ExecChild(const Run& run, const fs::path& dir, int stdinFd, int stdoutFd,

@@ -24,6 +24,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "quantity.h"
@@ -88,6 +89,34 @@ struct Choice {
   std::string reason;
 };
 Choice ParseChoice(std::string_view text, std::initializer_list<std::string_view> names);
+
+// A handler's last step: a parsed value into its slot, converted to the
+// slot's type, or false with the parse's reason and the slot untouched:
+//   Take(ParseCount("5", 0, 100), top, why)  -> top == 5
+//   Take(ParseCount("x", 0, 100), top, why)  -> false, why "expected a whole number from 0 to 100"
+template <typename T, typename Slot>
+bool Take(Parsed<T> parsed, Slot& slot, std::string& reason) {
+  if (!parsed) {
+    reason = parsed.reason;
+    return false;
+  }
+  slot = static_cast<std::remove_reference_t<Slot>>(*parsed.value);
+  return true;
+}
+
+// One of names into an enum whose values follow their order:
+//   TakeChoice("csv", {"table", "csv", "json"}, format, why) -> format == Format(1)
+template <typename Enum>
+bool TakeChoice(std::string_view text, std::initializer_list<std::string_view> names, Enum& slot,
+                std::string& reason) {
+  Choice c = ParseChoice(text, names);
+  if (!c.ok) {
+    reason = c.reason;
+    return false;
+  }
+  slot = static_cast<Enum>(c.index);
+  return true;
+}
 
 // The name of a plot to write: it must end in ".svg" after at least one
 // character, so that a slip ("--plot rcon.txt") never overwrites a file of

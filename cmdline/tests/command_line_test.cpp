@@ -163,6 +163,24 @@ TEST(Choice, WordsExactly) {
   }
 }
 
+// A refused value leaves the option as it stood, so an earlier one is kept.
+TEST(Take, RefusedValueLeavesTheSlot) {
+  size_t top = 7;
+  std::string why;
+  EXPECT_TRUE(Take(ParseCount("5", 0, 100), top, why));
+  EXPECT_EQ(top, 5u);
+  EXPECT_FALSE(Take(ParseCount("x", 0, 100), top, why));
+  EXPECT_EQ(top, 5u);
+  EXPECT_EQ(why, "expected a whole number from 0 to 100");
+
+  enum class Form { kTable, kCsv, kJson } form = Form::kJson;
+  EXPECT_TRUE(TakeChoice("csv", {"table", "csv", "json"}, form, why));
+  EXPECT_EQ(form, Form::kCsv);
+  EXPECT_FALSE(TakeChoice("CSV", {"table", "csv", "json"}, form, why));
+  EXPECT_EQ(form, Form::kCsv);
+  EXPECT_EQ(why, "expected one of 'table' 'csv' 'json'");
+}
+
 TEST(PlotName, EndsInSvg) {
   struct Case {
     const char* path;

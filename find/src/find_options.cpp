@@ -3,7 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <string_view>
-#include <type_traits>
+
+#include "command_line.h"
 
 namespace {
 
@@ -18,16 +19,6 @@ Parsed<double> Positive(std::string_view text, char unit) {
   Parsed<double> v = ParseQuantity(text, unit, false);
   if (v && !(*v.value > 0)) return {std::nullopt, "must be above 0"};
   return v;
-}
-
-template <typename T, typename Slot>
-bool Take(Parsed<T> parsed, Slot& slot, std::string& reason) {
-  if (!parsed) {
-    reason = parsed.reason;
-    return false;
-  }
-  slot = static_cast<std::remove_reference_t<Slot>>(*parsed.value);
-  return true;
 }
 
 // A rating: a positive quantity, or "none" for no limit.
@@ -79,19 +70,6 @@ bool FeedbackCurrent(std::string_view text, Design& d, std::string& reason) {
   d.ifbMin = *r.min;
   d.ifbMax = *r.max;
   d.ifb = (d.ifbMin + d.ifbMax) / 2;
-  return true;
-}
-
-// One of names into an enum whose values follow their order.
-template <typename Enum>
-bool TakeChoice(std::string_view text, std::initializer_list<std::string_view> names, Enum& slot,
-                std::string& reason) {
-  Choice c = ParseChoice(text, names);
-  if (!c.ok) {
-    reason = c.reason;
-    return false;
-  }
-  slot = static_cast<Enum>(c.index);
   return true;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "escaped_bytes.h"
+
 namespace {
 
 constexpr size_t kShownBytes = 40;
@@ -108,26 +110,7 @@ bool ParseLine(std::string_view line, StockPart& part, std::string_view& field, 
 }  // namespace
 
 std::string ShownBytes(std::string_view bytes, size_t most) {
-  std::string out;
-  for (char c : bytes.substr(0, most)) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (u < 0x20 || u >= 0x7f) {
-      constexpr char kHex[] = "0123456789abcdef";
-      out += "\\x";
-      out += kHex[u >> 4];
-      out += kHex[u & 15];
-    } else {
-      out += c;
-    }
-  }
+  std::string out = EscapedBytes(bytes.substr(0, most), "");
   if (bytes.size() > most) out += "...";
   return out;
 }

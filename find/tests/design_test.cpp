@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "design_fixture.h"
+
 namespace {
 
 // A leg of one to two parts, in series or in parallel.
@@ -33,18 +35,10 @@ struct WorstCase {
   TestLeg lower;
 };
 
-Design Make(Mode mode, double source, double vout) {
-  Design d;
-  d.mode = mode;
-  d.source = source;
-  d.vout = vout;
-  return d;
-}
-
 std::vector<WorstCase> Cases() {
   std::vector<WorstCase> cases;
   auto add = [&](const char* name, Design d, TestLeg u, TestLeg l) { cases.push_back({name, d, u, l}); };
-  Design divider = Make(Mode::kDivider, 24, 3);
+  Design divider = Target(Mode::kDivider, 24, 3);
   divider.tolerance = 0.01;
   add("divider, two parts", divider, {{30e3}}, {{7.5e3}});
   Design loaded = divider;
@@ -65,7 +59,7 @@ std::vector<WorstCase> Cases() {
   cold.tempMax = 10;
   cold.tempco = 250e-6;
   add("divider, range below 25 C", cold, {{100e3}}, {{4.7e3, 10e3}});
-  Design feedback = Make(Mode::kFeedback, 0.8, 3.3);
+  Design feedback = Target(Mode::kFeedback, 0.8, 3.3);
   feedback.vrefTolerance = 0.015;
   feedback.tempco = 50e-6;
   feedback.tempMin = -40;
@@ -80,7 +74,7 @@ std::vector<WorstCase> Cases() {
   add("feedback, load, Ifb", ifb, {{330e3, 330e3}, true}, {{68e3, 10e3}});
   // An Ifb that draws more than Vref / Rle out of the middle: the output
   // falls with Ru, and the two-corner argument no longer holds.
-  Design reversed = Make(Mode::kFeedback, 0.5, 0.6);
+  Design reversed = Target(Mode::kFeedback, 0.5, 0.6);
   reversed.tolerance = 0.05;
   reversed.ifbMin = -20e-6;
   reversed.ifbMax = -15e-6;
@@ -145,7 +139,7 @@ TEST(WorstCorners, AgreeWithEveryCorner) {
 // The header's example: 30k / 7k5 into 10k, 1 % and 100 ppm/K over 0..70 C:
 // 3.0603 V at the high corner, above a 2 % window's 3.06.
 TEST(WorstCorners, HeaderExample) {
-  Design d = Make(Mode::kDivider, 24, 3);
+  Design d = Target(Mode::kDivider, 24, 3);
   d.loadOhms = 10e3;
   d.tempco = 100e-6;
   d.tempMin = 0;

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <set>
 #include <string>
 #include <string_view>
@@ -74,9 +73,7 @@ std::string Binary(Program p) {
 std::string Name(Program p) { return p == Program::kFind ? "resdiv-find" : "resdiv-rank"; }
 
 Outcome RunIn(const fs::path& dir, Program program, const Launch& run) {
-  std::vector<std::string> words;
-  std::istringstream launcher(RESDIV_LAUNCHER);
-  for (std::string word; launcher >> word;) words.push_back(word);
+  std::vector<std::string> words = testdir::LauncherWords();
   words.insert(words.end(), run.prefix.begin(), run.prefix.end());
   words.push_back(Binary(program));
   words.insert(words.end(), run.args.begin(), run.args.end());
@@ -186,8 +183,12 @@ std::vector<Row> Rows() {
     const std::string name = Name(p);
     const std::string input = p == Program::kFind ? "parts.txt" : "rcon.txt";
     // Root is not bound by the process limit: then the run is nobody's.
-    rows.push_back({name + " with a process limit of 1", p, Expect::kSame, "",
-                    [p](const TempDir& dir, Launch& run) -> std::string {
+    // The whole list of a report, as a table, measures its columns on threads of its own.
+    std::vector<std::pair<std::string, std::vector<std::string>>> argSets = {{"", PlainArgs(p)}};
+    if (p == Program::kRank) argSets.push_back({", the whole list as a table", {"--load", "35k", "--top", "0", "rcon.txt"}});
+    for (const auto& [what, args] : argSets)
+    rows.push_back({name + " with a process limit of 1" + what, p, Expect::kSame, "",
+                    [p, args = args](const TempDir& dir, Launch& run) -> std::string {
                       if (Emulated()) return "the emulator needs threads of its own";
                       if (geteuid() == 0) {
                         if (!Runs("setpriv --reuid=nobody --regid=nogroup --clear-groups true"))
@@ -197,7 +198,7 @@ std::vector<Row> Rows() {
                       }
                       // LeakSanitizer's check at exit needs a thread of its own.
                       if (Sanitized()) run.prefix.insert(run.prefix.end(), {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0"});
-                      run.args = PlainArgs(p);
+                      run.args = args;
                       run.processes = 1;
                       return "";
                     }});
@@ -275,17 +276,20 @@ TEST_P(HostileEnvironment, OneClearEndNothingCorrupted) {
   const Row& row = GetParam();
   if (Binary(row.program).empty()) GTEST_SKIP() << "resdiv-rank is not built";
   ASSERT_FALSE(TypicalReport().empty());
-  TempDir plain;
-  Populate(plain);
-  Launch plainRun;
-  plainRun.args = PlainArgs(row.program);
-  const Outcome expected = RunIn(plain.path(), row.program, plainRun);
-  ASSERT_EQ(expected.code, 0) << expected.err;
-
   TempDir dir;
   Populate(dir);
   Launch run;
   if (const std::string skip = row.prepare(dir, run); !skip.empty()) GTEST_SKIP() << skip;
+  // The same arguments in a plain environment give what a run that keeps going must print.
+  Outcome expected;
+  if (row.expect != Expect::kRefused) {
+    TempDir plain;
+    Populate(plain);
+    Launch plainRun;
+    plainRun.args = run.args;
+    expected = RunIn(plain.path(), row.program, plainRun);
+    ASSERT_EQ(expected.code, 0) << expected.err;
+  }
   const auto before = Files(dir.path());
   const Outcome got = RunIn(dir.path(), row.program, run);
   const auto after = Files(dir.path());

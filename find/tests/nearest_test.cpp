@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "design_fixture.h"
 #include "eseries.h"
 
 namespace {
@@ -19,14 +20,6 @@ struct NearCase {
   Design relaxed;  // that limit taken away
   Nearness which;
 };
-
-Design Divider(double vin, double vout, double accuracy) {
-  Design d;
-  d.source = vin;
-  d.vout = vout;
-  d.accuracy = accuracy;
-  return d;
-}
 
 std::vector<NearCase> Cases() {
   std::vector<NearCase> cases;

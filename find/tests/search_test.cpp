@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <string>
 
+#include "design_fixture.h"
 #include "eseries.h"
 
 namespace {
@@ -49,14 +50,6 @@ struct OptionSet {
   Design design;
   Listing listing;
 };
-
-Design Divider(double vin, double vout, double accuracy) {
-  Design d;
-  d.source = vin;
-  d.vout = vout;
-  d.accuracy = accuracy;
-  return d;
-}
 
 std::vector<OptionSet> OptionSets() {
   std::vector<OptionSet> sets;

@@ -1,33 +1,11 @@
 #include "options.h"
 
 #include <string_view>
-#include <type_traits>
 
+#include "command_line.h"
 #include "quantity.h"
 
 namespace {
-
-template <typename T, typename Slot>
-bool Take(Parsed<T> parsed, Slot& slot, std::string& reason) {
-  if (!parsed) {
-    reason = parsed.reason;
-    return false;
-  }
-  slot = static_cast<std::remove_reference_t<Slot>>(*parsed.value);
-  return true;
-}
-
-template <typename Enum>
-bool TakeChoice(std::string_view text, std::initializer_list<std::string_view> names, Enum& slot,
-                std::string& reason) {
-  Choice c = ParseChoice(text, names);
-  if (!c.ok) {
-    reason = c.reason;
-    return false;
-  }
-  slot = static_cast<Enum>(c.index);
-  return true;
-}
 
 // Digits, a point and an exponent only: no multiplier, no unit.
 bool Bare(std::string_view text) { return text.find_first_not_of("0123456789.eE+-") == std::string_view::npos; }

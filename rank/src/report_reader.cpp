@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include "escaped_bytes.h"
+
 LineReader::LineReader(int fd, size_t bufferBytes)
     : fd_(fd), buffer_(bufferBytes + 1), maxLine_(std::min(kMaxLineBytes, bufferBytes - 1)) {}
 
@@ -174,30 +176,7 @@ struct Cursor {
 
 }  // namespace
 
-std::string EscapedText(std::string_view bytes) {
-  std::string out;
-  for (char c : bytes) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (c == '\\' || c == '"') {
-      out += '\\';
-      out += c;
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (u < 0x20 || u >= 0x7f) {
-      constexpr char kHex[] = "0123456789abcdef";
-      out += "\\x";
-      out += kHex[u >> 4];
-      out += kHex[u & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+std::string EscapedText(std::string_view bytes) { return EscapedBytes(bytes, "\""); }
 
 bool ParseHeader1(std::string_view line, Header& header, std::string& message) {
   Cursor c{line, 0, message};

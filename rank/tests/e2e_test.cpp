@@ -23,6 +23,16 @@ namespace {
 
 using ranktest::RunProgram;
 
+// The resistance of a report name, computed here from its digits:
+// "4700" -> 4700, "(100-10)" -> 110, "(3300||47000)" -> 3300 || 47000.
+double Ohms(const std::string& name) {
+  if (name[0] != '(') return std::stod(name);
+  size_t join = name.find_first_of("-|");
+  double a = std::stod(name.substr(1, join - 1));
+  double b = std::stod(name.substr(name.find_first_of("0123456789", join)));
+  return name[join] == '-' ? a + b : a * b / (a + b);
+}
+
 // A report name in the lists' notation, built here for resdiv's shapes:
 // "4700" -> "4k7", "(100-10)" -> "100R+10R", "(3300||47000)" -> "3k3||47k".
 std::string Listed(const std::string& name) {
@@ -61,9 +71,7 @@ ranktest::Result RunThroughPipe(const std::vector<std::string>& argv, const std:
     dup2(err, 2);
     close(ends[0]);
     close(ends[1]);
-    std::vector<std::string> words;
-    std::istringstream launcher(RESDIV_LAUNCHER);
-    for (std::string word; launcher >> word;) words.push_back(word);
+    std::vector<std::string> words = testdir::LauncherWords();
     words.insert(words.end(), argv.begin(), argv.end());
     std::vector<char*> args;
     for (const std::string& a : words) args.push_back(const_cast<char*>(a.c_str()));
@@ -162,13 +170,6 @@ TEST(RankEndToEnd, ALongListThroughAPipe) {
   std::vector<std::vector<std::string>> records;
   ASSERT_TRUE(ranktest::ReadCsvStrict(file.out, records));
   ASSERT_EQ(records.size(), legs.size() + 1);
-  auto ohms = [](const std::string& name) {
-    if (name[0] != '(') return std::stod(name);
-    size_t join = name.find_first_of("-|");
-    double a = std::stod(name.substr(1, join - 1));
-    double b = std::stod(name.substr(name.find_first_of("0123456789", join)));
-    return name[join] == '-' ? a + b : a * b / (a + b);
-  };
   std::vector<bool> seen(legs.size(), false);
   double lastError = -1;
   std::map<std::pair<std::string, std::string>, size_t> lastLineOf;
@@ -181,8 +182,8 @@ TEST(RankEndToEnd, ALongListThroughAPipe) {
     seen[line - 3] = true;
     const auto& [upper, lower] = legs[line - 3];
     EXPECT_EQ(records[i][column::kUpper], Listed(upper)) << line;
-    double ru = ohms(upper);
-    double rp = ohms(lower) * 35000 / (ohms(lower) + 35000);
+    double ru = Ohms(upper);
+    double rp = Ohms(lower) * 35000 / (Ohms(lower) + 35000);
     double error = std::fabs(10 * rp / (ru + rp) - 5);
     ASSERT_GE(error, lastError - 1e-9) << "row " << i;
     lastError = error;
@@ -267,13 +268,6 @@ TEST(RankEndToEnd, ResdivThenRankWithTheLoad) {
 
   // The first row has the smallest loaded error of every line, and the fewest
   // parts among the lines of that error; computed here from the names alone.
-  auto ohms = [](const std::string& name) {
-    if (name[0] != '(') return std::stod(name);
-    size_t join = name.find_first_of("-|");
-    double a = std::stod(name.substr(1, join - 1));
-    double b = std::stod(name.substr(name.find_first_of("0123456789", join)));
-    return name[join] == '-' ? a + b : a * b / (a + b);
-  };
   auto parts = [](const std::string& name) { return name[0] == '(' ? 2 : 1; };
   double best = INFINITY;
   int fewest = 99;
@@ -282,8 +276,8 @@ TEST(RankEndToEnd, ResdivThenRankWithTheLoad) {
     std::string upper = l.substr(6, l.find(' ') - 6);
     size_t lowerAt = l.find(" LowerR") + 7;
     std::string lower = l.substr(lowerAt, l.find(' ', lowerAt) - lowerAt);
-    double ru = ohms(upper);
-    double rl = ohms(lower);
+    double ru = Ohms(upper);
+    double rl = Ohms(lower);
     double rp = rl * 35000 / (rl + 35000);
     double error = std::fabs(10 * rp / (ru + rp) - 5);
     int n = parts(upper) + parts(lower);

@@ -327,9 +327,29 @@ Widths ColumnWidths(const ListedRows& rows, const Layout& layout) {
   if (rows.parts() == 1 || rows.size() < 100000) {
     for (size_t part = 0; part < rows.parts(); ++part) measure(part);
   } else {
+    // A part whose thread cannot start, or fails, is measured here instead.
+    std::vector<char> done(rows.parts(), 0);
+    auto tryMeasure = [&measure, &done](size_t part) {
+      try {
+        measure(part);
+        done[part] = 1;
+      } catch (...) {
+      }
+    };
     std::vector<std::thread> threads;
-    for (size_t part = 0; part < rows.parts(); ++part) threads.emplace_back(measure, part);
+    for (size_t part = 0; part < rows.parts(); ++part) {
+      try {
+        threads.emplace_back(tryMeasure, part);
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
     for (std::thread& t : threads) t.join();
+    for (size_t part = 0; part < rows.parts(); ++part)
+      if (!done[part]) {
+        partWidths[part] = width;
+        measure(part);
+      }
   }
   for (const Widths& w : partWidths)
     for (size_t c = 0; c < kColumnCount; ++c) width[c] = std::max(width[c], w[c]);
