@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   // A list that cannot be written is a failure, not a silent success.
   if (int error = out.Finish(); error != 0) {
     std::fprintf(stderr, "%s: write error: %s\n", kFindProgram, std::strerror(error));
-    return kFindNothing;
+    return kFindFailure;
   }
   return code;
 }

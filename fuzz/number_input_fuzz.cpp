@@ -117,7 +117,7 @@ void CheckChannel(const uint8_t* data, size_t size) {
   const std::string_view all(reinterpret_cast<const char*>(data), size);
   const std::string_view input = all.substr(0, all.find('\x1a'));
 
-  ioResult = 0;
+  runState.ioResult = 0;
   int32_t wantIo = 0;
   size_t at = 0;
   // Until the input is used up each read consumes a byte; then two more reads give 0.
@@ -139,7 +139,7 @@ void CheckChannel(const uint8_t* data, size_t size) {
     const Extended got = ReadNumber(ch);
     SkipLine(ch);
     if (!SameBits(got, want)) Fail("ReadNumber value differs", all);
-    if (ioResult != wantIo) Fail("ioResult differs", all);
+    if (runState.ioResult != wantIo) Fail("ioResult differs", all);
     if (ch.position < 0 || ch.position > ch.count || ch.count > kChannelBufferSize) Fail("buffer state broken", all);
   }
   close(fds[0]);

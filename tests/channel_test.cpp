@@ -18,6 +18,7 @@
 
 #include "process/run_errors.h"
 #include "textio/real_format.h"
+#include "textio/system_calls.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ struct Step {
 std::deque<Step> script;
 std::vector<std::string> calls;  // the bytes asked for, one entry per call
 
-long ScriptedWrite(int fd, const void* bytes, unsigned long count) {
+ssize_t ScriptedWrite(int fd, const void* bytes, size_t count) {
   calls.emplace_back(static_cast<const char*>(bytes), count);
   if (script.empty()) return ::write(fd, bytes, count);
   const Step step = script.front();
@@ -43,7 +44,7 @@ long ScriptedWrite(int fd, const void* bytes, unsigned long count) {
       errno = EINTR;
       return -1;
     case Step::shortWrite:
-      return ::write(fd, bytes, static_cast<unsigned long>(step.value));
+      return ::write(fd, bytes, static_cast<size_t>(step.value));
     case Step::nothing:
       return 0;
   }
@@ -81,9 +82,8 @@ std::string Pattern(size_t n) {
 class ChannelOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ioResult = 0;
-    savedWrite = channelWriteCall;
-    channelWriteCall = ScriptedWrite;
+    ResetRunState();
+    systemCalls.write.current = ScriptedWrite;
     script.clear();
     calls.clear();
     char pattern[] = "/tmp/channel_test.XXXXXX";
@@ -91,12 +91,12 @@ class ChannelOutputTest : public ::testing::Test {
     dir = pattern;
   }
   void TearDown() override {
-    channelWriteCall = savedWrite;
+    ResetSystemCalls();
+    ResetRunState();
     std::filesystem::remove_all(dir);
   }
   std::string Path(const char* leaf) const { return dir + "/" + leaf; }
 
-  WriteCallFn savedWrite = nullptr;
   std::string dir;
 };
 
@@ -117,12 +117,12 @@ TEST_F(ChannelOutputTest, FullBufferLeavesAtOnce) {
     calls.clear();
     TextChannel ch;
     CreateTextFile(ch, Path("out.txt").c_str());
-    ASSERT_EQ(ioResult, 0);
+    ASSERT_EQ(runState.ioResult, 0);
     WriteText(ch, Pattern(c.size));
     EXPECT_EQ(ch.position, c.waiting);
     EXPECT_EQ(calls.size(), c.writeCalls);
     CloseTextFile(ch);
-    EXPECT_EQ(ioResult, 0);
+    EXPECT_EQ(runState.ioResult, 0);
     EXPECT_EQ(ReadFile(Path("out.txt")), Pattern(c.size));
   }
 }
@@ -163,7 +163,7 @@ TEST_F(ChannelOutputTest, LineEndFlushesOnCharacterDevicesOnly) {
     TextChannel ch = ConsoleChannel(c.fd);
     WriteText(ch, "ab");
     WriteLine(ch);
-    EXPECT_EQ(ioResult, 0);
+    EXPECT_EQ(runState.ioResult, 0);
     EXPECT_EQ(ch.lineEndFlush, c.flush);
     EXPECT_EQ(calls.size(), c.flush ? 1u : 0u);
     EXPECT_EQ(ch.position, c.flush ? 0 : 4);
@@ -183,25 +183,25 @@ TEST_F(ChannelOutputTest, LineEndFlushesOnCharacterDevicesOnly) {
 TEST_F(ChannelOutputTest, FailedBlockDropsTheRestOfThatOperation) {
   TextChannel ch;
   CreateTextFile(ch, Path("full.txt").c_str());
-  ASSERT_EQ(ioResult, 0);
+  ASSERT_EQ(runState.ioResult, 0);
   script.push_back({Step::fail, ENOSPC});
   WriteText(ch, Pattern(200));  // the first block fails, its other 72 bytes are dropped
-  EXPECT_EQ(ioResult, ENOSPC);
+  EXPECT_EQ(runState.ioResult, ENOSPC);
   EXPECT_EQ(ch.position, 0);
   EXPECT_EQ(ch.state, ChannelState::output);
   WriteText(ch, "next");  // later operations write as usual
   WriteLine(ch);
-  EXPECT_EQ(ioResult, ENOSPC);  // a success leaves the number alone
+  EXPECT_EQ(runState.ioResult, ENOSPC);  // a success leaves the number alone
   CloseTextFile(ch);
   EXPECT_EQ(ReadFile(Path("full.txt")), "next\r\n");
 
   // A failed blanks block of a wide WriteReal drops the number as well.
   TextChannel wide;
   CreateTextFile(wide, Path("wide.txt").c_str());
-  ioResult = 0;
+  runState.ioResult = 0;
   script.push_back({Step::fail, ENOSPC});
   WriteReal(wide, Extended(1), 400, 0);
-  EXPECT_EQ(ioResult, ENOSPC);
+  EXPECT_EQ(runState.ioResult, ENOSPC);
   EXPECT_EQ(wide.position, 0);
   CloseTextFile(wide);
   EXPECT_EQ(ReadFile(Path("wide.txt")), "");
@@ -214,7 +214,7 @@ TEST_F(ChannelOutputTest, PipeWithoutReaderStoresEpipe) {
   close(pipeFds[0]);
   TextChannel ch = ConsoleChannel(pipeFds[1]);
   WriteText(ch, Pattern(130));
-  EXPECT_EQ(ioResult, EPIPE);
+  EXPECT_EQ(runState.ioResult, EPIPE);
   EXPECT_EQ(ch.position, 0);
   EXPECT_EQ(calls.size(), 1u);
   close(pipeFds[1]);
@@ -235,11 +235,11 @@ TEST_F(ChannelOutputTest, ClosedFileChannel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ioResult = 0;
+    runState.ioResult = 0;
     TextChannel ch;
     ch.kind = ChannelKind::file;
     c.run(ch);
-    EXPECT_EQ(ioResult, c.expected);
+    EXPECT_EQ(runState.ioResult, c.expected);
     EXPECT_EQ(ch.position, 0);
     EXPECT_EQ(ch.state, ChannelState::closed);
   }
@@ -265,12 +265,12 @@ TEST_F(ChannelOutputTest, ShortWritesAndInterruptsCompleteTheBlock) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ioResult = 0;
+    runState.ioResult = 0;
     script.assign(c.steps.begin(), c.steps.end());
     TextChannel ch;
     CreateTextFile(ch, Path("short.txt").c_str());
     WriteText(ch, Pattern(128));
-    EXPECT_EQ(ioResult, c.expected);
+    EXPECT_EQ(runState.ioResult, c.expected);
     EXPECT_EQ(ch.position, 0);
     CloseTextFile(ch);
     EXPECT_EQ(ReadFile(Path("short.txt")), Pattern(c.written));
@@ -281,7 +281,7 @@ TEST_F(ChannelOutputTest, CreateEmptiesAnExistingFile) {
   WriteFile(Path("old.txt"), Pattern(1000));
   TextChannel ch;
   CreateTextFile(ch, Path("old.txt").c_str());
-  ASSERT_EQ(ioResult, 0);
+  ASSERT_EQ(runState.ioResult, 0);
   EXPECT_EQ(ch.kind, ChannelKind::file);
   EXPECT_STREQ(ch.name, Path("old.txt").c_str());
   EXPECT_FALSE(ch.lineEndFlush);
@@ -290,7 +290,7 @@ TEST_F(ChannelOutputTest, CreateEmptiesAnExistingFile) {
   WriteLine(ch);
   EXPECT_EQ(ReadFile(Path("old.txt")), "");  // the short text still waits
   CloseTextFile(ch);
-  EXPECT_EQ(ioResult, 0);
+  EXPECT_EQ(runState.ioResult, 0);
   EXPECT_EQ(ch.state, ChannelState::closed);
   EXPECT_EQ(ReadFile(Path("old.txt")), "new\r\n");
 }
@@ -315,10 +315,10 @@ TEST_F(ChannelOutputTest, CreateRefusals) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ioResult = 0;
+    runState.ioResult = 0;
     TextChannel ch;
     CreateTextFile(ch, c.name.c_str());
-    EXPECT_EQ(ioResult, c.expected);
+    EXPECT_EQ(runState.ioResult, c.expected);
     EXPECT_EQ(ch.state, ChannelState::closed);
     EXPECT_EQ(ch.handle, -1);
   }
@@ -326,10 +326,10 @@ TEST_F(ChannelOutputTest, CreateRefusals) {
   close(holder);
 
   // Once the holder is gone the file can be taken over.
-  ioResult = 0;
+  runState.ioResult = 0;
   TextChannel ch;
   CreateTextFile(ch, Path("held.txt").c_str());
-  EXPECT_EQ(ioResult, 0);
+  EXPECT_EQ(runState.ioResult, 0);
   CloseTextFile(ch);
   EXPECT_EQ(ReadFile(Path("held.txt")), "");
 }
@@ -349,10 +349,10 @@ TEST_F(ChannelOutputTest, NameLengthLimit) {
     SCOPED_TRACE(c.length);
     const std::string name = deep + "/" + std::string(c.length - deep.size() - 1, 'f');
     ASSERT_EQ(name.size(), c.length);
-    ioResult = 0;
+    runState.ioResult = 0;
     TextChannel ch;
     CreateTextFile(ch, name.c_str());
-    EXPECT_EQ(ioResult, c.expected);
+    EXPECT_EQ(runState.ioResult, c.expected);
     EXPECT_EQ(ch.state, c.expected == 0 ? ChannelState::output : ChannelState::closed);
     if (c.expected == 0) {
       EXPECT_STREQ(ch.name, name.c_str());
@@ -371,13 +371,13 @@ TEST_F(ChannelOutputTest, CloseFailureKeepsTheChannelOpen) {
   script.push_back({Step::fail, ENOSPC});
   const int handle = ch.handle;
   CloseTextFile(ch);
-  EXPECT_EQ(ioResult, ENOSPC);
+  EXPECT_EQ(runState.ioResult, ENOSPC);
   EXPECT_EQ(ch.state, ChannelState::output);
   EXPECT_EQ(ch.handle, handle);
   WriteText(ch, "kept");
-  ioResult = 0;
+  runState.ioResult = 0;
   CloseTextFile(ch);
-  EXPECT_EQ(ioResult, 0);
+  EXPECT_EQ(runState.ioResult, 0);
   EXPECT_EQ(ch.state, ChannelState::closed);
   EXPECT_EQ(ReadFile(Path("close.txt")), "kept");
 }
@@ -390,9 +390,9 @@ TEST_F(ChannelOutputTest, CloseOpenFileChannelsWritesPendingText) {
   WriteText(first, "pending a");
   WriteText(second, "pending b");
   CloseTextFile(second);
-  ioResult = 42;
+  runState.ioResult = 42;
   CloseOpenFileChannels();
-  EXPECT_EQ(ioResult, 42);  // left as it was
+  EXPECT_EQ(runState.ioResult, 42);  // left as it was
   EXPECT_EQ(first.state, ChannelState::closed);
   EXPECT_EQ(ReadFile(Path("a.txt")), "pending a");
   EXPECT_EQ(ReadFile(Path("b.txt")), "pending b");
@@ -408,7 +408,7 @@ TEST_F(ChannelOutputTest, CloseOpenFileChannelsAfterALostBlockAppendsNothing) {
   WriteText(ch, Pattern(128));  // reaches the file
   script.push_back({Step::fail, EIO});
   WriteText(ch, Pattern(200));  // its first block is lost, the rest dropped
-  EXPECT_EQ(ioResult, EIO);
+  EXPECT_EQ(runState.ioResult, EIO);
   WriteText(ch, "after the gap");
   CloseOpenFileChannels();
   EXPECT_EQ(ch.state, ChannelState::closed);
@@ -422,22 +422,22 @@ TEST_F(ChannelOutputTest, ConsoleOpening) {
   close(gone);
   TextChannel bad = ConsoleChannel(gone);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    ioResult = 0;
+    runState.ioResult = 0;
     WriteText(bad, "x");
-    EXPECT_EQ(ioResult, kErrOutputNotOpen);
+    EXPECT_EQ(runState.ioResult, kErrOutputNotOpen);
     EXPECT_EQ(bad.state, ChannelState::closed);
   }
-  ioResult = 0;
+  runState.ioResult = 0;
   WriteLine(bad);  // no 103 for the console channel
-  EXPECT_EQ(ioResult, kErrOutputNotOpen);
+  EXPECT_EQ(runState.ioResult, kErrOutputNotOpen);
 
   // An empty text opens the channel and writes nothing.
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
-  ioResult = 0;
+  runState.ioResult = 0;
   TextChannel ch = ConsoleChannel(pipeFds[1]);
   WriteText(ch, "");
-  EXPECT_EQ(ioResult, 0);
+  EXPECT_EQ(runState.ioResult, 0);
   EXPECT_EQ(ch.state, ChannelState::output);
   EXPECT_EQ(ch.handle, pipeFds[1]);
   EXPECT_TRUE(ch.crlfLineEnds);
@@ -445,7 +445,7 @@ TEST_F(ChannelOutputTest, ConsoleOpening) {
   // Closing the console writes it out and keeps its handle open.
   WriteText(ch, "bye");
   CloseTextFile(ch);
-  EXPECT_EQ(ioResult, 0);
+  EXPECT_EQ(runState.ioResult, 0);
   EXPECT_EQ(ch.state, ChannelState::output);
   EXPECT_EQ(ch.handle, pipeFds[1]);
   EXPECT_EQ(calls.size(), 1u);
@@ -478,7 +478,7 @@ TEST_F(ChannelOutputTest, WriteRealPutsWideBlanksFirst) {
     close(pipeFds[0]);
     close(pipeFds[1]);
   }
-  EXPECT_EQ(ioResult, 0);
+  EXPECT_EQ(runState.ioResult, 0);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "process/run_errors.h"
 #include "textio/channel.h"
 #include "textio/powers.h"
+#include "textio/system_calls.h"
 
 namespace {
 
@@ -253,9 +254,12 @@ class NumberInputTest : public testing::Test {
  protected:
   void SetUp() override {
     LoadMaskedFloatEnvironment();
-    ioResult = 0;
+    ResetRunState();
   }
-  void TearDown() override { ioResult = 0; }
+  void TearDown() override {
+    ResetSystemCalls();
+    ResetRunState();
+  }
 };
 
 TEST_F(NumberInputTest, EdgeCaseLinesGiveTheAlgorithmsExactBits) {
@@ -306,7 +310,7 @@ TEST_F(NumberInputTest, EdgeCaseLinesGiveTheAlgorithmsExactBits) {
   for (const Case& c : cases) {
     SCOPED_TRACE("input \"" + Printable(c.line) + "\"");
     PipeInput in(c.line);
-    ioResult = 0;
+    runState.ioResult = 0;
     TakeFloatFlags();
     const Extended v = ReadNumber(in.ch);
     const bool overflowed = (TakeFloatFlags() & kFloatOverflow) != 0;
@@ -314,12 +318,12 @@ TEST_F(NumberInputTest, EdgeCaseLinesGiveTheAlgorithmsExactBits) {
 
     const Model want = Convert(c.expected);
     EXPECT_EQ(Hex(BitsOf(v)), Hex(BitsOf(want)));
-    EXPECT_EQ(ioResult, c.io);
+    EXPECT_EQ(runState.ioResult, c.io);
     EXPECT_EQ(overflowed, c.overflows);
     EXPECT_EQ(want.overflowed, c.overflows) << "the exact model disagrees with the row";
     // The line and its end are consumed: the input is over.
     EXPECT_EQ(Hex(BitsOf(ReadNumber(in.ch))), Hex(BitsOf(Extended(0))));
-    EXPECT_EQ(ioResult, c.io);
+    EXPECT_EQ(runState.ioResult, c.io);
   }
 }
 
@@ -354,12 +358,12 @@ TEST_F(NumberInputTest, LinesAndEndOfInputOnAPipe) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PipeInput in(c.input);
-    ioResult = 0;
+    runState.ioResult = 0;
     for (size_t i = 0; i < c.reads.size(); ++i) {
       const Extended v = ReadNumber(in.ch);
       SkipLine(in.ch);
       EXPECT_EQ(Hex(BitsOf(v)), Hex(BitsOf(Extended(c.reads[i].value)))) << "read " << i;
-      EXPECT_EQ(ioResult, c.reads[i].io) << "read " << i;
+      EXPECT_EQ(runState.ioResult, c.reads[i].io) << "read " << i;
     }
   }
 }
@@ -467,11 +471,11 @@ TEST_F(NumberInputTest, InputThatCannotBeOpenedGives104AndIsRetried) {
   close(fd);  // fd now names no open file
   TextChannel ch = ConsoleChannel(fd);
   EXPECT_EQ(Hex(BitsOf(ReadNumber(ch))), Hex(BitsOf(Extended(0))));
-  EXPECT_EQ(ioResult, kErrInputNotOpen);
+  EXPECT_EQ(runState.ioResult, kErrInputNotOpen);
   EXPECT_EQ(ch.state, ChannelState::closed);
-  ioResult = 0;
+  runState.ioResult = 0;
   SkipLine(ch);
-  EXPECT_EQ(ioResult, kErrInputNotOpen);
+  EXPECT_EQ(runState.ioResult, kErrInputNotOpen);
 }
 
 TEST_F(NumberInputTest, FailedReadStoresErrnoAndReplaces106) {
@@ -479,11 +483,11 @@ TEST_F(NumberInputTest, FailedReadStoresErrnoAndReplaces106) {
   ASSERT_GE(fd, 0);
   TextChannel ch = ConsoleChannel(fd);
   EXPECT_EQ(Hex(BitsOf(ReadNumber(ch))), Hex(BitsOf(Extended(0))));
-  EXPECT_EQ(ioResult, EISDIR);
+  EXPECT_EQ(runState.ioResult, EISDIR);
   EXPECT_EQ(ch.state, ChannelState::input);  // open, not at end: the next call reads again
-  ioResult = kErrMalformedNumber;
+  runState.ioResult = kErrMalformedNumber;
   SkipLine(ch);
-  EXPECT_EQ(ioResult, EISDIR);
+  EXPECT_EQ(runState.ioResult, EISDIR);
   close(fd);
 }
 
@@ -498,7 +502,7 @@ struct ScriptedInput {
 };
 ScriptedInput script;
 
-long ScriptedRead(int, void* bytes, unsigned long count) {
+ssize_t ScriptedRead(int, void* bytes, size_t count) {
   size_t most = count;
   if (script.step < script.steps.size()) {
     const long s = script.steps[script.step++];
@@ -511,7 +515,7 @@ long ScriptedRead(int, void* bytes, unsigned long count) {
   const size_t n = std::min(most, script.text.size() - script.at);
   std::memcpy(bytes, script.text.data() + script.at, n);
   script.at += n;
-  return static_cast<long>(n);
+  return static_cast<ssize_t>(n);
 }
 
 TEST_F(NumberInputTest, ReadCallsInterruptedShortOrFailing) {
@@ -527,21 +531,19 @@ TEST_F(NumberInputTest, ReadCallsInterruptedShortOrFailing) {
       {"a broken pipe is the end of input", {"7\n8\n", {-EPIPE}}, {0, 0}, 0},
       {"a failure ends the word and stays pending", {"78\n9\n", {1, -EIO}}, {7, 9}, EIO},
   };
-  const ReadCallFn savedRead = channelReadCall;
-  channelReadCall = ScriptedRead;
+  systemCalls.read.current = ScriptedRead;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     script = c.input;
     TextChannel ch = ConsoleChannel(STDIN_FILENO);
-    ioResult = 0;
+    runState.ioResult = 0;
     for (size_t i = 0; i < c.values.size(); ++i) {
       const Extended v = ReadNumber(ch);
       SkipLine(ch);
       EXPECT_EQ(Hex(BitsOf(v)), Hex(BitsOf(Extended(c.values[i])))) << "read " << i;
     }
-    EXPECT_EQ(ioResult, c.io);
+    EXPECT_EQ(runState.ioResult, c.io);
   }
-  channelReadCall = savedRead;
 }
 
 TEST_F(NumberInputTest, OutputChannelIsNotTakenOverForInput) {
@@ -549,7 +551,7 @@ TEST_F(NumberInputTest, OutputChannelIsNotTakenOverForInput) {
   in.ch.state = ChannelState::output;
   in.ch.position = 3;  // text waiting to be written
   EXPECT_EQ(Hex(BitsOf(ReadNumber(in.ch))), Hex(BitsOf(Extended(0))));
-  EXPECT_EQ(ioResult, kErrInputNotOpen);
+  EXPECT_EQ(runState.ioResult, kErrInputNotOpen);
   EXPECT_EQ(in.ch.state, ChannelState::output);
   EXPECT_EQ(in.ch.position, 3);
 }

@@ -47,7 +47,7 @@ struct Bytes {
 
 // One search's console and report bytes, in dir, as a run writes them.
 Bytes SearchBytes(SearchFn search, const Parameters& p, const Txset& set, const e2e::TempDir& dir) {
-  ioResult = 0;
+  runState.ioResult = 0;
   const int consoleFd = open((dir / "console.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   EXPECT_GE(consoleFd, 0);
   consoleOutput = ConsoleChannel(consoleFd);
@@ -60,7 +60,7 @@ Bytes SearchBytes(SearchFn search, const Parameters& p, const Txset& set, const 
     CloseTextFile(report.channel);
   }
   CloseTextFile(consoleOutput);
-  EXPECT_EQ(ioResult, 0);
+  EXPECT_EQ(runState.ioResult, 0);
   close(consoleFd);
   consoleOutput = ConsoleChannel(STDOUT_FILENO);
   return {e2e::ReadFile(dir / "console.txt"), e2e::ReadFile(dir / "rcon.txt")};

@@ -22,9 +22,12 @@ class ReportFile : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(chdir(dir_.path().c_str()), 0);
     BuildBaseline(*names_);
-    ioResult = 0;
+    ResetRunState();
   }
-  void TearDown() override { ASSERT_EQ(chdir("/"), 0); }
+  void TearDown() override {
+    ResetRunState();
+    ASSERT_EQ(chdir("/"), 0);
+  }
   std::string Written() {
     CloseTextFile(report_.channel);
     return e2e::ReadFile(dir_ / "rcon.txt");
@@ -38,7 +41,7 @@ constexpr int32_t kCell1000 = 2;  // "10", "100", "1000", ...
 
 TEST_F(ReportFile, HeaderAndTheWorkedResultLine) {
   OpenReport(report_, WithVoltages(10, 5));
-  EXPECT_EQ(ioResult, 0);
+  EXPECT_EQ(runState.ioResult, 0);
   WriteResultLine(report_, kCell1000, kCell1000, 5.0f, 4.9295774f, 0.0049999999f, 500.0f);
   EXPECT_EQ(Written(),
             "input voltage:10.00 output voltage:5.00\r\n"

@@ -15,6 +15,7 @@
 #include "arith/extended.h"
 #include "calc/candidates.h"
 #include "textio/channel.h"
+#include "textio/system_calls.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ using ::testing::ExitedWithCode;
 void StdoutToStderr() {
   dup2(STDERR_FILENO, STDOUT_FILENO);
   consoleOutput = ConsoleChannel(STDOUT_FILENO);
-  ioResult = 0;
+  ResetRunState();
 }
 
 TEST(RunErrorDeathTest, ReportLineLayout) {
@@ -63,7 +64,7 @@ TEST(RunErrorDeathTest, CheckIoReportsTheLowEightBits) {
   EXPECT_EXIT(
       {
         StdoutToStderr();
-        ioResult = 256 + 28;
+        runState.ioResult = 256 + 28;
         CheckIo();
       },
       ExitedWithCode(28), "^Runtime error  28 at [0-9A-F]{8}\r\n$");
@@ -73,13 +74,13 @@ TEST(RunErrorDeathTest, StopRunIgnoresAPendingError) {
   EXPECT_EXIT(
       {
         StdoutToStderr();
-        ioResult = 105;
+        runState.ioResult = 105;
         StopRun(kExitStop);
       },
       ExitedWithCode(kExitStop), "^$");
 }
 
-long FailWithNoSpace(int, const void*, unsigned long) {
+ssize_t FailWithNoSpace(int, const void*, size_t) {
   errno = ENOSPC;
   return -1;
 }
@@ -89,7 +90,7 @@ TEST(RunErrorDeathTest, NormalEndWithLostConsoleTextIsAnError) {
       {
         StdoutToStderr();
         WriteText(consoleOutput, "last words");
-        channelWriteCall = FailWithNoSpace;
+        systemCalls.write.current = FailWithNoSpace;
         EndRun();
       },
       ExitedWithCode(28), "^Runtime error  28 at [0-9A-F]{8}\r\n$");

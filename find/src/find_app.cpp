@@ -389,20 +389,20 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
   }
   if (std::string refused = OutputIntoStock(o, dynamic_cast<StdoutSink*>(&out) != nullptr); !refused.empty()) {
     err += std::string(kFindProgram) + ": " + refused + "\n";
-    return kFindNothing;
+    return kFindFailure;
   }
   if (o.upper && o.lower) {
     std::string report;
     bool met = CheckDivider(o.design, LegClasses::OneLeg(o.upper->values, o.upper->kind),
                             LegClasses::OneLeg(o.lower->values, o.lower->kind), report, err);
     out.Write(report);
-    return met ? kFindOk : kFindNothing;
+    return met ? kFindOk : kFindFailure;
   }
   Candidates candidates = MakeCandidates(o, o.design.maxParts);
   err += candidates.note;
   if (!candidates.error.empty()) {
     err += std::string(kFindProgram) + ": " + candidates.error + "\n";
-    return kFindNothing;
+    return kFindFailure;
   }
   if (o.resistance) {
     double target = o.resistance->ToDouble();
@@ -411,7 +411,7 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
     if (rows.empty()) {
       err += std::string(kFindProgram) + ": no resistance of at most " + std::to_string(o.design.maxParts) +
              " parts from the candidates\n";
-      return kFindNothing;
+      return kFindFailure;
     }
     out.Write(ResistanceText(rows, target, o.format));
     return kFindOk;
@@ -424,7 +424,7 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
     if (!fixed->UseUnitExponent(unit) || !candidates.classes.UseUnitExponent(unit)) {
       err += std::string(kFindProgram) + ": the fixed leg and the candidates span too many digits: at most 12 "
              "from the smallest step to the largest value\n";
-      return kFindNothing;
+      return kFindFailure;
     }
   }
   Sides sides = SidesOf(fixed, o.upper.has_value(), candidates.classes);
@@ -440,7 +440,7 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
            std::to_string(rows) + " dividers three times over (" + Bytes(3 * rows * kBytesPerKeptRow) +
            "), more than the " + Bytes(kMemoryBudgetBytes) + " a search may take beside its " +
            std::to_string(candidates.legs) + " legs: give a smaller --top\n";
-    return kFindNothing;
+    return kFindFailure;
   }
   // Every row of --top 0 is held by a thread's list, the merge and the result.
   if (listing.top == 0) listing.keptRowsLimit = KeptRowsBudget(candidates.legs) / 3;
@@ -449,11 +449,11 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
     err += std::string(kFindProgram) + ": more than " + std::to_string(listing.keptRowsLimit) +
            " dividers meet the limits, more than --top 0 lists within " + Bytes(kMemoryBudgetBytes) +
            ": give --top N, or narrow --accuracy, --range or --max-parts\n";
-    return kFindNothing;
+    return kFindFailure;
   }
   if (found.rows.empty()) {
     err += Explain(o, candidates.classes, fixed, threads);
-    return kFindNothing;
+    return kFindFailure;
   }
   err += EmptyGroups(o.design, *sides.uppers, *sides.lowers, found, threads);
   if (o.format == Format::kJson) {
@@ -462,6 +462,6 @@ int RunFind(const std::vector<std::string>& args, TextSink& out, std::string& er
   ListedRows listed(std::vector<Ranked>(found.rows));
   if (o.format != Format::kJson)
     WriteList(listed, o.format, out, o.format == Format::kTable && !o.wide ? FindTableLayout() : FindLayout());
-  if (o.plot && !WritePlot(*o.plot, found, listed, PlotText(o.design, found), err)) return kFindNothing;
+  if (o.plot && !WritePlot(*o.plot, found, listed, PlotText(o.design, found), err)) return kFindFailure;
   return kFindOk;
 }

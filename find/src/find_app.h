@@ -19,7 +19,9 @@
 #include "output.h"
 
 inline constexpr int kFindOk = 0;
-inline constexpr int kFindNothing = 1;
+// No divider meets the limits, a checked one fails one, or a file cannot be
+// read or written.
+inline constexpr int kFindFailure = 1;
 inline constexpr int kFindUsage = kExitUsage;
 
 // The processors this process may run on (its affinity mask, as taskset

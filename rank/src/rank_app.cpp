@@ -16,6 +16,7 @@
 #include "output.h"
 #include "plot.h"
 #include "ranking.h"
+#include "report_format.h"
 #include "report_reader.h"
 #include "scan.h"
 
@@ -146,7 +147,7 @@ int RunRank(const std::vector<std::string>& args, TextSink& out, std::string& er
   };
   std::string_view line;
   // Reads one line; false with the message already given at the end or a failure.
-  auto next = [&](bool required, const char* missing, int& code) {
+  auto next = [&](bool required, const std::string& missing, int& code) {
     LineReader::Status status = reader.Next(line);
     if (status == LineReader::Status::kLine) {
       if (!reader.unended()) return true;
@@ -168,11 +169,16 @@ int RunRank(const std::vector<std::string>& args, TextSink& out, std::string& er
   };
   int code = kExitOk;
   Header header;
-  if (!next(true, "empty file: expected the header line \"input voltage:\"", code)) return code;
+  auto expected = [](const char* what, std::string_view piece) {
+    std::string text = what;
+    text.append(" \"").append(piece).append("\"");
+    return text;
+  };
+  if (!next(true, expected("empty file: expected the header line", report_format::kVinLabel), code)) return code;
   if (!ParseHeader1(line, header, message)) return badData(message);
   // The header's text lives in the reader's buffer only until the next line.
   std::string note = HeaderNote(options, header);
-  if (!next(true, "truncated file: expected \"baseline set: R(-E12 <100,8k2>\"", code)) return code;
+  if (!next(true, expected("truncated file: expected", report_format::kBaselineLine), code)) return code;
   if (!ParseHeader2(line, message)) return badData(message);
 
   Circuit circuit;

@@ -56,6 +56,17 @@ LineReader::Status LineReader::Next(std::string_view& line) {
 
 namespace {
 
+namespace rf = report_format;
+
+// A piece's label as a message names it: " Vo=" -> "Vo=", "V  Id=" -> "Id=".
+constexpr std::string_view LabelOf(std::string_view piece) { return piece.substr(piece.rfind(' ') + 1); }
+
+void AppendQuoted(std::string& message, std::string_view text) {
+  message += '"';
+  message += text;
+  message += '"';
+}
+
 // A cursor over one line with the messages of its shape.
 struct Cursor {
   std::string_view line;
@@ -64,19 +75,19 @@ struct Cursor {
 
   // The end of the line's text: its length, less a CR that ends it.
   size_t TextEnd() const { return !line.empty() && line.back() == '\r' ? line.size() - 1 : line.size(); }
-  bool Fail(const char* expected, bool truncated) {
+  bool Fail(std::string_view expected, bool truncated) {
     message = truncated ? "truncated line: expected " : "expected ";
-    message += expected;
+    AppendQuoted(message, expected);
     return false;
   }
-  bool Literal(std::string_view text, const char* quoted) {
+  bool Literal(std::string_view text) {
     if (line.compare(pos, text.size(), text) == 0) {
       pos += text.size();
       return true;
     }
     // A line that stops inside the literal was cut short.
     std::string_view rest = line.substr(pos, TextEnd() - std::min(pos, TextEnd()));
-    return Fail(quoted, text.substr(0, rest.size()) == rest);
+    return Fail(text, text.substr(0, rest.size()) == rest);
   }
   static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
   size_t Digits(size_t p) const {
@@ -84,7 +95,8 @@ struct Cursor {
     return p;
   }
   // Blanks, "-"?, digits, optional fraction, optional "E" sign digits.
-  bool Number(const char* after, std::string_view* token) {
+  // after: the piece before the number, quoted in messages.
+  bool Number(std::string_view after, std::string_view* token) {
     size_t p = pos;
     while (p < line.size() && line[p] == ' ') ++p;
     size_t start = p;
@@ -106,7 +118,7 @@ struct Cursor {
     if (!ok) {
       pos = q;
       message = q >= TextEnd() ? "truncated line: expected a number after " : "bad number after ";
-      message += after;
+      AppendQuoted(message, after);
       return false;
     }
     if (token != nullptr) *token = line.substr(start, q - start);
@@ -114,7 +126,7 @@ struct Cursor {
     return true;
   }
   // A number, or a word resdiv writes for a value that is not finite.
-  bool HeaderValue(const char* after, double& value, std::string_view& token) {
+  bool HeaderValue(std::string_view after, double& value, std::string_view& token) {
     size_t p = pos;
     while (p < line.size() && line[p] == ' ') ++p;
     struct Word {
@@ -130,19 +142,19 @@ struct Cursor {
     }
     return Value(after, value, token);
   }
-  bool Value(const char* after, double& value, std::string_view& token) {
+  bool Value(std::string_view after, double& value, std::string_view& token) {
     if (!Number(after, &token)) return false;
     // The token has been checked, so strtod reads all of it; only its range can fail.
     std::string text(token);
     value = std::strtod(text.c_str(), nullptr);
     if (!std::isfinite(value)) {
       message = "number out of range after ";
-      message += after;
+      AppendQuoted(message, after);
       return false;
     }
     return true;
   }
-  bool End(const char* what) {
+  bool End(std::string_view what) {
     if (pos < line.size() && line[pos] == '\r' && pos + 1 == line.size()) ++pos;
     if (pos == line.size()) return true;
     message = "unexpected text after ";
@@ -180,15 +192,16 @@ std::string EscapedText(std::string_view bytes) { return EscapedBytes(bytes, "\"
 
 bool ParseHeader1(std::string_view line, Header& header, std::string& message) {
   Cursor c{line, 0, message};
-  return c.Literal("input voltage:", "\"input voltage:\"") &&
-         c.HeaderValue("\"input voltage:\"", header.vin, header.vinText) &&
-         c.Literal(" output voltage:", "\" output voltage:\"") &&
-         c.HeaderValue("\" output voltage:\"", header.vout, header.voutText) && c.End("the output voltage");
+  return c.Literal(rf::kVinLabel) && c.HeaderValue(rf::kVinLabel, header.vin, header.vinText) &&
+         c.Literal(rf::kVoutLabel) && c.HeaderValue(rf::kVoutLabel, header.vout, header.voutText) &&
+         c.End("the output voltage");
 }
 
 bool ParseHeader2(std::string_view line, std::string& message) {
   Cursor c{line, 0, message};
-  return c.Literal(kHeader2, "\"baseline set: R(-E12 <100,8k2>\"") && c.End("\"baseline set: R(-E12 <100,8k2>\"");
+  std::string quoted;
+  AppendQuoted(quoted, rf::kBaselineLine);
+  return c.Literal(rf::kBaselineLine) && c.End(quoted);
 }
 
 namespace {
@@ -196,11 +209,12 @@ namespace {
 // The fast path for the lines resdiv writes: single or two-part names, plain
 // decimals.  It accepts a subset of what the general parser accepts and
 // leaves every other line, and every message, to it.  Measured on the
-// 11-million-line report it is about four times faster than the general parser.
+// 11-million-line report (rank/bench/rank_vs_awk.sh, `make bench`) it is
+// about four times faster than the general parser.
 inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 // Byte loops: an 8-byte SWAR scan of the digit runs was tried and measured
-// two times slower on resdiv's short runs (1 to 6 digits).
+// two times slower on resdiv's short runs (1 to 6 digits), on the same report.
 inline const char* SkipDigits(const char* p) {
   while (IsDigit(*p)) ++p;
   return p;
@@ -239,19 +253,19 @@ inline const char* FastName(const char* p, Leg& leg) {
   return p + 1;
 }
 
-// digits "." digits
-inline const char* FastNumber(const char* p) {
+// digits "." digits, with the shape's number of decimals
+inline const char* FastNumber(const char* p, rf::NumberShape shape) {
   const char* start = p;
   p = SkipDigits(p);
   if (p == start || *p != '.') return nullptr;
   start = ++p;
   p = SkipDigits(p);
-  return p == start ? nullptr : p;
+  return p - start == shape.decimals ? p : nullptr;
 }
 
-inline bool Skip(const char*& p, const char* end, const char* text, size_t n) {
-  if (static_cast<size_t>(end - p) < n || std::memcmp(p, text, n) != 0) return false;
-  p += n;
+inline bool Skip(const char*& p, const char* end, std::string_view text) {
+  if (static_cast<size_t>(end - p) < text.size() || std::memcmp(p, text.data(), text.size()) != 0) return false;
+  p += text.size();
   return true;
 }
 
@@ -259,18 +273,18 @@ inline bool Skip(const char*& p, const char* end, const char* text, size_t n) {
 bool FastResultLine(std::string_view line, ResultLine& row) {
   const char* p = line.data();
   const char* end = p + line.size();
-  if (!Skip(p, end, "UpperR", 6)) return false;
+  if (!Skip(p, end, rf::kUpperLabel)) return false;
   const char* name = p;
   if ((p = FastName(p, row.upper)) == nullptr) return false;
   row.upperName = std::string_view(name, static_cast<size_t>(p - name));
-  if (!Skip(p, end, " LowerR", 7)) return false;
+  if (!Skip(p, end, rf::kLowerLabel)) return false;
   name = p;
   if ((p = FastName(p, row.lower)) == nullptr) return false;
   row.lowerName = std::string_view(name, static_cast<size_t>(p - name));
-  if (!Skip(p, end, " Vo=", 4) || (p = FastNumber(p)) == nullptr) return false;
-  if (!Skip(p, end, "V  Voload=", 10) || (p = FastNumber(p)) == nullptr) return false;
-  if (!Skip(p, end, "V  Id=", 6) || (p = FastNumber(p)) == nullptr) return false;
-  if (!Skip(p, end, " Ri:", 4) || (p = FastNumber(p)) == nullptr) return false;
+  if (!Skip(p, end, rf::kVoLabel) || (p = FastNumber(p, rf::kVoltage)) == nullptr) return false;
+  if (!Skip(p, end, rf::kVoloadLabel) || (p = FastNumber(p, rf::kVoltage)) == nullptr) return false;
+  if (!Skip(p, end, rf::kIdLabel) || (p = FastNumber(p, rf::kMilliamps)) == nullptr) return false;
+  if (!Skip(p, end, rf::kRiLabel) || (p = FastNumber(p, rf::kResistance)) == nullptr) return false;
   if (p < end && *p == '\r') ++p;
   return p == end;
 }
@@ -283,10 +297,10 @@ bool ParseResultLine(std::string_view line, ResultLine& row, std::string& messag
 
 bool ParseResultLineGeneral(std::string_view line, ResultLine& row, std::string& message) {
   Cursor c{line, 0, message};
-  return c.Literal("UpperR", "\"UpperR\"") && c.Name("upper", row.upperName, row.upper) &&
-         c.Literal(" LowerR", "\" LowerR\"") && c.Name("lower", row.lowerName, row.lower) &&
-         c.Literal(" Vo=", "\" Vo=\"") && c.Number("\"Vo=\"", nullptr) &&
-         c.Literal("V  Voload=", "\"V  Voload=\"") && c.Number("\"Voload=\"", nullptr) &&
-         c.Literal("V  Id=", "\"V  Id=\"") && c.Number("\"Id=\"", nullptr) &&
-         c.Literal(" Ri:", "\" Ri:\"") && c.Number("\"Ri:\"", nullptr) && c.End("the internal resistance");
+  return c.Literal(rf::kUpperLabel) && c.Name("upper", row.upperName, row.upper) &&
+         c.Literal(rf::kLowerLabel) && c.Name("lower", row.lowerName, row.lower) &&
+         c.Literal(rf::kVoLabel) && c.Number(LabelOf(rf::kVoLabel), nullptr) &&
+         c.Literal(rf::kVoloadLabel) && c.Number(LabelOf(rf::kVoloadLabel), nullptr) &&
+         c.Literal(rf::kIdLabel) && c.Number(LabelOf(rf::kIdLabel), nullptr) &&
+         c.Literal(rf::kRiLabel) && c.Number(LabelOf(rf::kRiLabel), nullptr) && c.End("the internal resistance");
 }

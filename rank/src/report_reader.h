@@ -1,4 +1,5 @@
-// Reading the report "rcon.txt" as a stream of lines, and the shape of its lines:
+// Reading the report "rcon.txt" as a stream of lines, and the shape of its
+// lines (reportformat/report_format.h, the format resdiv writes them in):
 //
 //   input voltage:10.00 output voltage:5.00
 //   baseline set: R(-E12 <100,8k2>
@@ -17,9 +18,9 @@
 #include <vector>
 
 #include "names.h"
+#include "report_format.h"
 
 inline constexpr size_t kMaxLineBytes = 65536;
-inline constexpr char kHeader2[] = "baseline set: R(-E12 <100,8k2>";
 
 // Lines of a file descriptor through one fixed buffer: memory does not grow
 // with the file, and a line never costs an allocation.

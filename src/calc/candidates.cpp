@@ -54,7 +54,8 @@ void StoreSeries(const Tcell& a, const Tcell& b, Tcell& cell) {
 }  // namespace
 
 // Faulting 185 fresh pages in one by one, as the cell constructors touch
-// them, costs a third more than mapping them populated.
+// them, costs a third more than mapping them populated (the sets' part of
+// the fixed costs that bench/whole_run's run without results times).
 void* Txset::operator new(std::size_t size) {
   void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
   if (block == MAP_FAILED) RunErrorExit(kErrHeapExhausted, CodeLocation(__builtin_return_address(0)));

@@ -2,29 +2,32 @@
 
 #include "arith/extended.h"
 #include "process/run_errors.h"
+#include "report_format.h"
 #include "textio/real_format.h"
 
 namespace {
+namespace rf = report_format;
 constexpr char kCreateFailedMessage[] = "can't create ouput file";
-constexpr char kHeaderLine2[] = "baseline set: R(-E12 <100,8k2>";
 const Extended kMilliampsPerAmp(1000);
+
+RealText Rendered(Extended x, rf::NumberShape shape) { return RealToText(x, shape.width, shape.decimals); }
 }  // namespace
 
 void OpenReport(Report& report, const Parameters& parameters) {
   TextChannel& reportFile = report.channel;
-  CreateTextFile(reportFile, kReportName);
+  CreateTextFile(reportFile, rf::kFileName);
   if (TakeIoResult() != 0) {
     WriteText(consoleOutput, kCreateFailedMessage);
     WriteLine(consoleOutput);
     StopRun(kExitStop);
   }
   // Unchecked: an error here is caught by the check after "DERIVING...".
-  WriteText(reportFile, "input voltage:");
-  WriteReal(reportFile, Extended(parameters.Vin), 3, 2);
-  WriteText(reportFile, " output voltage:");
-  WriteReal(reportFile, Extended(parameters.Vout), 3, 2);
+  WriteText(reportFile, rf::kVinLabel);
+  WriteReal(reportFile, Extended(parameters.Vin), rf::kHeaderVoltage.width, rf::kHeaderVoltage.decimals);
+  WriteText(reportFile, rf::kVoutLabel);
+  WriteReal(reportFile, Extended(parameters.Vout), rf::kHeaderVoltage.width, rf::kHeaderVoltage.decimals);
   WriteLine(reportFile);
-  WriteText(reportFile, kHeaderLine2);
+  WriteText(reportFile, rf::kBaselineLine);
   WriteLine(reportFile);
 }
 
@@ -34,23 +37,23 @@ void CloseReport(Report& report) {
 }
 
 ResultNumbers FormatResultNumbers(float Vo, float Voload, float Id, float Ri) {
-  return {{RealToText(Extended(Vo), 2, 3), RealToText(Extended(Voload), 2, 3),
-           RealToText(Extended(Id) * kMilliampsPerAmp, 4, 6), RealToText(Extended(Ri), 2, 3)}};
+  return {{Rendered(Extended(Vo), rf::kVoltage), Rendered(Extended(Voload), rf::kVoltage),
+           Rendered(Extended(Id) * kMilliampsPerAmp, rf::kMilliamps), Rendered(Extended(Ri), rf::kResistance)}};
 }
 
 void WriteFormattedResultLine(Report& report, int32_t u, int32_t l, const std::string_view (&numbers)[4]) {
   TextChannel& reportFile = report.channel;
-  WriteText(reportFile, "UpperR");
+  WriteText(reportFile, rf::kUpperLabel);
   WriteText(reportFile, report.names.cells[u].name);
-  WriteText(reportFile, " LowerR");
+  WriteText(reportFile, rf::kLowerLabel);
   WriteText(reportFile, report.names.cells[l].name);
-  WriteText(reportFile, " Vo=");
+  WriteText(reportFile, rf::kVoLabel);
   WriteText(reportFile, numbers[0]);
-  WriteText(reportFile, "V  Voload=");
+  WriteText(reportFile, rf::kVoloadLabel);
   WriteText(reportFile, numbers[1]);
-  WriteText(reportFile, "V  Id=");
+  WriteText(reportFile, rf::kIdLabel);
   WriteText(reportFile, numbers[2]);
-  WriteText(reportFile, " Ri:");
+  WriteText(reportFile, rf::kRiLabel);
   WriteText(reportFile, numbers[3]);
   WriteLine(reportFile);
   CheckIo();

@@ -1,4 +1,5 @@
-// The report "rcon.txt": two header lines, then one line per accepted divider.
+// The report "rcon.txt": two header lines, then one line per accepted divider,
+// in the format of reportformat/report_format.h.
 //
 //   input voltage:10.00 output voltage:5.00
 //   baseline set: R(-E12 <100,8k2>
@@ -15,8 +16,6 @@
 #include "calc/parameters.h"
 #include "textio/channel.h"
 #include "textio/real_format.h"
-
-inline constexpr char kReportName[] = "rcon.txt";
 
 // The report being written: its channel, the set whose cells its lines name,
 // and how many result lines it holds.  It stays where it is built: the

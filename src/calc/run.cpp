@@ -6,6 +6,7 @@
 
 #include "arith/extended.h"
 #include "process/run_errors.h"
+#include "report_format.h"
 #include "textio/channel.h"
 #include "textio/number_input.h"
 
@@ -55,6 +56,6 @@ void RunResdiv(SearchFn search) {
   search(parameters, *candidates, report);
 
   CloseReport(report);
-  WriteConsoleLine("FINISHED: " + std::to_string(report.linesWritten) + " dividers in " + kReportName);
+  WriteConsoleLine("FINISHED: " + std::to_string(report.linesWritten) + " dividers in " + report_format::kFileName);
   EndRun();
 }

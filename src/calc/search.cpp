@@ -101,7 +101,8 @@ bool EvaluatePair(const Parameters& p, const Tcell& upper, const Tcell& lower, P
 
 // Out of line even here: inlined where q is a local, the evaluation keeps
 // its extended intermediates in 80-bit stack slots, and the pair loop took
-// about a fifth more time.
+// about a fifth more time (resdiv-reference's whole runs in bench/whole_run,
+// `make bench`, time this loop).
 [[gnu::noinline]] int32_t NextAcceptedLower(const Parameters& p, const Tcell& upper, const Txset& set,
                                             int32_t from, PairQuantities& q) {
   for (int32_t l = from; l < set.count; ++l)

@@ -50,7 +50,8 @@ bool EvaluatePair(const Parameters& p, const Tcell& upper, const Tcell& lower, P
 // The first lower index l >= from whose pair with upper is accepted, or
 // set.count; q receives that pair's quantities.  A row loop here, beside
 // EvaluatePair, runs as fast as the reference's own; calling EvaluatePair
-// pair by pair from another file took about 13 % more time.
+// pair by pair from another file took about 13 % more time (resdiv_bench's
+// MergedSet/PairByPairRows/0 times this loop).
 int32_t NextAcceptedLower(const Parameters& p, const Tcell& upper, const Txset& set, int32_t from,
                           PairQuantities& q);
 

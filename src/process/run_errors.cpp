@@ -12,9 +12,6 @@
 
 namespace {
 
-int32_t exitCode = kExitNormal;
-uint32_t errorAddress = 0;  // not 0: a report line is due at the end of the run
-
 // "Runtime error     at 00000000": the number ends at 16, the address fills 21..28.
 constexpr char kReportTemplate[] = "Runtime error     at 00000000\r\n";
 constexpr int kNumberLastDigit = 16;
@@ -27,13 +24,13 @@ constexpr int kAddressDigits = 8;
 void ReportRunError() {
   char line[sizeof kReportTemplate];
   for (size_t i = 0; i < sizeof line; ++i) line[i] = kReportTemplate[i];
-  unsigned number = static_cast<unsigned>(exitCode);
+  unsigned number = static_cast<unsigned>(runState.exitCode);
   int at = kNumberLastDigit;
   do {
     line[at--] = static_cast<char>('0' + number % 10);
     number /= 10;
   } while (number != 0);
-  uint32_t address = errorAddress;
+  uint32_t address = runState.errorAddress;
   for (int i = kAddressFirstDigit + kAddressDigits - 1; i >= kAddressFirstDigit; --i) {
     line[i] = "0123456789ABCDEF"[address & 0xF];
     address >>= 4;
@@ -136,40 +133,38 @@ void StartRun() {
   RouteTrapsToRunError();
   SetFloatTrapHandler(OnFloatTrap);
   LoadTrappingFloatEnvironment();
-  ioResult = 0;
-  exitCode = kExitNormal;
-  errorAddress = 0;
+  ResetRunState();
 }
 
 [[gnu::noinline]] void CheckIo() {
-  if (ioResult != 0) RunErrorExit(ioResult & 0xFF, CodeLocation(__builtin_return_address(0)));
+  if (runState.ioResult != 0) RunErrorExit(runState.ioResult & 0xFF, CodeLocation(__builtin_return_address(0)));
 }
 
 void StopRun(int32_t code) {
-  exitCode = code;
+  runState.exitCode = code;
   EndRun();
 }
 
 void RunErrorExit(int32_t number, uint32_t location) {
-  exitCode = number;
-  errorAddress = location;
+  runState.exitCode = number;
+  runState.errorAddress = location;
   EndRun();
 }
 
 void EndRun() {
   // Whatever the run produced reaches its file, even when the run ends early.
   CloseOpenFileChannels();
-  if (errorAddress != 0) {
+  if (runState.errorAddress != 0) {
     ReportRunError();
-    errorAddress = 0;
+    runState.errorAddress = 0;
   }
   if (consoleOutput.state == ChannelState::output) {
-    ioResult = 0;
+    runState.ioResult = 0;
     CloseTextFile(consoleOutput);
     // A normal end whose last console text was lost is no success.
-    if (exitCode == kExitNormal && ioResult != 0) RunErrorExit(ioResult & 0xFF, CallerLocation());
+    if (runState.exitCode == kExitNormal && runState.ioResult != 0) RunErrorExit(runState.ioResult & 0xFF, CallerLocation());
   }
-  _exit(exitCode);
+  _exit(runState.exitCode);
 }
 
 int32_t TrapNumber(TrapKind kind) {

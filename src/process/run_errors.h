@@ -7,7 +7,9 @@
 // The location is a code address as an offset from the executable's load
 // address, so `addr2line -e build/resdiv 0xA1B4` names the place.
 //
-// CheckIo ends the run on the pending I/O result (textio/io_result.h).
+// CheckIo ends the run on the pending I/O result (textio/io_result.h).  The
+// exit code and the error's location stand beside it in the run's record,
+// runState (textio/run_state.h).
 #pragma once
 
 #include <cstdint>
@@ -17,8 +19,9 @@
 
 // Start-up, before anything else: traps routed to TrapToRunError, SIGPIPE and
 // SIGXFSZ ignored (a failed write only stores its error), the run's
-// floating-point environment loaded (traps live).  A failed allocation needs
-// nothing installed: the replaced operator new ends the run with 203 itself.
+// floating-point environment loaded (traps live), the run's record reset.
+// A failed allocation needs nothing installed: the replaced operator new
+// ends the run with 203 itself.
 void StartRun();
 
 // Ends the run with RunErrorExit(ioResult & 0xFF, return address) when an I/O

@@ -13,36 +13,31 @@
 
 #include "textio/io_result.h"
 #include "textio/real_format.h"
+#include "textio/run_state.h"
+#include "textio/system_calls.h"
 
 namespace {
 
-long SystemRead(int fd, void* bytes, unsigned long count) { return ::read(fd, bytes, count); }
-
-long SystemWrite(int fd, const void* bytes, unsigned long count) {
-  return ::write(fd, bytes, count);
-}
-
-// Open file channels, so that a run ending early can still write out their
-// buffers.  The run has one report file; the spare slots serve tests.
-constexpr int kMaxOpenFiles = 8;
-TextChannel* openFiles[kMaxOpenFiles] = {};
-
+// The open file channels stand in the run's record, so that a run ending
+// early can still write out their buffers.
 void RegisterOpenFile(TextChannel& ch) {
-  TextChannel** slot = std::find(std::begin(openFiles), std::end(openFiles), &ch);
-  if (slot == std::end(openFiles)) slot = std::find(std::begin(openFiles), std::end(openFiles), nullptr);
+  TextChannel** const first = std::begin(runState.openFiles);
+  TextChannel** const last = std::end(runState.openFiles);
+  TextChannel** slot = std::find(first, last, &ch);
+  if (slot == last) slot = std::find(first, last, nullptr);
   // A full registry only loses the early-end write-out, never the channel.
-  if (slot != std::end(openFiles)) *slot = &ch;
+  if (slot != last) *slot = &ch;
 }
 
 void UnregisterOpenFile(TextChannel& ch) {
-  std::replace(std::begin(openFiles), std::end(openFiles), &ch, static_cast<TextChannel*>(nullptr));
+  std::replace(std::begin(runState.openFiles), std::end(runState.openFiles), &ch, static_cast<TextChannel*>(nullptr));
 }
 
 // Line-end flush for character devices (terminals, ptys, /dev/null); files,
 // pipes and sockets leave in whole blocks.  False when the type is unknown.
 bool ChooseLineEndFlush(TextChannel& ch) {
   struct stat st;
-  if (fstat(ch.handle, &st) != 0) return false;
+  if (systemCalls.fstat.current(ch.handle, &st) != 0) return false;
   ch.lineEndFlush = S_ISCHR(st.st_mode);
   return true;
 }
@@ -59,8 +54,8 @@ void ResetForOutput(TextChannel& ch) {
 void OpenConsoleOutput(TextChannel& ch) {
   ResetForOutput(ch);
   ch.handle = ch.standardHandle;
-  if (fcntl(ch.handle, F_GETFD) == -1) {
-    ioResult = errno;
+  if (systemCalls.fcntl.current(ch.handle, F_GETFD) == -1) {
+    runState.ioResult = errno;
     ch.state = ChannelState::closed;
     ch.handle = -1;
     return;
@@ -69,7 +64,7 @@ void OpenConsoleOutput(TextChannel& ch) {
     // The console handle is not ours to close: releasing it is not keeping it.
     ch.state = ChannelState::closed;
     ch.handle = -1;
-    ioResult = kErrOutputNotOpen;
+    runState.ioResult = kErrOutputNotOpen;
   }
 }
 
@@ -80,7 +75,7 @@ void OpenConsoleOutput(TextChannel& ch) {
     // A console channel reading input is not reopened for writing.
     if (ch.kind == ChannelKind::console && ch.state == ChannelState::closed) OpenConsoleOutput(ch);
     if (ch.state != ChannelState::output) {
-      ioResult = kErrOutputNotOpen;
+      runState.ioResult = kErrOutputNotOpen;
       return false;
     }
   }
@@ -93,7 +88,7 @@ void OpenConsoleOutput(TextChannel& ch) {
     size -= n;
     if (ch.position == kChannelBufferSize) {
       if (const int err = WriteBlock(ch); err != 0) {
-        ioResult = err;
+        runState.ioResult = err;
         return false;
       }
     }
@@ -124,14 +119,14 @@ bool OpenConsoleInput(TextChannel& ch) {
   ch.count = 0;
   // Step 2: the descriptor must exist; console, file and pipe read alike.
   ch.handle = ch.standardHandle;
-  if (fcntl(ch.handle, F_GETFD) == -1) {
-    ioResult = errno;
+  if (systemCalls.fcntl.current(ch.handle, F_GETFD) == -1) {
+    runState.ioResult = errno;
     ch.state = ChannelState::closed;
     ch.handle = -1;
   }
   // Step 3: the next GetInputChar tries again.
   if (ch.state != ChannelState::input) {
-    ioResult = kErrInputNotOpen;
+    runState.ioResult = kErrInputNotOpen;
     return false;
   }
   return true;
@@ -141,9 +136,9 @@ bool OpenConsoleInput(TextChannel& ch) {
 int FillInputBuffer(TextChannel& ch) {
   ch.position = 0;
   ch.count = 0;
-  long got;
+  ssize_t got;
   do {
-    got = channelReadCall(ch.handle, ch.buffer, kChannelBufferSize);
+    got = systemCalls.read.current(ch.handle, ch.buffer, kChannelBufferSize);
   } while (got < 0 && errno == EINTR);
   if (got < 0) return errno == EPIPE ? 0 : errno;
   ch.count = static_cast<int>(got);
@@ -154,8 +149,6 @@ int FillInputBuffer(TextChannel& ch) {
 
 TextChannel consoleInput = ConsoleChannel(0);
 TextChannel consoleOutput = ConsoleChannel(1);
-ReadCallFn channelReadCall = SystemRead;
-WriteCallFn channelWriteCall = SystemWrite;
 
 TextChannel ConsoleChannel(int fd) {
   TextChannel ch;
@@ -171,7 +164,7 @@ int WriteBlock(TextChannel& ch) {
   // A pipe or an interrupted call may take part of a block; the rest follows
   // at once, so a block is either written whole or reported as failed.
   while (left > 0) {
-    const long done = channelWriteCall(ch.handle, next, left);
+    const ssize_t done = systemCalls.write.current(ch.handle, next, left);
     if (done < 0) {
       if (errno == EINTR) continue;
       ch.blockLost = true;
@@ -192,14 +185,14 @@ int GetInputChar(TextChannel& ch) {
   if (ch.state != ChannelState::input) {
     // An output channel is not taken over: its waiting text would be lost.
     if (ch.state != ChannelState::closed || ch.kind != ChannelKind::console) {
-      ioResult = kErrInputNotOpen;
+      runState.ioResult = kErrInputNotOpen;
       return kEndOfInput;
     }
     if (!OpenConsoleInput(ch)) return kEndOfInput;
   }
   if (ch.position >= ch.count) {
     if (const int err = FillInputBuffer(ch); err != 0) {
-      ioResult = err;
+      runState.ioResult = err;
       return kEndOfInput;
     }
     if (ch.count == 0) {
@@ -244,10 +237,10 @@ void WriteLine(TextChannel& ch) {
   }
   if (ch.state == ChannelState::output) {
     if (ch.lineEndFlush) {
-      if (const int err = WriteBlock(ch); err != 0) ioResult = err;
+      if (const int err = WriteBlock(ch); err != 0) runState.ioResult = err;
     }
   } else if (ch.kind == ChannelKind::file) {
-    ioResult = kErrFileNotOpen;
+    runState.ioResult = kErrFileNotOpen;
   }
 }
 
@@ -262,7 +255,7 @@ void CreateTextFile(TextChannel& ch, const char* name) {
   const size_t length = std::strlen(name);
   if (length > static_cast<size_t>(kMaxChannelName)) {
     // Cutting the name would create some other file.
-    ioResult = ENAMETOOLONG;
+    runState.ioResult = ENAMETOOLONG;
     return;
   }
   std::memcpy(ch.name, name, length + 1);
@@ -271,30 +264,30 @@ void CreateTextFile(TextChannel& ch, const char* name) {
   // refused before any of its text is destroyed.  A symbolic link is refused
   // (ELOOP) rather than followed: in a shared directory another user could
   // aim it at any file the runner may write.
-  const int fd = open(ch.name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  const int fd = systemCalls.open.current(ch.name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd == -1) {
-    ioResult = errno;
+    runState.ioResult = errno;
     return;
   }
   // Step 3: the exclusive lock keeps a second writer (a second run in the
   // same directory) out; readers are not affected.
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ioResult = errno;
-    close(fd);
+  if (systemCalls.flock.current(fd, LOCK_EX | LOCK_NB) != 0) {
+    runState.ioResult = errno;
+    systemCalls.close.current(fd);
     return;
   }
   ch.handle = fd;
   struct stat st;
-  if (fstat(fd, &st) != 0) {
-    ioResult = kErrOutputNotOpen;
-    close(fd);
+  if (systemCalls.fstat.current(fd, &st) != 0) {
+    runState.ioResult = kErrOutputNotOpen;
+    systemCalls.close.current(fd);
     ch.handle = -1;
     return;
   }
   // Step 4: empty a regular file; devices and FIFOs have no length to cut.
-  if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
-    ioResult = errno;
-    close(fd);
+  if (S_ISREG(st.st_mode) && systemCalls.ftruncate.current(fd, 0) != 0) {
+    runState.ioResult = errno;
+    systemCalls.close.current(fd);
     ch.handle = -1;
     return;
   }
@@ -305,12 +298,12 @@ void CreateTextFile(TextChannel& ch, const char* name) {
 
 void CloseTextFile(TextChannel& ch) {
   if (ch.state == ChannelState::closed) {
-    ioResult = kErrFileNotOpen;
+    runState.ioResult = kErrFileNotOpen;
     return;
   }
   if (ch.state == ChannelState::output) {
     if (const int err = WriteBlock(ch); err != 0) {
-      ioResult = err;
+      runState.ioResult = err;
       return;
     }
   }
@@ -319,17 +312,17 @@ void CloseTextFile(TextChannel& ch) {
   ch.state = ChannelState::closed;
   const int fd = ch.handle;
   ch.handle = -1;
-  if (close(fd) != 0) ioResult = errno;
+  if (systemCalls.close.current(fd) != 0) runState.ioResult = errno;
 }
 
 void CloseOpenFileChannels() {
-  const int32_t kept = ioResult;
-  for (TextChannel* ch : openFiles) {
+  const int32_t kept = runState.ioResult;
+  for (TextChannel* ch : runState.openFiles) {
     if (ch == nullptr) continue;
     if (ch->blockLost) ch->position = 0;
     CloseTextFile(*ch);
   }
   // A close that failed keeps its channel registered; this is the last chance.
-  std::fill(std::begin(openFiles), std::end(openFiles), nullptr);
-  ioResult = kept;
+  std::fill(std::begin(runState.openFiles), std::end(runState.openFiles), nullptr);
+  runState.ioResult = kept;
 }

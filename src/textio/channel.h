@@ -5,7 +5,8 @@
 // device (a terminal, /dev/null) writes its buffer out at each line end; a
 // file or a pipe leaves in 128-byte blocks and the rest when it is closed.
 // Failures never end the run here: they store their number in ioResult
-// (textio/io_result.h) for the next CheckIo.
+// (textio/io_result.h) for the next CheckIo.  Every system call goes
+// through the table of textio/system_calls.h, where tests replace one.
 //
 //   WriteText(consoleOutput, "DERIVING..."); WriteLine(consoleOutput);
 //     -> "DERIVING...\r\n" waits in the buffer (pipe) or is written (terminal)
@@ -50,14 +51,6 @@ extern TextChannel consoleOutput;
 
 // A console-kind channel that opens on descriptor fd at its first use.
 TextChannel ConsoleChannel(int fd);
-
-// The one place where a channel issues a read call, and the one where it
-// issues a write call; tests replace them to make calls fail, come up short
-// or be counted.  Same contracts as read(2) and write(2).
-using ReadCallFn = long (*)(int fd, void* bytes, unsigned long count);
-using WriteCallFn = long (*)(int fd, const void* bytes, unsigned long count);
-extern ReadCallFn channelReadCall;
-extern WriteCallFn channelWriteCall;
 
 inline constexpr int kEndOfInput = -1;
 // The next byte of an input channel, or kEndOfInput: at the end of input (a

@@ -65,7 +65,7 @@ Extended ReadNumber(TextChannel& ch) {
   }
   // Step 3: a malformed word still yields its partial value.
   const RealParse parsed = TextToReal(std::string_view(word, static_cast<size_t>(length)));
-  if (parsed.errorPosition != 0) ioResult = kErrMalformedNumber;
+  if (parsed.errorPosition != 0) runState.ioResult = kErrMalformedNumber;
   return parsed.value;
 }
 

@@ -1,0 +1,5 @@
+#include "textio/run_state.h"
+
+RunState runState;
+
+void ResetRunState() { runState = RunState{}; }
