@@ -4,6 +4,8 @@
 #include <cmath>
 #include <atomic>
 #include <exception>
+#include <limits>
+#include <optional>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -254,6 +256,93 @@ double SizeBound(const FindOrder& order, double low, double high) {
   return 0;
 }
 
+// By error (and by parts), the lower classes of one upper leg whose pairs
+// might still enter a list of fewest..most parts: a pair ranks after a bar
+// once its error's bucket passes the bar's, so only an output within the
+// largest bar bucket's errors (widened by the margin) can enter, and the
+// loaded output is monotone in the lower leg.  None while a list has no bar.
+std::optional<Span> BarBand(const Design& d, const LegClasses& c, double upper, const PartLists& lists, int fewest,
+                            int most) {
+  const FindOrder& order = lists.order();
+  if (order.by != SortKey::kError && order.by != SortKey::kParts) return std::nullopt;
+  double steps = 0;  // the largest error, in grid steps, of a pair in some bar's bucket
+  for (int parts = fewest; parts <= most; ++parts) {
+    const FindKeys* bar = lists[parts].Bar();
+    if (bar == nullptr) return std::nullopt;
+    steps = std::max(steps, order.resolution > 0 ? (bar->bucket + 1) * order.resolution * 1e12 : bar->bucket);
+  }
+  double error = (steps + kStopMarginSteps) * 1e-12 * std::fabs(d.vout);
+  return Narrow(d, c, Monotone::kLoaded, upper, Span{0, c.size()}, d.vout - error, d.vout + error);
+}
+
+// Whether every list of fewest..most parts has a bar in the first bucket:
+// then no pair ranks before a bar by its bucket alone, and one that lies
+// farther in size than every bar cannot enter.
+bool EveryBarInFirstBucket(const PartLists& lists, int fewest, int most) {
+  for (int parts = fewest; parts <= most; ++parts) {
+    const FindKeys* bar = lists[parts].Bar();
+    if (bar == nullptr || bar->bucket != 0) return false;
+  }
+  return true;
+}
+
+// Whether a total lies farther from the preferred size than every bar of
+// fewest..most parts, by the margin.
+bool FartherThanEveryBar(const PartLists& lists, int fewest, int most, double totalOhms) {
+  double size = SizeKey(totalOhms, lists.order());
+  for (int parts = fewest; parts <= most; ++parts) {
+    const FindKeys* bar = lists[parts].Bar();
+    if (bar == nullptr || !(size - kStopMarginSteps > bar->size)) return false;
+  }
+  return true;
+}
+
+// Whether a larger upper leg needs a larger lower one for the same loaded
+// output: the output moves one way with Ru and the other with Rl.  So in a
+// divider; in feedback mode while Ifb does not pull the output down as Ru
+// grows.  The bar band's ends then only rise with the upper leg.
+bool BandRisesWithUpper(const Design& d) { return d.mode == Mode::kDivider || d.ifb >= 0; }
+
+// The upper classes no pair of which can enter a list: those below `below`
+// and those from `above` on.  A thread's lists prove it (their rows all reach
+// the merge, each better than any pair excluded), so every thread may skip
+// them; each only narrows what is left.
+struct UpperEnds {
+  std::atomic<size_t> below{0};
+  std::atomic<size_t> above{SIZE_MAX};
+  bool Excludes(size_t u) const {
+    return u < below.load(std::memory_order_relaxed) || u >= above.load(std::memory_order_relaxed);
+  }
+  void RaiseBelow(size_t v) {
+    for (size_t now = below.load(); now < v && !below.compare_exchange_weak(now, v);) {}
+  }
+  void LowerAbove(size_t v) {
+    for (size_t now = above.load(); now > v && !above.compare_exchange_weak(now, v);) {}
+  }
+};
+
+// With every bar in the first bucket, only pairs in the bar band [b, e) of
+// upper class u could enter a list, by size; this closes the upper classes
+// beyond u on a side where every such pair lies farther than every bar:
+//   above: class b-1 gives an output short of the band with Ru, so with any
+//   larger Ru too, and a pair of a larger upper leg in the band has a lower
+//   leg of at least c[b], a total above Ru + c[b];
+//   below: class e is past the band with Ru, so with any smaller Ru too, and
+//   a pair of a smaller upper leg in the band totals below Ru + c[e-1].
+// A bound on the far side of the preferred size and past every bar holds for
+// every class beyond; the bars, and so the band, only tighten later on.
+void CloseSides(const Design& d, const LegClasses& uppers, const LegClasses& c, size_t u, Span band,
+                const PartLists& lists, UpperEnds& ends) {
+  if (!BandRisesWithUpper(d) || !EveryBarInFirstBucket(lists, kMinDividerParts, d.maxParts)) return;
+  double upper = uppers.ohms[u];
+  double preferred = lists.order().preferredOhms;
+  auto past = [&](double total) { return FartherThanEveryBar(lists, kMinDividerParts, d.maxParts, total); };
+  if (band.begin == c.size() || (upper + c.ohms[band.begin] > preferred && past(upper + c.ohms[band.begin])))
+    ends.LowerAbove(u);
+  if (band.end == 0 || (upper + c.ohms[band.end - 1] < preferred && past(upper + c.ohms[band.end - 1])))
+    ends.RaiseBelow(u + 1);
+}
+
 // Whether no list of parts fewest..most could take a pair further along a
 // walk: a bound of the pair's keys is past every list's bar by the margin.
 // By error and by parts, the bucket's bound past the bar's, or equal to it
@@ -286,19 +375,42 @@ bool Hopeless(const PartLists& lists, int fewest, int most, const WalkBounds& b)
   return true;
 }
 
-// Step 1: the candidate span.  Step 2: the walks, along which the ranking's
-// first key only grows: outwards from the target for the error (and its
-// bucket), downwards from the largest lower leg for the current (it falls
-// with the lower leg in both modes).  Along either walk the total Ru + Rl
-// moves one way, so the size bound of what is left is that of its nearer
-// end.  Step 3: each walk ends where no list could take a pair further on.
-uint64_t SearchUpper(const Design& d, const LegClasses& uppers, const LegClasses& c, size_t u, SortKey by, PartLists& lists, Sampler& sampler) {
+// Step 1: the candidate span, and by error the bar band: an upper leg whose
+// band lies wholly past every bar by size has no pair to offer.  Step 2: the
+// walks, along which the ranking's first key only grows: outwards from the
+// target for the error (and its bucket), downwards from the largest lower
+// leg for the current (it falls with the lower leg in both modes).  Along
+// either walk the total Ru + Rl moves one way, so the size bound of what is
+// left in the band is that of its nearer end.  Step 3: each walk ends where
+// no list could take a pair further on.
+uint64_t SearchUpper(const Design& d, const LegClasses& uppers, const LegClasses& c, size_t u, SortKey by,
+                     PartLists& lists, Sampler& sampler, UpperEnds& ends) {
   int fewest = uppers.MinParts(u) + 1;
   if (fewest > d.maxParts) return 0;
   double upper = uppers.ohms[u];
+  // Pairs outside the band rank after every bar: the band bounds the sizes
+  // left, and the walks, which end by the bucket, never leave it early.
+  std::optional<Span> band = BarBand(d, c, upper, lists, kMinDividerParts, d.maxParts);
+  // A plot's sample needs every upper leg's span, so none is skipped then.
+  if (band && !sampler.active()) {
+    CloseSides(d, uppers, c, u, *band, lists, ends);
+    if (band->begin == band->end) return 0;
+    // The walks' first test, before the candidate span: the least error lies
+    // beside the target, and every pair of its bucket or the bar's lies in
+    // the band, whose size bound is that of its nearer end.
+    size_t target = FirstPast(d, c, Monotone::kLoaded, upper, *band, d.vout, Rises(d, Monotone::kLoaded), true);
+    double least = std::numeric_limits<double>::infinity();
+    for (size_t l : {target - 1, target})
+      if (l >= band->begin && l < band->end)
+        least = std::min(least, ErrorKey(MonotoneValue(d, Monotone::kLoaded, upper, c.ohms[l]), d.vout));
+    double size = SizeBound(lists.order(), upper + c.ohms[band->begin], upper + c.ohms[band->end - 1]);
+    if (Hopeless(lists, fewest, d.maxParts, WalkBounds{least, size, 0, 0})) return 0;
+  }
   Span s = Candidates(d, c, upper);
   if (s.begin < s.end && !UpperMayKeepRatings(d, uppers, u, c.ohms[s.begin], c.ohms[s.end - 1])) s.end = s.begin;
   if (s.begin == s.end) return 0;
+  // The classes whose sizes bound what a walk has left.
+  Span sized = band ? Span{std::max(s.begin, band->begin), std::min(s.end, band->end)} : s;
   uint64_t evaluated = 0;
   bool rises = Rises(d, Monotone::kLoaded);
   auto visit = [&](size_t l) {
@@ -308,10 +420,12 @@ uint64_t SearchUpper(const Design& d, const LegClasses& uppers, const LegClasses
   };
   auto hopeless = [&](size_t l, bool upwards) {
     double lower = c.ohms[l];
-    double first = upper + c.ohms[upwards ? l : s.begin];
-    double last = upper + c.ohms[upwards ? s.end - 1 : l];
-    WalkBounds b{ErrorKey(MonotoneValue(d, Monotone::kLoaded, upper, lower), d.vout),
-                 SizeBound(lists.order(), first, last),
+    // Past the band's end in this direction nothing is left that could enter.
+    size_t first = upwards ? std::max(l, sized.begin) : sized.begin;
+    size_t last = upwards ? sized.end : std::min(l + 1, sized.end);
+    double size = first < last ? SizeBound(lists.order(), upper + c.ohms[first], upper + c.ohms[last - 1])
+                               : std::numeric_limits<double>::infinity();
+    WalkBounds b{ErrorKey(MonotoneValue(d, Monotone::kLoaded, upper, lower), d.vout), size,
                  by == SortKey::kWorst ? FarCorner(d, upper, lower, upwards == rises) : 0,
                  MonotoneValue(d, Monotone::kCurrent, upper, lower) * 1000};
     return lists.OverBudget() || Hopeless(lists, fewest, d.maxParts, b);
@@ -346,11 +460,29 @@ Found Merge(std::vector<PartLists>& perThread, const std::vector<Sampler>& sampl
   return found;
 }
 
-// The upper class of a divider of the preferred size: Ru = preferred * (1 -
-// Vout/Vin) in a divider, preferred * (1 - Vref/Vout) in feedback mode.
+// The lower leg that gives the target with upper leg Ru, loaded: Rle =
+// Ru * Vout / (Vin - Vout) in a divider, Ru / ((Vout - Ifb * Ru) / Vref - 1)
+// in feedback mode, and Rl = Rle * L / (L - Rle) with a load L; infinite
+// where no lower leg gives the target.
+double LowerForTarget(const Design& d, double upper) {
+  double inf = std::numeric_limits<double>::infinity();
+  double loaded = inf;
+  if (d.mode == Mode::kDivider) {
+    loaded = upper * d.vout / (d.source - d.vout);
+  } else {
+    double gain = (d.vout - d.ifb * upper) / d.source - 1;
+    if (gain > 0) loaded = upper / gain;
+  }
+  if (!d.loadOhms) return loaded;
+  return loaded < *d.loadOhms ? loaded * *d.loadOhms / (*d.loadOhms - loaded) : inf;
+}
+
+// The first upper class of a divider of at least the preferred size at the
+// target: the lower leg for the target grows with the upper one, so does the
+// total.  Where it does not (Ifb pulling the output down), merely a start.
 size_t PreferredUpper(const Design& d, const LegClasses& c, double preferredOhms) {
-  double share = d.mode == Mode::kDivider ? 1 - d.vout / d.source : 1 - d.source / d.vout;
-  auto at = std::lower_bound(c.ohms.begin(), c.ohms.end(), preferredOhms * share);
+  auto at = std::partition_point(c.ohms.begin(), c.ohms.end(),
+                                 [&](double upper) { return upper + LowerForTarget(d, upper) < preferredOhms; });
   return std::min(static_cast<size_t>(at - c.ohms.begin()), c.size() - 1);
 }
 
@@ -391,6 +523,7 @@ Found FindDividers(const Design& design, const LegClasses& uppers, const LegClas
   std::vector<Sampler> samplers(workers, Sampler(listing.plotPoints, lowers.size()));
   std::atomic<size_t> next{0};
   std::atomic<uint64_t> evaluated{0};
+  UpperEnds ends;
   size_t from = uppers.size() == 0 ? 0 : PreferredUpper(design, uppers, listing.preferredOhms);
   // The first failure of any thread (memory, mostly), raised again here once
   // every thread has ended; the others stop taking work.
@@ -407,7 +540,8 @@ Found FindDividers(const Design& design, const LegClasses& uppers, const LegClas
         // outwards from a divider of the preferred size, for the same reason.
         for (size_t i = begin; i < end; ++i) {
           size_t u = listing.by == SortKey::kCurrent ? uppers.size() - 1 - i : OutwardFrom(from, uppers.size(), i);
-          mine += SearchUpper(design, uppers, lowers, u, listing.by, perThread[w], samplers[w]);
+          if (ends.Excludes(u)) continue;
+          mine += SearchUpper(design, uppers, lowers, u, listing.by, perThread[w], samplers[w], ends);
         }
       }
     } catch (...) {

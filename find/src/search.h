@@ -31,9 +31,14 @@
 // the total Ru + Rl moves one way: a direction ends once the bucket's lower
 // bound passes every list's bar, or equals it while the size of every pair
 // left in that direction lies farther from the preferred one than the bar's.
-// Within the bar's bucket every pair nearer the preferred size is visited.
-// The upper legs are taken outwards from the one of a divider of the
-// preferred size, so that the bars are low from the start.
+// Within the bar's bucket every pair nearer the preferred size is visited;
+// the size bound is that of the pairs still in that bucket.  An upper leg
+// whose pairs in the bars' bucket all lie farther in size than every bar is
+// skipped, and with every bar in the first bucket a side of the upper legs
+// ends there for good: for the same output a larger upper leg needs a larger
+// lower one, so the sizes beyond only grow apart.  The upper legs are taken
+// outwards from the one of a divider of the preferred size at the target,
+// the load counted, so that the bars are low from the start.
 //
 // Where the output depends on the legs' ratio alone (no load), a divider's
 // voltages are computed from its exact ratio reduced to lowest terms, so that

@@ -146,6 +146,18 @@ std::vector<OptionSet> OptionSets() {
   add("by current, rtotal", current, sized(3, SortKey::kCurrent, 0.001, 3e3));
   add("by worst, rtotal", worst, sized(3, SortKey::kWorst, 0.001, 800));
   add("exact ties, rtotal", Divider(10, 5, 0.001), sized(6, SortKey::kError, 0.0005, 1.5e3));
+  // Loaded, the size is the legs' own: far above and below what the load
+  // allows (Rl || 10k under 10k keeps Ru under 70k), with errors all equal
+  // or all distinct; then Ifb pulling the output down as Ru grows.
+  add("loaded, rtotal 1M", loaded, sized(4, SortKey::kError, 0.001, 1e6));
+  add("loaded, rtotal 300", loaded, sized(4, SortKey::kError, 0.001, 300));
+  add("loaded, resolution 0, rtotal 2k", loaded, sized(4, SortKey::kError, 0, 2e3));
+  add("loaded, resolution 5%", loaded, sized(4, SortKey::kError, 0.05, 100e3));
+  add("loaded, resolution 5%, rtotal 1M", loaded, sized(3, SortKey::kParts, 0.05, 1e6));
+  add("feedback loaded, resolution 5%, rtotal 200", feedbackLoaded, sized(3, SortKey::kError, 0.05, 200));
+  Design ifbDown = feedbackLoaded;
+  ifbDown.ifbMin = ifbDown.ifbMax = ifbDown.ifb = -20e-6;
+  add("feedback, Ifb down, resolution 5%", ifbDown, sized(3, SortKey::kError, 0.05, 20e3));
   Design none = Divider(10, 3.3, 0.05);
   none.ri = {1e9, std::nullopt};
   add("nothing", none);
@@ -189,6 +201,61 @@ TEST(FindDividers, SameRowsAsThePairByPairReference) {
         EXPECT_LE(fast.evaluated, reference.evaluated);
       }
     }
+    }
+  }
+}
+
+// The bounds by size, on sets dense enough that many upper legs have pairs
+// in the bar's bucket at every size: loaded, so that the size is the legs'
+// own, with the preferred size inside, above and below what the legs reach,
+// the errors all equal (a resolution the width of the window), in steps, or
+// all distinct; and Ifb pulling the output down as Ru grows.
+TEST(FindDividers, SizeBoundsAsThePairByPairReference) {
+  struct Set {
+    LegsBuilt built;
+    int maxParts;
+  };
+  const Set sets[] = {{BuildLegClasses(SeriesValues(Series::kE192, 1e3, 1e5), 1), 2},
+                      {BuildLegClasses(SeriesValues(Series::kE24, 100, 1e5), 2), 4}};
+  Design loaded = Divider(24, 3, 0.01);
+  loaded.loadOhms = 10e3;
+  Design wide = loaded;
+  wide.accuracy = 0.05;
+  Design feedback = Divider(0.8, 3.3, 0.02);
+  feedback.mode = Mode::kFeedback;
+  feedback.loadOhms = 47e3;
+  Design ifbDown = feedback;
+  ifbDown.ifbMin = ifbDown.ifbMax = ifbDown.ifb = -5e-6;
+  struct Case {
+    const char* name;
+    Design design;
+    double resolution;
+    double preferred;
+  };
+  const Case cases[] = {
+      {"loaded", loaded, 0.001, 100e3},     {"loaded, resolution 5%", loaded, 0.05, 100e3},
+      {"loaded, rtotal 20k", loaded, 0.05, 20e3}, {"loaded, rtotal 1M", wide, 0.05, 1e6},
+      {"loaded, rtotal 300", wide, 0.05, 300},    {"loaded, resolution 0", wide, 0, 30e3},
+      {"feedback", feedback, 0.02, 10e3},        {"feedback, Ifb down", ifbDown, 0.02, 30e3},
+  };
+  for (const Set& set : sets) {
+    const LegClasses& classes = set.built.classes;
+    for (Case c : cases) {
+      c.design.maxParts = set.maxParts;
+      for (size_t top : {1, 4}) {
+        SCOPED_TRACE(std::to_string(classes.size()) + " classes, " + c.name + ", top " + std::to_string(top));
+        Listing listing{top, SortKey::kError};
+        listing.resolution = c.resolution;
+        listing.preferredOhms = c.preferred;
+        Found reference = FindDividersPairByPair(c.design, classes, listing);
+        ASSERT_FALSE(reference.rows.empty());
+        for (int threads : {1, 3}) {
+          Found fast = FindDividers(c.design, classes, listing, threads);
+          ASSERT_EQ(fast.rows.size(), reference.rows.size()) << threads;
+          for (size_t i = 0; i < fast.rows.size(); ++i)
+            EXPECT_EQ(Show(fast.rows[i]), Show(reference.rows[i])) << threads << " threads, row " << i;
+        }
+      }
     }
   }
 }
