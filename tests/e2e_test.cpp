@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -290,6 +291,24 @@ TEST(EndToEnd, ReportIntoAFifoWithAReader) {
   EXPECT_EQ(console.back(), "FINISHED: 221916 dividers in rcon.txt");
   e2e::WriteFile(dir / "received.txt", report);
   EXPECT_EQ(e2e::Sha256(dir / "received.txt"), e2e::kTypicalReportSha256) << report.size() << " bytes";
+}
+
+// A character device as rcon.txt (the null device) takes the report as it is:
+// it is neither truncated, which a device refuses, nor replaced.
+TEST(EndToEnd, ReportIntoTheNullDevice) {
+  TempDir dir;
+  const e2e::fs::path device = dir / "rcon.txt";
+  if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+    GTEST_SKIP() << "no device node can be made here: " << std::strerror(errno);
+  const Outcome got = RunTool(dir, {.input = kTypical, .stdoutMode = Stdout::file});
+  EXPECT_EQ(got.exitCode, 0);
+  const std::vector<std::string> console = Lines(got.console);
+  ASSERT_FALSE(console.empty());
+  EXPECT_EQ(console.back(), "FINISHED: 221916 dividers in rcon.txt");
+  struct stat st {};
+  ASSERT_EQ(lstat(device.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_EQ(st.st_rdev, makedev(1, 3));
 }
 
 }  // namespace
