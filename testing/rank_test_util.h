@@ -37,6 +37,8 @@ inline Result RunProgram(const std::vector<std::string>& argv, const std::string
   fs::path outFile = outPath.empty() ? dir / ".stdout" : fs::path(outPath);
   fs::path errFile = dir / ".stderr";
   WriteFile(inFile.string(), input);
+  std::vector<std::string> words = testdir::LaunchedWords(argv);
+  std::vector<char*> args = testdir::ExecArgv(words);
   pid_t pid = fork();
   if (pid == 0) {
     int in = open(inFile.c_str(), O_RDONLY);
@@ -46,11 +48,6 @@ inline Result RunProgram(const std::vector<std::string>& argv, const std::string
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    std::vector<std::string> words = testdir::LauncherWords();
-    words.insert(words.end(), argv.begin(), argv.end());
-    std::vector<char*> args;
-    for (const std::string& a : words) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
     execv(args[0], args.data());
     _exit(127);
   }

@@ -66,4 +66,20 @@ inline std::vector<std::string> LauncherWords() {
   return words;
 }
 
+// The launcher's words, then the command's, as execv takes them: build it
+// before fork, so that the child only calls execv.  The pointers point into
+// words, which must outlive them.
+//   LaunchedWords({"resdiv"}) -> {"qemu-aarch64", "-L", "/usr/aarch64-linux-gnu", "resdiv"}
+inline std::vector<std::string> LaunchedWords(const std::vector<std::string>& command) {
+  std::vector<std::string> words = LauncherWords();
+  words.insert(words.end(), command.begin(), command.end());
+  return words;
+}
+inline std::vector<char*> ExecArgv(std::vector<std::string>& words) {
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
 }  // namespace testdir

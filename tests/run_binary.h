@@ -29,7 +29,6 @@ namespace fs = std::filesystem;
 inline constexpr char kTypical[] = "10\n5\n0.02\n35\n0.125\n1000\n100\n";
 inline constexpr char kTypicalReportSha256[] = "9c17f1caf5d3299b49088ff0494e7ef986a06816b70e93ce818536e5456a1bbb";
 
-using testdir::LauncherWords;
 using testdir::ReadFile;
 using testdir::TempDir;
 using testdir::WriteFile;
@@ -90,11 +89,8 @@ struct Outcome {
 
 // Runs the command in dir, feeding run.input on stdin.
 inline Outcome RunIn(const fs::path& dir, const Run& run) {
-  std::vector<std::string> words = LauncherWords();
-  words.insert(words.end(), run.command.begin(), run.command.end());
-  std::vector<char*> argv;
-  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
+  std::vector<std::string> words = testdir::LaunchedWords(run.command);
+  std::vector<char*> argv = testdir::ExecArgv(words);
 
   // The answers wait in a pipe whose writer is gone, as from `printf ... | resdiv`.
   int inputFds[2];

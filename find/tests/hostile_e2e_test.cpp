@@ -73,13 +73,11 @@ std::string Binary(Program p) {
 std::string Name(Program p) { return p == Program::kFind ? "resdiv-find" : "resdiv-rank"; }
 
 Outcome RunIn(const fs::path& dir, Program program, const Launch& run) {
-  std::vector<std::string> words = testdir::LauncherWords();
-  words.insert(words.end(), run.prefix.begin(), run.prefix.end());
-  words.push_back(Binary(program));
-  words.insert(words.end(), run.args.begin(), run.args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> command = run.prefix;
+  command.push_back(Binary(program));
+  command.insert(command.end(), run.args.begin(), run.args.end());
+  std::vector<std::string> words = testdir::LaunchedWords(command);
+  std::vector<char*> argv = testdir::ExecArgv(words);
   const fs::path out = dir / run.stdoutName;
   const fs::path err = dir / ".stderr";
   pid_t pid = fork();

@@ -61,6 +61,8 @@ ranktest::Result RunThroughPipe(const std::vector<std::string>& argv, const std:
                                 const ranktest::TempDir& dir) {
   int ends[2];
   if (pipe(ends) != 0) return {};
+  std::vector<std::string> words = testdir::LaunchedWords(argv);
+  std::vector<char*> args = testdir::ExecArgv(words);
   pid_t pid = fork();
   if (pid == 0) {
     int out = open(dir.File(".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -71,11 +73,6 @@ ranktest::Result RunThroughPipe(const std::vector<std::string>& argv, const std:
     dup2(err, 2);
     close(ends[0]);
     close(ends[1]);
-    std::vector<std::string> words = testdir::LauncherWords();
-    words.insert(words.end(), argv.begin(), argv.end());
-    std::vector<char*> args;
-    for (const std::string& a : words) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
     execv(args[0], args.data());
     _exit(127);
   }
