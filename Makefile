@@ -15,7 +15,7 @@ all:
 
 # Runs the tool in the current directory: the report lands here as rcon.txt.
 run: all
-	./$(BUILD)/resdiv
+	./$(BUILD)/resdiv/resdiv
 
 test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -32,7 +32,7 @@ clean:
 .PHONY: test-long
 test-long: all
 	cmake --build $(BUILD) -j $(JOBS) --target resdiv_long_tests
-	./$(BUILD)/resdiv_long_tests
+	./$(BUILD)/resdiv/resdiv_long_tests
 
 # Installs resdiv, resdiv-rank, resdiv-find and their manual pages under PREFIX (bin/ and
 # share/man/man1/); DESTDIR stages them.  CMake's install_manifest.txt lists the paths
@@ -64,11 +64,11 @@ package: all
 FUZZ_SECONDS ?= 60
 fuzz:
 	@tools/install-deps.sh clang libclang-rt-14-dev
-	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++
+	cmake -S resdiv/fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	mkdir -p $(FUZZ_BUILD)/corpus
 	./$(FUZZ_BUILD)/number_input_fuzz -max_len=4096 -max_total_time=$(FUZZ_SECONDS) \
-	  -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/corpus fuzz/seeds
+	  -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/corpus resdiv/fuzz/seeds
 
 # Speed, side by side in one invocation: micro-benchmarks, whole runs (with
 # the software arithmetic backend's typical and pair-by-pair runs beside the
@@ -91,9 +91,9 @@ bench: all
 	cmake --build $(BUILD) -j $(JOBS) --target minimal_writer whole_run resdiv_bench find_bench
 	cmake -S . -B $(SOFT_BUILD) -DCMAKE_BUILD_TYPE=Release -DRESDIV_SOFT_EXTENDED=ON -DRESDIV_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(SOFT_BUILD) -j $(JOBS) --target resdiv
-	./$(BUILD)/resdiv_bench --benchmark_min_time=0.2
-	./$(BUILD)/whole_run $(BUILD) $(BENCH_REPS) $(SOFT_BUILD) $(BENCH_BEFORE)
-	RANK_BENCH_CPUS=$(FIND_BENCH_CPUS) sh rank/bench/rank_vs_awk.sh $(BUILD)/resdiv $(BUILD)/rank/resdiv-rank $(RANK_BENCH_REPORT)
+	./$(BUILD)/resdiv/resdiv_bench --benchmark_min_time=0.2
+	./$(BUILD)/resdiv/whole_run $(BUILD) $(BENCH_REPS) $(SOFT_BUILD) $(BENCH_BEFORE)
+	RANK_BENCH_CPUS=$(FIND_BENCH_CPUS) sh rank/bench/rank_vs_awk.sh $(BUILD)/resdiv/resdiv $(BUILD)/rank/resdiv-rank $(RANK_BENCH_REPORT)
 	$(if $(shell command -v taskset),taskset -c $(FIND_BENCH_CPUS)) ./$(BUILD)/find/find_bench $(BENCH_REPS) \
 	  $(if $(BENCH_BEFORE),$(BENCH_BEFORE)/find/find_bench)
 	$(MAKE) --no-print-directory bench-floor
@@ -109,9 +109,9 @@ bench-floor: all
 	@printf '10\n5\n0.02\n35\n0.125\n1000\n100\n' > $(BUILD)/floor-typical.answers
 	@printf '5\n5\n0.02\n35\n0.125\n1000\n100\n' > $(BUILD)/floor-1gb.answers
 	@echo "typical run (10 5 0.02 35 0.125 1000 100) against the I/O floor:"
-	@$(if $(shell command -v taskset),taskset -c $(FIND_BENCH_CPUS)) bash '$(FLOOR_RATIO)' $(BUILD)/resdiv $(BUILD)/floor-typical.answers $(FLOOR_PAIRS)
+	@$(if $(shell command -v taskset),taskset -c $(FIND_BENCH_CPUS)) bash '$(FLOOR_RATIO)' $(BUILD)/resdiv/resdiv $(BUILD)/floor-typical.answers $(FLOOR_PAIRS)
 	@echo "1 GB run (5 5 0.02 35 0.125 1000 100) against the I/O floor:"
-	@$(if $(shell command -v taskset),taskset -c $(FIND_BENCH_CPUS)) bash '$(FLOOR_RATIO)' $(BUILD)/resdiv $(BUILD)/floor-1gb.answers $(FLOOR_PAIRS)
+	@$(if $(shell command -v taskset),taskset -c $(FIND_BENCH_CPUS)) bash '$(FLOOR_RATIO)' $(BUILD)/resdiv/resdiv $(BUILD)/floor-1gb.answers $(FLOOR_PAIRS)
 
 # Cross build for 64-bit ARM Linux, the tests run under qemu-user.  Emulated,
 # the reference search takes minutes per whole run, so the whole runs against

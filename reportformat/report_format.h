@@ -1,5 +1,5 @@
 // The report "rcon.txt", piece by piece: the one statement of its format,
-// which resdiv writes (src/calc/report.cpp) and resdiv-rank reads
+// which resdiv writes (resdiv/src/calc/report.cpp) and resdiv-rank reads
 // (rank/src/report_reader.cpp).  A line is its pieces one after the other,
 // with nothing between them; every line ends in CR LF.
 //

@@ -173,6 +173,13 @@ std::string PinToTwoCores() {
   return list;
 }
 
+// A build tree holds resdiv's programs in its resdiv/ folder; a tree from
+// before that layout holds them at its top.
+fs::path ProgramsIn(const fs::path& build) {
+  const fs::path folder = build / "resdiv";
+  return fs::is_directory(folder) ? folder : build;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,7 +187,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: whole_run BUILD_DIR [REPS [OTHER_BUILD_DIR ...]]\n");
     return 2;
   }
-  const fs::path build = fs::absolute(argv[1]);
+  const fs::path build = ProgramsIn(fs::absolute(argv[1]));
   const int reps = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
   const std::string cpus = PinToTwoCores();
   std::string pattern = WorkPattern();
@@ -212,7 +219,7 @@ int main(int argc, char** argv) {
   }
   for (int other = 3; other < argc; ++other) {
     const char* label = argv[other];
-    const std::string otherTool = (fs::absolute(label) / "resdiv").string();
+    const std::string otherTool = (ProgramsIn(fs::absolute(label)) / "resdiv").string();
     for (const Scenario& s : kSideScenarios) {
       const fs::path answers = work / "answers";
       std::ofstream(answers) << s.answers;

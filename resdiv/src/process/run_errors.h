@@ -5,7 +5,7 @@
 //   run-time error RunErrorExit(n, loc) "Runtime error 106 at 0000A1B4" + CR LF
 //                                       on standard output, exit n
 // The location is a code address as an offset from the executable's load
-// address, so `addr2line -e build/resdiv 0xA1B4` names the place.
+// address, so `addr2line -e build/resdiv/resdiv 0xA1B4` names the place.
 //
 // CheckIo ends the run on the pending I/O result (textio/io_result.h).  The
 // exit code and the error's location stand beside it in the run's record,
