@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-namespace ranktest {
+namespace harness {
 
 // Every "--name" in text, name being a letter, then letters, digits and '-'
 // (a trailing '-' is punctuation): "--load 35k, --max-parts." -> {"--load", "--max-parts"}.
@@ -39,4 +39,4 @@ inline std::string ManPageText(const std::string& path) {
   return plain;
 }
 
-}  // namespace ranktest
+}  // namespace harness

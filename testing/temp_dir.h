@@ -1,5 +1,5 @@
-// What every end-to-end test stands on: a temporary directory of its own,
-// whole files in and out, and the words put before each command.
+// A temporary directory of its own for each test, and whole files in and
+// out: what every test that touches the file system stands on.
 #pragma once
 
 #include <unistd.h>
@@ -9,15 +9,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <vector>
 
-// Words put before every command, such as the emulator of a cross build;
-// empty for a native one.
-#ifndef RESDIV_LAUNCHER
-#define RESDIV_LAUNCHER ""
-#endif
-
-namespace testdir {
+namespace harness {
 
 namespace fs = std::filesystem;
 
@@ -58,28 +51,4 @@ inline void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// RESDIV_LAUNCHER split at blanks: "qemu-arm -L /usr/arm" -> three words.
-inline std::vector<std::string> LauncherWords() {
-  std::vector<std::string> words;
-  std::istringstream launcher(RESDIV_LAUNCHER);
-  for (std::string word; launcher >> word;) words.push_back(word);
-  return words;
-}
-
-// The launcher's words, then the command's, as execv takes them: build it
-// before fork, so that the child only calls execv.  The pointers point into
-// words, which must outlive them.
-//   LaunchedWords({"resdiv"}) -> {"qemu-aarch64", "-L", "/usr/aarch64-linux-gnu", "resdiv"}
-inline std::vector<std::string> LaunchedWords(const std::vector<std::string>& command) {
-  std::vector<std::string> words = LauncherWords();
-  words.insert(words.end(), command.begin(), command.end());
-  return words;
-}
-inline std::vector<char*> ExecArgv(std::vector<std::string>& words) {
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  return argv;
-}
-
-}  // namespace testdir
+}  // namespace harness

@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "rank_test_util.h"
+#include "report_fixtures.h"
+#include "run_program.h"
 
 namespace {
 
-using ranktest::Result;
-using ranktest::TempDir;
+using harness::Outcome;
+using harness::TempDir;
 
 constexpr char kAccepted[] = "";
 // The ranker's refusal of a bare load, which names the value as given.
@@ -40,13 +41,13 @@ std::vector<Program> Programs() {
 
 // A run of program with one more option; the rest of its command line makes
 // an ordinary run: a small report for the ranker, a small search for the finder.
-Result RunWith(const Program& p, const std::vector<std::string>& more) {
+Outcome RunWith(const Program& p, const std::vector<std::string>& more) {
   TempDir dir;
   std::vector<std::string> argv = {p.binary};
   if (std::string(p.name) == "resdiv-rank") {
-    ranktest::WriteFile(dir.File("rcon.txt"), std::string(ranktest::kHeader) + ranktest::ReportLine("1000", "1000") +
-                                                  ranktest::ReportLine("(100-10)", "(100||10)") +
-                                                  ranktest::ReportLine("4700", "(3300||1000)"));
+    harness::WriteFile(dir.File("rcon.txt"), std::string(harness::kHeader) + harness::ReportLine("1000", "1000") +
+                                                  harness::ReportLine("(100-10)", "(100||10)") +
+                                                  harness::ReportLine("4700", "(3300||1000)"));
     argv.insert(argv.end(), {"--vin", "10", "--vout", "5"});
   } else {
     // No power rating: a 35 ohm load on 10 V to 5 V needs parts of 0.7 W.
@@ -54,7 +55,7 @@ Result RunWith(const Program& p, const std::vector<std::string>& more) {
                 {"--vin", "10", "--vout", "5", "--series", "E12", "--max-parts", "2", "--top", "2", "--pmax", "none"});
   }
   argv.insert(argv.end(), more.begin(), more.end());
-  return ranktest::RunProgram(argv, "", dir.path());
+  return harness::RunIn(dir.path(), {.command = argv, .stdinMode = harness::Stdin::kFile, .stdoutMode = harness::Stdout::kFile});
 }
 
 struct UnitCase {
@@ -147,14 +148,14 @@ TEST(Units, BothProgramsTakeAndRefuseTheSameForms) {
     for (const UnitCase& c : kUnitCases) {
       const char* expected = rank ? c.rank : c.find;
       const std::string what = std::string(p.name) + " " + c.option + " '" + c.value + "'";
-      Result r = RunWith(p, {std::string(c.option) + "=" + c.value});
+      Outcome r = RunWith(p, {std::string(c.option) + "=" + c.value});
       if (expected == kAccepted) {
-        EXPECT_EQ(r.code, 0) << what << ": " << r.err;
+        EXPECT_EQ(r.exitCode, 0) << what << ": " << r.err;
         EXPECT_EQ(r.err.find("Try '"), std::string::npos) << what << ": " << r.err;
         continue;
       }
       std::string reason = expected == kBareLoad ? BareLoad(c.value) : expected;
-      EXPECT_EQ(r.code, 2) << what;
+      EXPECT_EQ(r.exitCode, 2) << what;
       EXPECT_EQ(r.out, "") << what;
       EXPECT_EQ(r.err, std::string(p.name) + ": invalid argument '" + c.value + "' for '" + c.option + "': " + reason +
                            "\nTry '" + p.name + " --help' for more information.\n")
@@ -177,15 +178,15 @@ TEST(Units, SpellingsOfOneValueGiveTheSameList) {
   };
   for (const Program& p : Programs()) {
     for (const Group& g : groups) {
-      Result first = RunWith(p, {g.option, g.same[0]});
-      ASSERT_EQ(first.code, 0) << p.name << " " << g.option << " " << g.same[0] << ": " << first.err;
+      Outcome first = RunWith(p, {g.option, g.same[0]});
+      ASSERT_EQ(first.exitCode, 0) << p.name << " " << g.option << " " << g.same[0] << ": " << first.err;
       for (const char* spelling : g.same) {
-        Result r = RunWith(p, {g.option, spelling});
-        EXPECT_EQ(r.code, 0) << p.name << " " << g.option << " " << spelling << ": " << r.err;
+        Outcome r = RunWith(p, {g.option, spelling});
+        EXPECT_EQ(r.exitCode, 0) << p.name << " " << g.option << " " << spelling << ": " << r.err;
         EXPECT_EQ(r.out, first.out) << p.name << " " << g.option << " " << spelling;
       }
-      Result other = RunWith(p, {g.option, g.other});
-      EXPECT_EQ(other.code, 0) << p.name << " " << g.option << " " << g.other << ": " << other.err;
+      Outcome other = RunWith(p, {g.option, g.other});
+      EXPECT_EQ(other.exitCode, 0) << p.name << " " << g.option << " " << g.other << ": " << other.err;
       EXPECT_NE(other.out, first.out) << p.name << " " << g.option << " " << g.other;
     }
   }

@@ -10,28 +10,26 @@
 
 #include "quantity.h"
 #include "find_options.h"
-#include "rank_test_util.h"
+#include "checkers.h"
+#include "run_program.h"
 
 namespace {
 
-using ranktest::Result;
-using ranktest::TempDir;
+using harness::Outcome;
+using harness::TempDir;
 
-Result Find(const std::vector<std::string>& args, const TempDir& dir, const std::string& outPath = "") {
-  std::vector<std::string> argv = {FIND_BINARY};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return ranktest::RunProgram(argv, "", dir.path(), outPath);
+// resdiv-find in dir, its list in a file there (or in /dev/full).
+Outcome Find(const std::vector<std::string>& args, const TempDir& dir,
+             harness::Stdout stdoutMode = harness::Stdout::kFile) {
+  std::vector<std::string> command = {FIND_BINARY};
+  command.insert(command.end(), args.begin(), args.end());
+  return harness::RunIn(dir.path(), {.command = command, .stdinMode = harness::Stdin::kFile, .stdoutMode = stdoutMode});
 }
 
 // Runs one of the Python checkers on a file; its standard output, or "FAILED".
 std::string RunChecker(const char* script, const std::string& file, const TempDir& dir,
-                       const char* scripts = RESDIV_TESTING_DIR) {
-  std::string result = dir.File("checker.out");
-  std::string command = std::string(RESDIV_PYTHON3) + " " + scripts + "/" + script + " '" + file + "' > '" +
-                        result + "' 2>&1";
-  int status = std::system(command.c_str());
-  std::string text = ranktest::ReadFile(result);
-  return status == 0 ? text : "FAILED: " + text;
+                       const harness::fs::path& scripts = harness::kCheckers) {
+  return harness::RunChecker(scripts / script, file, dir.path());
 }
 
 const std::vector<std::string> kAdcInput = {"--vin", "24", "--vout", "3.0", "--load", "10k",
@@ -47,11 +45,11 @@ std::vector<std::string> With(std::vector<std::string> args, std::initializer_li
 // (-0.0757 %, in the same 0.1 % step as 0) comes between them, nearer 100k.
 TEST(FindEndToEnd, BothExactDividersLeadTheList) {
   TempDir dir;
-  Result r = Find(With(kAdcInput, {"--format", "csv", "--resolution", "0%"}), dir);
-  ASSERT_EQ(r.code, 0) << r.err;
+  Outcome r = Find(With(kAdcInput, {"--format", "csv", "--resolution", "0%"}), dir);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
   std::vector<std::vector<std::string>> records;
-  ASSERT_TRUE(ranktest::ReadCsvStrict(r.out, records)) << r.out;
+  ASSERT_TRUE(harness::ReadCsvStrict(r.out, records)) << r.out;
   ASSERT_EQ(records.size(), 6u);  // the header and the default 5 rows
   EXPECT_EQ(records[0][1], "upper");
   EXPECT_EQ(records[1][1] + "/" + records[1][2], "30k/7k5");
@@ -65,11 +63,11 @@ TEST(FindEndToEnd, BothExactDividersLeadTheList) {
 
 TEST(FindEndToEnd, JsonParsesAndTheSvgIsWellFormed) {
   TempDir dir;
-  Result r = Find(With(kAdcInput, {"--format", "json", "--top", "3", "--plot", dir.File("plot.svg")}), dir);
-  ASSERT_EQ(r.code, 0) << r.err;
-  ranktest::WriteFile(dir.File("list.json"), r.out);
+  Outcome r = Find(With(kAdcInput, {"--format", "json", "--top", "3", "--plot", dir.File("plot.svg")}), dir);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  harness::WriteFile(dir.File("list.json"), r.out);
   std::vector<std::string> lines =
-      ranktest::Lines(RunChecker("check_find_json.py", dir.File("list.json"), dir, FIND_TEST_SCRIPTS));
+      harness::Lines(RunChecker("check_find_json.py", dir.File("list.json"), dir, FIND_TEST_SCRIPTS));
   std::vector<std::string> rows;
   for (const std::string& line : lines)
     if (line.find('=') == std::string::npos) rows.push_back(line);
@@ -93,7 +91,7 @@ TEST(FindEndToEnd, JsonParsesAndTheSvgIsWellFormed) {
     });
     EXPECT_TRUE(listed) << option.name;
   }
-  std::vector<std::string> svg = ranktest::Lines(RunChecker("check_svg.py", dir.File("plot.svg"), dir));
+  std::vector<std::string> svg = harness::Lines(RunChecker("check_svg.py", dir.File("plot.svg"), dir));
   ASSERT_FALSE(svg.empty());
   EXPECT_EQ(svg[0].rfind("points ", 0), 0u) << svg[0];
   EXPECT_NE(svg[0].find("listed 3 labelled 1,2,3"), std::string::npos) << svg[0];
@@ -103,17 +101,17 @@ TEST(FindEndToEnd, JsonParsesAndTheSvgIsWellFormed) {
 // as many as the longest list holds.
 TEST(FindEndToEnd, PlotDrawsEveryAcceptedDivider) {
   TempDir dir;
-  Result all = Find(With(kAdcInput, {"--format", "csv", "--top", "100000"}), dir);
-  ASSERT_EQ(all.code, 0) << all.err;
+  Outcome all = Find(With(kAdcInput, {"--format", "csv", "--top", "100000"}), dir);
+  ASSERT_EQ(all.exitCode, 0) << all.err;
   std::vector<std::vector<std::string>> records;
-  ASSERT_TRUE(ranktest::ReadCsvStrict(all.out, records));
+  ASSERT_TRUE(harness::ReadCsvStrict(all.out, records));
   ASSERT_GT(records.size(), 20u);
-  Result r = Find(With(kAdcInput, {"--plot", dir.File("plot.svg")}), dir);
-  ASSERT_EQ(r.code, 0) << r.err;
-  std::vector<std::string> svg = ranktest::Lines(RunChecker("check_svg.py", dir.File("plot.svg"), dir));
+  Outcome r = Find(With(kAdcInput, {"--plot", dir.File("plot.svg")}), dir);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::vector<std::string> svg = harness::Lines(RunChecker("check_svg.py", dir.File("plot.svg"), dir));
   ASSERT_FALSE(svg.empty());
   EXPECT_EQ(svg[0].substr(0, svg[0].find(" listed")), "points " + std::to_string(records.size() - 1)) << svg[0];
-  std::string svgText = ranktest::ReadFile(dir.File("plot.svg"));
+  std::string svgText = harness::ReadFile(dir.File("plot.svg"));
   EXPECT_NE(svgText.find(std::to_string(records.size() - 1) +
                          " points: all the accepted dividers of at most 2 parts (within ±1% of 3 V loaded"),
             std::string::npos);
@@ -122,13 +120,13 @@ TEST(FindEndToEnd, PlotDrawsEveryAcceptedDivider) {
 
 TEST(FindEndToEnd, FeedbackAndStockRuns) {
   TempDir dir;
-  ranktest::WriteFile(dir.File("parts.txt"), "# drawer\n10k\n22k\n47k\n100k\n220k\n470k\n1M\n2M2\n4M7\n10M\n1M\n");
-  Result stock = Find({"--vin", "48", "--vout", "2.5", "--current", "5u..20u", "--range", "10k..10M", "--stock",
+  harness::WriteFile(dir.File("parts.txt"), "# drawer\n10k\n22k\n47k\n100k\n220k\n470k\n1M\n2M2\n4M7\n10M\n1M\n");
+  Outcome stock = Find({"--vin", "48", "--vout", "2.5", "--current", "5u..20u", "--range", "10k..10M", "--stock",
                        "parts.txt", "--format", "csv"},
                       dir);
-  ASSERT_EQ(stock.code, 0) << stock.err;
+  ASSERT_EQ(stock.exitCode, 0) << stock.err;
   std::vector<std::vector<std::string>> records;
-  ASSERT_TRUE(ranktest::ReadCsvStrict(stock.out, records));
+  ASSERT_TRUE(harness::ReadCsvStrict(stock.out, records));
   ASSERT_GT(records.size(), 1u);
   size_t current = std::find(records[0].begin(), records[0].end(), "current_ma") - records[0].begin();
   ASSERT_LT(current, records[0].size());
@@ -136,11 +134,11 @@ TEST(FindEndToEnd, FeedbackAndStockRuns) {
     double ma = std::stod(records[i][current]);
     EXPECT_TRUE(ma >= 0.005 && ma <= 0.020) << ma;
   }
-  Result feedback = Find({"--vref", "0.8", "--vout", "3.3", "--series", "E24", "--tolerance", "1%",
+  Outcome feedback = Find({"--vref", "0.8", "--vout", "3.3", "--series", "E24", "--tolerance", "1%",
                           "--vref-tolerance", "1.5%", "--top", "1", "--format", "csv"},
                          dir);
-  ASSERT_EQ(feedback.code, 0) << feedback.err;
-  ASSERT_TRUE(ranktest::ReadCsvStrict(feedback.out, records));
+  ASSERT_EQ(feedback.exitCode, 0) << feedback.err;
+  ASSERT_TRUE(harness::ReadCsvStrict(feedback.out, records));
   ASSERT_EQ(records.size(), 4u);
   // 0.8 * (1 + 75/24) = 3.3 exactly, 99k: nearest 100k of the exact ones.
   EXPECT_EQ(records[1][1] + "/" + records[1][2], "75k/24k");
@@ -159,10 +157,10 @@ struct Listing {
 };
 
 Listing ListCsv(const std::vector<std::string>& args, const TempDir& dir) {
-  Result r = Find(With(args, {"--format", "csv"}), dir);
+  Outcome r = Find(With(args, {"--format", "csv"}), dir);
   Listing listing;
-  EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_TRUE(ranktest::ReadCsvStrict(r.out, listing.records)) << r.out;
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(harness::ReadCsvStrict(r.out, listing.records)) << r.out;
   if (listing.records.empty()) listing.records.emplace_back();
   return listing;
 }
@@ -350,8 +348,8 @@ TEST(FindEndToEnd, NoResultSaysWhy) {
        "Ri 2.023 kohm, 1.227 mA)\n"},
   };
   for (const Case& c : cases) {
-    Result r = Find(c.args, dir);
-    EXPECT_EQ(r.code, 1) << c.args[1];
+    Outcome r = Find(c.args, dir);
+    EXPECT_EQ(r.exitCode, 1) << c.args[1];
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
   }
@@ -446,8 +444,8 @@ TEST(FindEndToEnd, UsageErrors) {
        "invalid argument 'best.png' for '--plot': the plot's file name must end in '.svg'"},
   };
   for (const Case& c : cases) {
-    Result r = Find(c.args, dir);
-    EXPECT_EQ(r.code, 2) << c.message;
+    Outcome r = Find(c.args, dir);
+    EXPECT_EQ(r.exitCode, 2) << c.message;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "resdiv-find: " + c.message + "\n" + hint);
   }
@@ -455,28 +453,28 @@ TEST(FindEndToEnd, UsageErrors) {
 
 TEST(FindEndToEnd, FilesAndHelp) {
   TempDir dir;
-  ranktest::WriteFile(dir.File("bad.txt"), "4k7\n\n# next is wrong\n4k7k\n");
-  Result bad = Find({"--vin", "24", "--vout", "3", "--stock", "bad.txt"}, dir);
-  EXPECT_EQ(bad.code, 1);
+  harness::WriteFile(dir.File("bad.txt"), "4k7\n\n# next is wrong\n4k7k\n");
+  Outcome bad = Find({"--vin", "24", "--vout", "3", "--stock", "bad.txt"}, dir);
+  EXPECT_EQ(bad.exitCode, 1);
   EXPECT_EQ(bad.err, "resdiv-find: bad.txt:4: '4k7k': two multipliers\n");
   // A huge range end is named in a few characters, not in hundreds of digits.
-  Result huge = Find({"--vin", "24", "--vout", "3", "--range", "1..1e300", "--max-parts", "2"}, dir);
-  EXPECT_EQ(huge.code, 1);
+  Outcome huge = Find({"--vin", "24", "--vout", "3", "--range", "1..1e300", "--max-parts", "2"}, dir);
+  EXPECT_EQ(huge.exitCode, 1);
   EXPECT_EQ(huge.err, "resdiv-find: the resistances span too many digits (1R to 1e+300 ohms): at most 12 from the "
                       "smallest step to the largest value\n");
-  Result none = Find({"--vin", "24", "--vout", "3", "--stock", "none.txt"}, dir);
-  EXPECT_EQ(none.code, 1);
+  Outcome none = Find({"--vin", "24", "--vout", "3", "--stock", "none.txt"}, dir);
+  EXPECT_EQ(none.exitCode, 1);
   EXPECT_EQ(none.err, "resdiv-find: none.txt: No such file or directory\n");
-  Result plot = Find(With(kAdcInput, {"--plot", "no/such/dir/p.svg"}), dir);
-  EXPECT_EQ(plot.code, 1);
+  Outcome plot = Find(With(kAdcInput, {"--plot", "no/such/dir/p.svg"}), dir);
+  EXPECT_EQ(plot.exitCode, 1);
   EXPECT_EQ(plot.err, "resdiv-find: no/such/dir/p.svg: No such file or directory\n");
-  Result full = Find(kAdcInput, dir, "/dev/full");
-  EXPECT_EQ(full.code, 1);
+  Outcome full = Find(kAdcInput, dir, harness::Stdout::kDevFull);
+  EXPECT_EQ(full.exitCode, 1);
   EXPECT_EQ(full.err, "resdiv-find: write error: No space left on device\n");
 
   // Every option is listed, each with an example beside it or below it.
-  Result help = Find({"--help"}, dir);
-  EXPECT_EQ(help.code, 0);
+  Outcome help = Find({"--help"}, dir);
+  EXPECT_EQ(help.exitCode, 0);
   for (const char* option : {"--vin", "--vref", "--vout", "--accuracy", "--load", "--window", "--series", "--stock",
                              "--range", "--max-parts", "--ri", "--current", "--pmax", "--tolerance", "--tempco",
                              "--temp", "--load-tolerance", "--vref-tolerance", "--vmax", "--ifb", "--vin-tolerance",
@@ -485,13 +483,13 @@ TEST(FindEndToEnd, FilesAndHelp) {
     size_t at = help.out.find(std::string(" ") + option + " ");
     EXPECT_NE(at, std::string::npos) << option;
   }
-  Result version = Find({"--version"}, dir);
+  Outcome version = Find({"--version"}, dir);
   EXPECT_EQ(version.out.rfind("resdiv-find ", 0), 0u);
 }
 
-std::vector<std::vector<std::string>> Csv(const Result& r) {
+std::vector<std::vector<std::string>> Csv(const Outcome& r) {
   std::vector<std::vector<std::string>> records;
-  EXPECT_TRUE(ranktest::ReadCsvStrict(r.out, records)) << r.out;
+  EXPECT_TRUE(harness::ReadCsvStrict(r.out, records)) << r.out;
   return records;
 }
 
@@ -501,8 +499,8 @@ std::vector<std::vector<std::string>> Csv(const Result& r) {
 // (101.4k, -0.0110 %) is in the same step and 1.4 % from 100k, not 0.9 %.
 TEST(FindEndToEnd, DefaultsGiveTheSizeAnEngineerBuilds) {
   TempDir dir;
-  Result r = Find({"--vin", "5", "--vout", "1.8", "--format", "csv"}, dir);
-  ASSERT_EQ(r.code, 0) << r.err;
+  Outcome r = Find({"--vin", "5", "--vout", "1.8", "--format", "csv"}, dir);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
   std::vector<std::vector<std::string>> records = Csv(r);
   ASSERT_GT(records.size(), 1u);
   EXPECT_EQ(records[1][1] + "/" + records[1][2], "63k4/35k7");
@@ -513,12 +511,12 @@ TEST(FindEndToEnd, DefaultsGiveTheSizeAnEngineerBuilds) {
   EXPECT_NEAR(std::stod(records[1][8]), 0.0673, 1e-4);
 
   // The default table fits 100 columns; the wide one adds the exact ohms.
-  Result table = Find({"--vin", "5", "--vout", "1.8"}, dir);
-  ASSERT_EQ(table.code, 0) << table.err;
-  for (const std::string& line : ranktest::Lines(table.out)) EXPECT_LE(line.size(), 100u) << line;
+  Outcome table = Find({"--vin", "5", "--vout", "1.8"}, dir);
+  ASSERT_EQ(table.exitCode, 0) << table.err;
+  for (const std::string& line : harness::Lines(table.out)) EXPECT_LE(line.size(), 100u) << line;
   EXPECT_EQ(table.out.find("upper_ohms"), std::string::npos);
   EXPECT_EQ(table.out.find("line"), std::string::npos);
-  Result wide = Find({"--vin", "5", "--vout", "1.8", "--wide"}, dir);
+  Outcome wide = Find({"--vin", "5", "--vout", "1.8", "--wide"}, dir);
   EXPECT_NE(wide.out.find("upper_ohms"), std::string::npos);
   EXPECT_NE(wide.out.find("  63400.000"), std::string::npos);
 }
@@ -529,7 +527,7 @@ TEST(FindEndToEnd, DefaultsGiveTheSizeAnEngineerBuilds) {
 // 30k, 20k/10k.  With a load they differ and each is listed.
 TEST(FindEndToEnd, OneRatioListedOnceAtTheNearestSize) {
   TempDir dir;
-  ranktest::WriteFile(dir.File("parts.txt"), "1k\n2k\n10k\n20k\n100k\n200k\n");
+  harness::WriteFile(dir.File("parts.txt"), "1k\n2k\n10k\n20k\n100k\n200k\n");
   struct Case {
     std::vector<std::string> more;
     std::vector<std::string> exact;  // the rows within 0.01 % (1G takes 0.0067 % from 200k/100k), in order
@@ -543,8 +541,8 @@ TEST(FindEndToEnd, OneRatioListedOnceAtTheNearestSize) {
     std::vector<std::string> args = {"--vin", "3", "--vout", "1", "--stock", "parts.txt", "--max-parts", "2",
                                      "--format", "csv", "--accuracy", "0.5%"};
     args.insert(args.end(), c.more.begin(), c.more.end());
-    Result r = Find(args, dir);
-    ASSERT_EQ(r.code, 0) << r.err;
+    Outcome r = Find(args, dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
     std::vector<std::string> exact;
     for (const std::vector<std::string>& record : Csv(r))
       if (record[0] != "rank" && std::fabs(std::stod(record[8])) < 0.01) exact.push_back(record[1] + "/" + record[2]);
@@ -560,10 +558,10 @@ TEST(FindEndToEnd, OneRatioListedOnceAtTheNearestSize) {
 // is floor(1000 |3 Rl - Ru| / (Ru + Rl)); the size compares max(T/P, P/T).
 TEST(FindEndToEnd, EqualDividersTieExactly) {
   TempDir dir;
-  Result r = Find({"--vin", "10", "--vout", "2.5", "--series", "E96", "--max-parts", "2", "--top", "100000",
+  Outcome r = Find({"--vin", "10", "--vout", "2.5", "--series", "E96", "--max-parts", "2", "--top", "100000",
                    "--format", "csv"},
                   dir);
-  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(r.exitCode, 0) << r.err;
   std::vector<std::vector<std::string>> records = Csv(r);
   ASSERT_GT(records.size(), 50u);
   __extension__ typedef __int128 Big;
@@ -610,9 +608,9 @@ TEST(FindEndToEnd, EqualDividersTieExactly) {
 // 10k/10k (1.5 V), four parts 20k or 5k a leg (1.5, 0.6 or 2.4 V).
 TEST(FindEndToEnd, EmptyGroupsAreNamed) {
   TempDir dir;
-  ranktest::WriteFile(dir.File("parts.txt"), "10k\n");
-  Result r = Find({"--vin", "3", "--vout", "1", "--stock", "parts.txt", "--format", "csv"}, dir);
-  ASSERT_EQ(r.code, 0) << r.err;
+  harness::WriteFile(dir.File("parts.txt"), "10k\n");
+  Outcome r = Find({"--vin", "3", "--vout", "1", "--stock", "parts.txt", "--format", "csv"}, dir);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err,
             "resdiv-find: no 2-part divider within 1% of 1 V\n"
             "resdiv-find: no 4-part divider within 1% of 1 V\n");
@@ -621,9 +619,9 @@ TEST(FindEndToEnd, EmptyGroupsAreNamed) {
   EXPECT_EQ(records[1][1] + "/" + records[1][2], "10k+10k/10k");
   // Reached but excluded by another limit: from 10k and 20k the only 2-part
   // divider, 20k/10k, draws 3 V / 30k = 100 uA; 20k+20k / 20k draws 50 uA.
-  ranktest::WriteFile(dir.File("two.txt"), "10k\n20k\n");
-  Result limited = Find({"--vin", "3", "--vout", "1", "--stock", "two.txt", "--current", "..50u"}, dir);
-  EXPECT_EQ(limited.code, 0);
+  harness::WriteFile(dir.File("two.txt"), "10k\n20k\n");
+  Outcome limited = Find({"--vin", "3", "--vout", "1", "--stock", "two.txt", "--current", "..50u"}, dir);
+  EXPECT_EQ(limited.exitCode, 0);
   EXPECT_EQ(limited.err,
             "resdiv-find: no 2-part divider within 1% of 1 V meets the other limits\n"
             "resdiv-find: no 4-part divider within 1% of 1 V\n");
@@ -636,7 +634,7 @@ TEST(FindEndToEnd, SearchesBeyondTheBudgetAreRefusedUpFront) {
   TempDir dir;
   std::string values;
   for (int i = 0; i < 10000; ++i) values += std::to_string(1000 + i) + "\n";
-  ranktest::WriteFile(dir.File("drawer.txt"), values);
+  harness::WriteFile(dir.File("drawer.txt"), values);
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -651,15 +649,15 @@ TEST(FindEndToEnd, SearchesBeyondTheBudgetAreRefusedUpFront) {
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--vin", "24", "--vout", "3"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    Result r = Find(args, dir);
-    EXPECT_EQ(r.code, 1) << c.args[1];
+    Outcome r = Find(args, dir);
+    EXPECT_EQ(r.exitCode, 1) << c.args[1];
     EXPECT_EQ(r.err, c.err) << c.args[1];
     EXPECT_EQ(r.out, "");
   }
   // With one part a leg the same file is 10000 legs, well within it.
-  Result two = Find({"--vin", "24", "--vout", "3", "--stock", "drawer.txt", "--range", "1k..11k", "--max-parts", "2"},
+  Outcome two = Find({"--vin", "24", "--vout", "3", "--stock", "drawer.txt", "--range", "1k..11k", "--max-parts", "2"},
                     dir);
-  EXPECT_EQ(two.code, 0) << two.err;
+  EXPECT_EQ(two.exitCode, 0) << two.err;
   EXPECT_EQ(two.out.rfind("rank", 0), 0u);
 }
 
@@ -671,7 +669,7 @@ namespace {
 std::vector<std::string> Dividers(const std::string& csv) {
   std::vector<std::vector<std::string>> records;
   std::vector<std::string> pairs;
-  if (!ranktest::ReadCsvStrict(csv, records)) return {"not CSV"};
+  if (!harness::ReadCsvStrict(csv, records)) return {"not CSV"};
   for (size_t i = 1; i < records.size(); ++i) pairs.push_back(records[i][1] + "/" + records[i][2]);
   return pairs;
 }
@@ -681,22 +679,22 @@ std::vector<std::string> Dividers(const std::string& csv) {
 // spreadsheet writes it: a byte order mark, column names, CR LF, units.
 TEST(FindEndToEnd, StockQuantitiesBoundEveryDivider) {
   TempDir dir;
-  ranktest::WriteFile(dir.File("one.txt"), "\xef\xbb\xbfValue,Qty\r\n10 kOhm,1\r\n20k\xce\xa9;1\r\n");
-  ranktest::WriteFile(dir.File("two.txt"), "10k ohms 2\n20K OHM\n");
+  harness::WriteFile(dir.File("one.txt"), "\xef\xbb\xbfValue,Qty\r\n10 kOhm,1\r\n20k\xce\xa9;1\r\n");
+  harness::WriteFile(dir.File("two.txt"), "10k ohms 2\n20K OHM\n");
   // 10 V to 5 V within 50 %: 10k/20k (6.67 V) and 20k/10k (3.33 V) only;
   // 10k/10k, 20k/20k and the three-part 10k+10k/20k need two of a value.
-  Result one = Find({"--vin", "10", "--vout", "5", "--accuracy", "50%", "--stock", "one.txt", "--top", "100",
+  Outcome one = Find({"--vin", "10", "--vout", "5", "--accuracy", "50%", "--stock", "one.txt", "--top", "100",
                      "--format", "csv"},
                     dir);
-  ASSERT_EQ(one.code, 0) << one.err;
+  ASSERT_EQ(one.exitCode, 0) << one.err;
   EXPECT_EQ(one.err, "resdiv-find: no 3-part divider within 50% of 5 V\nresdiv-find: no 4-part divider within 50% of 5 V\n");
   EXPECT_EQ(Dividers(one.out), (std::vector<std::string>{"10k/20k", "20k/10k"}));
   // A load of 1 Gohm keeps dividers of one ratio apart (each its own size),
   // and moves the output by at most 5 ppm.
-  Result two = Find({"--vin", "10", "--vout", "5", "--accuracy", "0.01%", "--load", "1G", "--stock", "two.txt",
+  Outcome two = Find({"--vin", "10", "--vout", "5", "--accuracy", "0.01%", "--load", "1G", "--stock", "two.txt",
                      "--top", "100", "--format", "csv"},
                     dir);
-  ASSERT_EQ(two.code, 0) << two.err;
+  ASSERT_EQ(two.exitCode, 0) << two.err;
   // 5 V takes equal legs; 10k+10k is the class of 20k, listed as
   // 20k.  20k+10k and 20k||10k on both sides use the two 10k; 10k+10k on
   // both sides (four) or 20k+10k over 10k+10k+10k are not there to build.
@@ -710,22 +708,22 @@ TEST(FindEndToEnd, StockQuantitiesBoundEveryDivider) {
 // what a given range leaves out is counted.
 TEST(FindEndToEnd, StockValuesOutsideTheDefaultRange) {
   TempDir dir;
-  ranktest::WriteFile(dir.File("wide.txt"), "0R5\n1R\n22M\n47M\n");
+  harness::WriteFile(dir.File("wide.txt"), "0R5\n1R\n22M\n47M\n");
   // A load of 1 Gohm keeps dividers of one ratio apart: 47M || 1G = 44.89M
   // gives 2 * 44.89 / 91.89 = 0.977 V, within 5 %.
   // No power limit: 1 V across 0R5 is 2 W.
-  Result all = Find({"--vin", "2", "--vout", "1", "--accuracy", "5%", "--load", "1G", "--stock", "wide.txt",
+  Outcome all = Find({"--vin", "2", "--vout", "1", "--accuracy", "5%", "--load", "1G", "--stock", "wide.txt",
                      "--max-parts", "2", "--pmax", "none", "--format", "csv"},
                     dir);
-  ASSERT_EQ(all.code, 0) << all.err;
+  ASSERT_EQ(all.exitCode, 0) << all.err;
   EXPECT_EQ(all.err, "");
   std::vector<std::string> every = Dividers(all.out);
   std::sort(every.begin(), every.end());
   EXPECT_EQ(every, (std::vector<std::string>{"0R5/0R5", "1R/1R", "22M/22M", "47M/47M"}));
-  Result narrowed = Find({"--vin", "2", "--vout", "1", "--accuracy", "5%", "--load", "1G", "--stock", "wide.txt",
+  Outcome narrowed = Find({"--vin", "2", "--vout", "1", "--accuracy", "5%", "--load", "1G", "--stock", "wide.txt",
                           "--max-parts", "2", "--pmax", "none", "--range", "1..10M", "--format", "csv"},
                          dir);
-  ASSERT_EQ(narrowed.code, 0) << narrowed.err;
+  ASSERT_EQ(narrowed.exitCode, 0) << narrowed.err;
   EXPECT_EQ(narrowed.err, "resdiv-find: 3 stock values outside --range 1 ohm to 10 Mohm left out\n");
   EXPECT_EQ(Dividers(narrowed.out), (std::vector<std::string>{"1R/1R"}));
 }
@@ -736,24 +734,24 @@ TEST(FindEndToEnd, StockValuesOutsideTheDefaultRange) {
 // 4430 (+0.032 %).  A fixed leg takes its own parts from the stock.
 TEST(FindEndToEnd, OneLegFixed) {
   TempDir dir;
-  Result lower = Find({"--vin", "24", "--vout", "3", "--series", "E24", "--lower", "7k5", "--top", "1", "--format",
+  Outcome lower = Find({"--vin", "24", "--vout", "3", "--series", "E24", "--lower", "7k5", "--top", "1", "--format",
                        "csv"},
                       dir);
-  ASSERT_EQ(lower.code, 0) << lower.err;
+  ASSERT_EQ(lower.exitCode, 0) << lower.err;
   EXPECT_EQ(Dividers(lower.out), (std::vector<std::string>{"51k+1k5/7k5"}));
-  Result upper = Find({"--vin", "24", "--vout", "3", "--series", "E24", "--upper", "1k+30k", "--max-parts", "4",
+  Outcome upper = Find({"--vin", "24", "--vout", "3", "--series", "E24", "--upper", "1k+30k", "--max-parts", "4",
                        "--top", "1", "--format", "csv"},
                       dir);
-  ASSERT_EQ(upper.code, 0) << upper.err;
+  ASSERT_EQ(upper.exitCode, 0) << upper.err;
   ASSERT_EQ(Dividers(upper.out).size(), 1u);
   EXPECT_EQ(Dividers(upper.out)[0].substr(0, 7), "30k+1k/");
-  ranktest::WriteFile(dir.File("s.txt"), "10k 1\n20k\n");
+  harness::WriteFile(dir.File("s.txt"), "10k 1\n20k\n");
   // 10 V to 5 V with the upper leg 10k: its 10k is the one in the drawer, so
   // the lower leg cannot be 10k; 20k||20k is.
-  Result stock = Find({"--vin", "10", "--vout", "5", "--accuracy", "0%", "--stock", "s.txt", "--upper", "10k",
+  Outcome stock = Find({"--vin", "10", "--vout", "5", "--accuracy", "0%", "--stock", "s.txt", "--upper", "10k",
                        "--format", "csv"},
                       dir);
-  ASSERT_EQ(stock.code, 0) << stock.err;
+  ASSERT_EQ(stock.exitCode, 0) << stock.err;
   EXPECT_EQ(Dividers(stock.out), (std::vector<std::string>{"10k/20k||20k"}));
 }
 
@@ -778,18 +776,18 @@ TEST(FindEndToEnd, CheckOfOneDivider) {
       "Ri           6 kohm\n"
       "upper 30k    21 V, 14.7 mW\n"
       "lower 7k5    4.8 V, 3.072 mW\n";
-  Result bare = Find({"--upper", "30k", "--lower", "7k5", "--vin", "24", "--load", "10k"}, dir);
-  EXPECT_EQ(bare.code, 0) << bare.err;
+  Outcome bare = Find({"--upper", "30k", "--lower", "7k5", "--vin", "24", "--load", "10k"}, dir);
+  EXPECT_EQ(bare.exitCode, 0) << bare.err;
   EXPECT_EQ(bare.err, "");
   EXPECT_EQ(bare.out, figures + rest +
                           "worst case   2.95901 V to 3.04152 V, parts within 1%\n"
                           "limit        power at most 250 mW a part: met\n"
                           "limit        voltage at most 200 V a part: met\n"
                           "limit        at most 4 parts: met\n");
-  Result target = Find({"--upper", "30k", "--lower", "7k5", "--vin", "24", "--load", "10k", "--vout", "3",
+  Outcome target = Find({"--upper", "30k", "--lower", "7k5", "--vin", "24", "--load", "10k", "--vout", "3",
                         "--current", "..500u"},
                        dir);
-  EXPECT_EQ(target.code, 1);
+  EXPECT_EQ(target.exitCode, 1);
   EXPECT_EQ(target.out, figures + "error        +0% of 3 V\n" + rest +
                             "worst case   2.95901 V to 3.04152 V (-1.36618% to +1.38399%), parts within 1%\n"
                             "limit        window ±1% of 3 V loaded: met\n"
@@ -799,18 +797,18 @@ TEST(FindEndToEnd, CheckOfOneDivider) {
                             "limit        at most 4 parts: met\n");
   EXPECT_EQ(target.err, "resdiv-find: limit not met: current at most 500 uA: current 640 uA\n");
   // The worst case as a limit: 2.95901 V lies 1.37 % below 3 V, outside 1 %.
-  Result worst = Find({"--upper", "30k", "--lower", "7k5", "--vin", "24", "--load", "10k", "--vout", "3", "--window",
+  Outcome worst = Find({"--upper", "30k", "--lower", "7k5", "--vin", "24", "--load", "10k", "--vout", "3", "--window",
                        "worst"},
                       dir);
-  EXPECT_EQ(worst.code, 1);
+  EXPECT_EQ(worst.exitCode, 1);
   EXPECT_EQ(worst.err,
             "resdiv-find: limit not met: worst case within the window, loaded: worst case 2.95901 V to 3.04152 V "
             "(-1.36618% to +1.38399%)\n");
   // A series leg: each part at its share of the leg's voltage.  20k+10k over
   // 7k5 unloaded from 24 V: 640 uA, 12.8 V and 8.192 mW in the 20k, 6.4 V and
   // 4.096 mW in the 10k.
-  Result series = Find({"--upper", "10k+20k", "--lower", "7k5", "--vin", "24"}, dir);
-  EXPECT_EQ(series.code, 0) << series.err;
+  Outcome series = Find({"--upper", "10k+20k", "--lower", "7k5", "--vin", "24"}, dir);
+  EXPECT_EQ(series.exitCode, 0) << series.err;
   EXPECT_NE(series.out.find("upper 20k    12.8 V, 8.192 mW\nupper 10k    6.4 V, 4.096 mW\n"), std::string::npos)
       << series.out;
 }
@@ -820,10 +818,10 @@ TEST(FindEndToEnd, CheckOfOneDivider) {
 // its own name.
 TEST(FindEndToEnd, OneResistanceOfSeveralParts) {
   TempDir dir;
-  Result r = Find({"--resistance", "12.34k", "--series", "E24", "--max-parts", "3", "--format", "csv"}, dir);
-  ASSERT_EQ(r.code, 0) << r.err;
+  Outcome r = Find({"--resistance", "12.34k", "--series", "E24", "--max-parts", "3", "--format", "csv"}, dir);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
   std::vector<std::vector<std::string>> records;
-  ASSERT_TRUE(ranktest::ReadCsvStrict(r.out, records)) << r.out;
+  ASSERT_TRUE(harness::ReadCsvStrict(r.out, records)) << r.out;
   ASSERT_EQ(records.size(), 6u);
   EXPECT_EQ(records[1][1], "11k+1k1+240R");
   EXPECT_EQ(std::stod(records[1][4]), 0);
@@ -843,10 +841,10 @@ TEST(FindEndToEnd, OneResistanceOfSeveralParts) {
   }
   // With two parts the best is 240k||13k = 3120M / 253k = 12332.0
   // (-0.065 %), ahead of 12k+330R (-0.081 %).
-  Result two = Find({"--resistance", "12.34k", "--series", "E24", "--max-parts", "2", "--top", "1", "--format",
+  Outcome two = Find({"--resistance", "12.34k", "--series", "E24", "--max-parts", "2", "--top", "1", "--format",
                      "csv"},
                     dir);
-  ASSERT_TRUE(ranktest::ReadCsvStrict(two.out, records)) << two.out;
+  ASSERT_TRUE(harness::ReadCsvStrict(two.out, records)) << two.out;
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[1][1], "240k||13k");
 }

@@ -4,9 +4,6 @@
 // code, its message, and the files it leaves.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -19,14 +16,15 @@
 #include <string_view>
 #include <vector>
 
-#include "rank_test_util.h"
+#include "report_fixtures.h"
+#include "run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using ranktest::ReadFile;
-using ranktest::TempDir;
-using ranktest::WriteFile;
+using harness::ReadFile;
+using harness::TempDir;
+using harness::WriteFile;
 
 constexpr long kMegabyte = 1 << 20;
 constexpr char kOldPlot[] = "<svg>the plot of an earlier run</svg>\n";
@@ -43,11 +41,7 @@ struct Launch {
   std::shared_ptr<void> hold;          // what the run needs while it lasts, such as a mount
 };
 
-struct Outcome {
-  int code = -1;  // exit code, or 128 + signal
-  std::string out;
-  std::string err;
-};
+using harness::Outcome;
 
 bool Sanitized() {
 #if defined(__SANITIZE_ADDRESS__)
@@ -72,41 +66,17 @@ std::string Binary(Program p) {
 
 std::string Name(Program p) { return p == Program::kFind ? "resdiv-find" : "resdiv-rank"; }
 
-Outcome RunIn(const fs::path& dir, Program program, const Launch& run) {
-  std::vector<std::string> command = run.prefix;
+// The program in dir, standard output appended to the file stdoutName
+// there, standard input empty.
+Outcome RunIn(const fs::path& dir, Program program, const Launch& launch) {
+  std::vector<std::string> command = launch.prefix;
   command.push_back(Binary(program));
-  command.insert(command.end(), run.args.begin(), run.args.end());
-  std::vector<std::string> words = testdir::LaunchedWords(command);
-  std::vector<char*> argv = testdir::ExecArgv(words);
-  const fs::path out = dir / run.stdoutName;
-  const fs::path err = dir / ".stderr";
-  pid_t pid = fork();
-  if (pid == 0) {
-    int in = open("/dev/null", O_RDONLY);
-    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || o < 0 || e < 0 || chdir(dir.c_str()) != 0) _exit(126);
-    dup2(in, 0);
-    dup2(o, 1);
-    dup2(e, 2);
-    if (run.addressSpace > 0) {
-      rlimit limit{static_cast<rlim_t>(run.addressSpace), static_cast<rlim_t>(run.addressSpace)};
-      setrlimit(RLIMIT_AS, &limit);
-    }
-    if (run.processes > 0) {
-      rlimit limit{static_cast<rlim_t>(run.processes), static_cast<rlim_t>(run.processes)};
-      setrlimit(RLIMIT_NPROC, &limit);
-    }
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Outcome outcome;
-  outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  outcome.out = ReadFile(out.string());
-  outcome.err = ReadFile(err.string());
-  return outcome;
+  command.insert(command.end(), launch.args.begin(), launch.args.end());
+  return harness::RunIn(dir, {.command = command,
+                              .stdoutMode = harness::Stdout::kAppend,
+                              .stdoutName = launch.stdoutName,
+                              .addressSpaceLimit = launch.addressSpace,
+                              .processLimit = launch.processes});
 }
 
 // A small tmpfs, unmounted with the directory; nothing when none can be mounted.
@@ -155,11 +125,8 @@ std::vector<std::string> PlainArgs(Program p) {
 const std::string& TypicalReport() {
   static const std::string report = [] {
     TempDir dir;
-    WriteFile(dir.File("answers"), "10\n5\n0.02\n35\n0.125\n1000\n100\n");
-    std::string run = "cd '" + dir.path().string() + "' && " + std::string(RESDIV_LAUNCHER) + " " + RESDIV_BINARY +
-                      " < answers > /dev/null";
-    if (std::system(run.c_str()) != 0) return std::string();
-    return ReadFile(dir.File("rcon.txt"));
+    const Outcome run = harness::RunIn(dir.path(), {.command = {RESDIV_BINARY}, .input = harness::kTypicalAnswers});
+    return run.exitCode == 0 ? run.report : std::string();
   }();
   return report;
 }
@@ -261,7 +228,7 @@ std::set<std::pair<std::string, std::string>> Files(const fs::path& dir) {
   std::set<std::pair<std::string, std::string>> files;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     std::string name = fs::relative(entry.path(), dir).string();
-    if (name == ".stdout" || name == ".stderr") continue;
+    if (name == ".stdout") continue;
     if (entry.is_symlink()) files.insert({name, "-> " + fs::read_symlink(entry.path()).string()});
     else if (entry.is_regular_file()) files.insert({name, ReadFile(entry.path().string())});
   }
@@ -286,7 +253,7 @@ TEST_P(HostileEnvironment, OneClearEndNothingCorrupted) {
     Launch plainRun;
     plainRun.args = run.args;
     expected = RunIn(plain.path(), row.program, plainRun);
-    ASSERT_EQ(expected.code, 0) << expected.err;
+    ASSERT_EQ(expected.exitCode, 0) << expected.err;
   }
   const auto before = Files(dir.path());
   const Outcome got = RunIn(dir.path(), row.program, run);
@@ -294,18 +261,18 @@ TEST_P(HostileEnvironment, OneClearEndNothingCorrupted) {
   const std::string noMemory = Name(row.program) + ": out of memory\n";
   switch (row.expect) {
     case Expect::kSameOrNoMemory:
-      if (got.code == 1 && got.err == noMemory) {
+      if (got.exitCode == 1 && got.err == noMemory) {
         EXPECT_EQ(got.out, "");
         break;
       }
       [[fallthrough]];
     case Expect::kSame:
-      EXPECT_EQ(got.code, 0) << got.err;
+      EXPECT_EQ(got.exitCode, 0) << got.err;
       EXPECT_EQ(got.err, PlainNotes(row.program));
       EXPECT_EQ(got.out, expected.out);
       break;
     case Expect::kRefused:
-      EXPECT_EQ(got.code, 1);
+      EXPECT_EQ(got.exitCode, 1);
       EXPECT_EQ(got.err, row.message);
       break;
   }

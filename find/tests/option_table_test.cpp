@@ -6,7 +6,7 @@
 
 #include "find_options.h"
 #include "option_names.h"
-#include "rank_test_util.h"
+#include "checkers.h"
 
 namespace {
 
@@ -15,9 +15,9 @@ TEST(FindOptionTable, EveryOptionInHelpAndManPageAndNoOther) {
   FindSeen seen;
   std::set<std::string> table;
   for (const Option& o : FindOptionTable(unused, seen)) table.insert("--" + std::string(o.name));
-  EXPECT_EQ(ranktest::OptionsNamed(FindHelpText()), table);
-  for (const std::string& line : ranktest::Lines(FindHelpText())) EXPECT_LE(line.size(), 80u) << line;
-  EXPECT_EQ(ranktest::OptionsNamed(ranktest::ManPageText(RESDIV_MAN_DIR "/resdiv-find.1")), table);
+  EXPECT_EQ(harness::OptionsNamed(FindHelpText()), table);
+  for (const std::string& line : harness::Lines(FindHelpText())) EXPECT_LE(line.size(), 80u) << line;
+  EXPECT_EQ(harness::OptionsNamed(harness::ManPageText(RESDIV_MAN_DIR "/resdiv-find.1")), table);
 }
 
 }  // namespace

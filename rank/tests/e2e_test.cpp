@@ -2,13 +2,10 @@
 // temporary directory of its own.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <set>
@@ -17,11 +14,13 @@
 #include <vector>
 
 #include "output.h"
-#include "rank_test_util.h"
+#include "checkers.h"
+#include "report_fixtures.h"
+#include "run_program.h"
 
 namespace {
 
-using ranktest::RunProgram;
+namespace fs = std::filesystem;
 
 // The resistance of a report name, computed here from its digits:
 // "4700" -> 4700, "(100-10)" -> 110, "(3300||47000)" -> 3300 || 47000.
@@ -55,47 +54,22 @@ std::vector<std::string> With(std::vector<std::string> args, std::initializer_li
   return args;
 }
 
-// Runs argv with input through a pipe on standard input, which cannot seek,
-// in directory dir; standard output and error as RunProgram keeps them.
-ranktest::Result RunThroughPipe(const std::vector<std::string>& argv, const std::string& input,
-                                const ranktest::TempDir& dir) {
-  int ends[2];
-  if (pipe(ends) != 0) return {};
-  std::vector<std::string> words = testdir::LaunchedWords(argv);
-  std::vector<char*> args = testdir::ExecArgv(words);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int out = open(dir.File(".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(dir.File(".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || chdir(dir.path().c_str()) != 0) _exit(127);
-    dup2(ends[0], 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    close(ends[0]);
-    close(ends[1]);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  close(ends[0]);
-  for (size_t done = 0; done < input.size();) {
-    ssize_t n = write(ends[1], input.data() + done, input.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  close(ends[1]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ranktest::Result r;
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.out = ranktest::ReadFile(dir.File(".stdout"));
-  r.err = ranktest::ReadFile(dir.File(".stderr"));
-  return r;
+// Runs command in dir with input in a file on standard input, which can
+// seek, and its list in a file; or through a pipe, which cannot.
+harness::Outcome RunProgram(const std::vector<std::string>& command, const std::string& input, const fs::path& dir,
+                            harness::Stdout stdoutMode = harness::Stdout::kFile) {
+  return harness::RunIn(dir, {.command = command, .input = input, .stdinMode = harness::Stdin::kFile,
+                              .stdoutMode = stdoutMode});
+}
+harness::Outcome RunThroughPipe(const std::vector<std::string>& command, const std::string& input,
+                                const harness::TempDir& dir) {
+  return harness::RunIn(dir.path(), {.command = command, .input = input, .stdoutMode = harness::Stdout::kFile});
 }
 
 // The line column of a CSV list, in its order.
 std::vector<std::string> LineColumn(const std::string& csv) {
   std::vector<std::vector<std::string>> records;
-  EXPECT_TRUE(ranktest::ReadCsvStrict(csv, records));
+  EXPECT_TRUE(harness::ReadCsvStrict(csv, records));
   std::vector<std::string> lines;
   for (size_t i = 1; i < records.size(); ++i) lines.push_back(records[i][column::kLine]);
   return lines;
@@ -105,18 +79,18 @@ std::vector<std::string> LineColumn(const std::string& csv) {
 // hand, the bytes of the bounded list of the same length, from a file and
 // through a pipe alike.
 TEST(RankEndToEnd, EveryRowInOrderWithTiesInReportOrder) {
-  ranktest::TempDir dir;
+  harness::TempDir dir;
   // Unloaded at 10 V -> 5 V, 1 %: lines 4, 5, 6, 7 and 8 are exact (equal
   // worst cases too); 4 and 7 are the same divider; 6 draws more current than
   // 4 (10.6 mA against 5 mA), 8 more than 5 (100 mA against 45 mA).
-  const std::string report = std::string(ranktest::kHeader) + ranktest::ReportLine("2000", "1000") +  // 3
-                             ranktest::ReportLine("1000", "1000") +                                     // 4
-                             ranktest::ReportLine("(100-10)", "110") +                                  // 5
-                             ranktest::ReportLine("470", "470") +                                       // 6
-                             ranktest::ReportLine("1000", "1000") +                                     // 7
-                             ranktest::ReportLine("(100||100)", "50") +                                 // 8
-                             ranktest::ReportLine("2200", "1000");                                      // 9
-  ranktest::WriteFile(dir.File("rcon.txt"), report);
+  const std::string report = std::string(harness::kHeader) + harness::ReportLine("2000", "1000") +  // 3
+                             harness::ReportLine("1000", "1000") +                                     // 4
+                             harness::ReportLine("(100-10)", "110") +                                  // 5
+                             harness::ReportLine("470", "470") +                                       // 6
+                             harness::ReportLine("1000", "1000") +                                     // 7
+                             harness::ReportLine("(100||100)", "50") +                                 // 8
+                             harness::ReportLine("2200", "1000");                                      // 9
+  harness::WriteFile(dir.File("rcon.txt"), report);
   struct Case {
     const char* by;
     std::vector<std::string> lines;
@@ -130,12 +104,12 @@ TEST(RankEndToEnd, EveryRowInOrderWithTiesInReportOrder) {
   for (const Case& c : cases) {
     for (const char* format : {"table", "csv", "json"}) {
       std::vector<std::string> args = {RANK_BINARY, "--by", c.by, "--format", format, "--top"};
-      ranktest::Result all = RunProgram(With(args, {"0", "rcon.txt"}), "", dir.path());
-      ranktest::Result bounded = RunProgram(With(args, {"7", "rcon.txt"}), "", dir.path());
-      ranktest::Result piped = RunThroughPipe(With(args, {"0", "-"}), report, dir);
-      ASSERT_EQ(all.code, 0) << all.err;
+      harness::Outcome all = RunProgram(With(args, {"0", "rcon.txt"}), "", dir.path());
+      harness::Outcome bounded = RunProgram(With(args, {"7", "rcon.txt"}), "", dir.path());
+      harness::Outcome piped = RunThroughPipe(With(args, {"0", "-"}), report, dir);
+      ASSERT_EQ(all.exitCode, 0) << all.err;
       EXPECT_EQ(all.out, bounded.out) << c.by << " " << format;
-      EXPECT_EQ(piped.code, 0) << piped.err;
+      EXPECT_EQ(piped.exitCode, 0) << piped.err;
       EXPECT_EQ(piped.out, all.out) << c.by << " " << format;
       if (std::string(format) == "csv") {
         EXPECT_EQ(LineColumn(all.out), c.lines) << c.by;
@@ -151,21 +125,21 @@ TEST(RankEndToEnd, ALongListThroughAPipe) {
   const char* const names[] = {"1000", "(470-530)", "(2000||2000)", "4700", "(4700||100000)", "(10-10)",
                                "2200", "(100||10)", "110", "(100-10)", "33000", "(330||390)", "8200", "(820-10)"};
   std::mt19937 random(11);
-  std::string report = ranktest::kHeader;
+  std::string report = harness::kHeader;
   std::vector<std::pair<std::string, std::string>> legs;
   for (int i = 0; i < 60000; ++i) {
     legs.push_back({names[random() % 14], names[random() % 14]});
-    report += ranktest::ReportLine(legs.back().first, legs.back().second);
+    report += harness::ReportLine(legs.back().first, legs.back().second);
   }
-  ranktest::TempDir dir;
-  ranktest::WriteFile(dir.File("rcon.txt"), report);
+  harness::TempDir dir;
+  harness::WriteFile(dir.File("rcon.txt"), report);
   const std::vector<std::string> args = {RANK_BINARY, "--load", "35k", "--top", "0", "--format", "csv"};
-  ranktest::Result file = RunProgram(With(args, {"rcon.txt"}), "", dir.path());
-  ranktest::Result piped = RunThroughPipe(With(args, {"-"}), report, dir);
-  ASSERT_EQ(file.code, 0) << file.err;
+  harness::Outcome file = RunProgram(With(args, {"rcon.txt"}), "", dir.path());
+  harness::Outcome piped = RunThroughPipe(With(args, {"-"}), report, dir);
+  ASSERT_EQ(file.exitCode, 0) << file.err;
   EXPECT_EQ(piped.out, file.out);
   std::vector<std::vector<std::string>> records;
-  ASSERT_TRUE(ranktest::ReadCsvStrict(file.out, records));
+  ASSERT_TRUE(harness::ReadCsvStrict(file.out, records));
   ASSERT_EQ(records.size(), legs.size() + 1);
   std::vector<bool> seen(legs.size(), false);
   double lastError = -1;
@@ -191,15 +165,15 @@ TEST(RankEndToEnd, ALongListThroughAPipe) {
 }
 
 TEST(RankEndToEnd, TheBinaryOnFixtureFiles) {
-  ranktest::TempDir dir;
-  std::string report = std::string(ranktest::kHeader) + ranktest::ReportLine("1000", "1000") +
-                       ranktest::ReportLine("(100-10)", "(100||10)");
-  ranktest::WriteFile(dir.File("rcon.txt"), report);
-  ranktest::WriteFile(dir.File("bad.txt"), std::string(ranktest::kHeader) + "UpperR1000 LowerR1000 Vo=5.0\r\n");
+  harness::TempDir dir;
+  std::string report = std::string(harness::kHeader) + harness::ReportLine("1000", "1000") +
+                       harness::ReportLine("(100-10)", "(100||10)");
+  harness::WriteFile(dir.File("rcon.txt"), report);
+  harness::WriteFile(dir.File("bad.txt"), std::string(harness::kHeader) + "UpperR1000 LowerR1000 Vo=5.0\r\n");
   struct Case {
     std::vector<std::string> args;
     std::string input;
-    int code;
+    int exitCode;
     std::string outStart;
     std::string err;
   };
@@ -222,30 +196,30 @@ TEST(RankEndToEnd, TheBinaryOnFixtureFiles) {
   for (const Case& c : cases) {
     std::vector<std::string> argv = {RANK_BINARY};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
-    ranktest::Result r = RunProgram(argv, c.input, dir.path());
+    harness::Outcome r = RunProgram(argv, c.input, dir.path());
     std::string what = c.args.empty() ? "(no arguments)" : c.args[0];
-    EXPECT_EQ(r.code, c.code) << what;
+    EXPECT_EQ(r.exitCode, c.exitCode) << what;
     EXPECT_EQ(r.out.rfind(c.outStart, 0), 0u) << what << ": " << r.out;
     EXPECT_EQ(r.err, c.err) << what;
   }
   // A list that cannot be written fails loudly.
-  ranktest::Result full = RunProgram({RANK_BINARY}, "", dir.path(), "/dev/full");
-  EXPECT_EQ(full.code, 1);
+  harness::Outcome full = RunProgram({RANK_BINARY}, "", dir.path(), harness::Stdout::kDevFull);
+  EXPECT_EQ(full.exitCode, 1);
   EXPECT_EQ(full.err, notes + "resdiv-rank: write error: No space left on device\n");
 }
 
 // resdiv on the typical answers, then the ranker with the same load on its report.
 TEST(RankEndToEnd, ResdivThenRankWithTheLoad) {
-  ranktest::TempDir dir;
-  ranktest::Result calc = RunProgram({RESDIV_BINARY}, "10\n5\n0.02\n35\n0.125\n1000\n100\n", dir.path());
-  ASSERT_EQ(calc.code, 0) << calc.out.substr(0, 400);
-  std::string report = ranktest::ReadFile(dir.File("rcon.txt"));
-  std::vector<std::string> lines = ranktest::Lines(report);
+  harness::TempDir dir;
+  harness::Outcome calc = RunProgram({RESDIV_BINARY}, harness::kTypicalAnswers, dir.path());
+  ASSERT_EQ(calc.exitCode, 0) << calc.out.substr(0, 400);
+  std::string report = harness::ReadFile(dir.File("rcon.txt"));
+  std::vector<std::string> lines = harness::Lines(report);
   ASSERT_GT(lines.size(), 2u);
-  ranktest::Result rank = RunProgram({RANK_BINARY, "--load", "35k", "--format", "csv"}, "", dir.path());
-  ASSERT_EQ(rank.code, 0) << rank.err;
+  harness::Outcome rank = RunProgram({RANK_BINARY, "--load", "35k", "--format", "csv"}, "", dir.path());
+  ASSERT_EQ(rank.exitCode, 0) << rank.err;
   std::vector<std::vector<std::string>> records;
-  ASSERT_TRUE(ranktest::ReadCsvStrict(rank.out, records));
+  ASSERT_TRUE(harness::ReadCsvStrict(rank.out, records));
   ASSERT_EQ(records.size(), 21u);
 
   // Every listed row is a line of the report, named by its line number, its

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "option_names.h"
-#include "rank_test_util.h"
+#include "checkers.h"
 #include "options.h"
 #include "rank_app.h"
 
@@ -18,9 +18,9 @@ TEST(RankOptionTable, EveryOptionInHelpAndManPageAndNoOther) {
   std::string help;
   std::string err;
   ASSERT_EQ(RunRank({"--help"}, help, err), 0);
-  EXPECT_EQ(ranktest::OptionsNamed(help), table);
-  for (const std::string& line : ranktest::Lines(help)) EXPECT_LE(line.size(), 80u) << line;
-  std::set<std::string> man = ranktest::OptionsNamed(ranktest::ManPageText(RESDIV_MAN_DIR "/resdiv-rank.1"));
+  EXPECT_EQ(harness::OptionsNamed(help), table);
+  for (const std::string& line : harness::Lines(help)) EXPECT_LE(line.size(), 80u) << line;
+  std::set<std::string> man = harness::OptionsNamed(harness::ManPageText(RESDIV_MAN_DIR "/resdiv-rank.1"));
   // The page shows an abbreviation, "--lo 35k", as GNU options allow, and
   // the message for an option that does not exist, "--frob".
   EXPECT_EQ(man.erase("--lo"), 1u);

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "options.h"
-#include "rank_test_util.h"
+#include "checkers.h"
+#include "report_fixtures.h"
 
 namespace {
 
-using ranktest::kHeader;
-using ranktest::ReportLine;
+using harness::kHeader;
+using harness::ReportLine;
 
 const char kTableHeader[] =
     "rank  upper  lower  parts  upper_ohms  lower_ohms  vo  vo_load  error_pct  worst_low  worst_high  current_ma"
@@ -97,11 +98,11 @@ TEST(RankApp, ReportsAndTheirMessages) {
       {"an empty file", "", 1, "{P}:1: empty file: expected the header line \"input voltage:\""},
       {"a missing file", nullptr, 1, "{P}: No such file or directory"},
   };
-  ranktest::TempDir dir;
+  harness::TempDir dir;
   int n = 0;
   for (const Case& c : cases) {
     std::string path = dir.File("report" + std::to_string(n++) + ".txt");
-    if (c.content != nullptr) ranktest::WriteFile(path, c.content);
+    if (c.content != nullptr) harness::WriteFile(path, c.content);
     std::string out;
     std::string err;
     int code = RunRank({"--load", "35k", path}, out, err);
@@ -119,9 +120,9 @@ TEST(RankApp, ReportsAndTheirMessages) {
 }
 
 TEST(RankApp, HeaderOnlyReportIsAnEmptyList) {
-  ranktest::TempDir dir;
+  harness::TempDir dir;
   std::string path = dir.File("rcon.txt");
-  ranktest::WriteFile(path, kHeader);
+  harness::WriteFile(path, kHeader);
   struct Case {
     const char* format;
     const char* expected;
@@ -177,11 +178,11 @@ TEST(RankApp, NotesAndTheHeadersWordsForNonFiniteVoltages) {
       {"input voltage:+Infinity output voltage:5.00", {"--vin", "10"}, "", 1,
        {"{P}:1: expected \" output voltage:\""}},
   };
-  ranktest::TempDir dir;
+  harness::TempDir dir;
   int n = 0;
   for (const Case& c : cases) {
     std::string path = dir.File("report" + std::to_string(n++) + ".txt");
-    ranktest::WriteFile(path, std::string(c.header1) + "\r\nbaseline set: R(-E12 <100,8k2>\r\n" + c.lines);
+    harness::WriteFile(path, std::string(c.header1) + "\r\nbaseline set: R(-E12 <100,8k2>\r\n" + c.lines);
     std::vector<std::string> args = c.args;
     args.push_back(path);
     std::string expected;
@@ -220,10 +221,10 @@ TEST(RankApp, FiguresStayFiniteOrTheVoltagesAreRefused) {
        "input voltage 1e+290 V and target 1e-45 V give errors beyond double precision; give --vin and --vout closer in "
        "magnitude"},
   };
-  ranktest::TempDir dir;
+  harness::TempDir dir;
   std::string path = dir.File("rcon.txt");
   for (const Case& c : cases) {
-    ranktest::WriteFile(path, std::string(c.header != nullptr ? c.header : kHeader) + ReportLine("1000", "3000") +
+    harness::WriteFile(path, std::string(c.header != nullptr ? c.header : kHeader) + ReportLine("1000", "3000") +
                                   ReportLine("1", "1") + ReportLine("(1||1)", "(1||1)"));
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"--format", "csv", "--top", "0", path});
@@ -236,7 +237,7 @@ TEST(RankApp, FiguresStayFiniteOrTheVoltagesAreRefused) {
       continue;
     }
     std::vector<std::vector<std::string>> records;
-    ASSERT_TRUE(ranktest::ReadCsvStrict(out, records)) << what;
+    ASSERT_TRUE(harness::ReadCsvStrict(out, records)) << what;
     ASSERT_EQ(records.size(), 4u) << what;
     for (size_t r = 1; r < records.size(); ++r)
       for (size_t f = 3; f < records[r].size(); ++f)

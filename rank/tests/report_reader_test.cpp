@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "rank_test_util.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -32,10 +32,10 @@ TEST(RankReportReader, LinesAcrossBufferRefills) {
       {fifteen + "\n" + fifteen + "\n", 16, {fifteen, fifteen}, LineReader::Status::kEnd, false},
       {fifteen + "y\n", 16, {}, LineReader::Status::kTooLong, false},
   };
-  ranktest::TempDir dir;
+  harness::TempDir dir;
   for (const Case& c : cases) {
     std::string path = dir.File("lines.txt");
-    ranktest::WriteFile(path, c.bytes);
+    harness::WriteFile(path, c.bytes);
     int fd = open(path.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     LineReader reader(fd, c.buffer);

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "output.h"
-#include "rank_test_util.h"
+#include "checkers.h"
+#include "report_fixtures.h"
 #include "report_reader.h"
 
 namespace {
@@ -22,7 +23,7 @@ std::string ResultLines(int n, unsigned seed) {
   const char* const names[] = {"1000", "(470-530)", "(2000||2000)", "4700", "(4700||100000)", "(10-10)",
                                "2200", "(100||10)", "110", "(100-10)", "33000", "(330||390)"};
   std::string text;
-  for (int i = 0; i < n; ++i) text += ranktest::ReportLine(names[random() % 12], names[random() % 12]);
+  for (int i = 0; i < n; ++i) text += harness::ReportLine(names[random() % 12], names[random() % 12]);
   return text;
 }
 
@@ -36,7 +37,7 @@ Expected OneByOne(const std::string& lines, const ScanSettings& s) {
   Expected e{"", PlotSample(s.plotCapacity)};
   int64_t number = 3;
   std::vector<std::pair<uint64_t, PlotPoint>> drawn;
-  for (const std::string& line : ranktest::Lines(lines)) {
+  for (const std::string& line : harness::Lines(lines)) {
     ResultLine row;
     std::string message;
     EXPECT_TRUE(ParseResultLine(line, row, message)) << message;
@@ -64,9 +65,9 @@ Expected OneByOne(const std::string& lines, const ScanSettings& s) {
 }
 
 // Scans text from a file, the first `begun` bytes handed over as already read.
-ScanOutcome Scan(const ranktest::TempDir& dir, const std::string& text, size_t begun, const ScanSettings& s) {
+ScanOutcome Scan(const harness::TempDir& dir, const std::string& text, size_t begun, const ScanSettings& s) {
   std::string path = dir.File("lines.txt");
-  ranktest::WriteFile(path, text);
+  harness::WriteFile(path, text);
   int fd = open(path.c_str(), O_RDONLY);
   EXPECT_GE(fd, 0);
   begun = std::min(begun, text.size());
@@ -95,7 +96,7 @@ TEST(RankScan, ThreadsAndBuffersDoNotChangeTheOutcome) {
       {15, SortKey::kCurrent, 4, 5, kSmallestBuffer, 0}, {300, SortKey::kParts, 2, 3, size_t{1} << 20, 0},
       {0, SortKey::kParts, 4, 3, kSmallestBuffer, 0},    {0, SortKey::kCurrent, 4, 2, kSmallestBuffer, 0},
   };
-  ranktest::TempDir dir;
+  harness::TempDir dir;
   for (const Case& c : cases) {
     ScanSettings s;
     s.circuit = Circuit{10, 5, true, 35000, 0.01};
@@ -160,7 +161,7 @@ TEST(RankScan, TheFirstFaultInTheReportWins) {
       {"the longest line, its line end just past a buffer", padded + padded + longest, 5,
        "unexpected text after the internal resistance"},
   };
-  ranktest::TempDir dir;
+  harness::TempDir dir;
   for (const Case& c : cases) {
     for (int threads : {1, 4}) {
       ScanSettings s;
@@ -183,11 +184,11 @@ TEST(RankScan, TheFullListRefusesTooManyNames) {
     ScanOutcome::Failure failure;
   };
   const Case cases[] = {{65536, ScanOutcome::Failure::kNone}, {65537, ScanOutcome::Failure::kTooMany}};
-  ranktest::TempDir dir;
+  harness::TempDir dir;
   for (const Case& c : cases) {
     // Names 100001 ... and 1000: c.names distinct ones.
     std::string text;
-    for (int i = 1; i < c.names; ++i) text += ranktest::ReportLine(std::to_string(100000 + i), "1000");
+    for (int i = 1; i < c.names; ++i) text += harness::ReportLine(std::to_string(100000 + i), "1000");
     for (int threads : {1, 3}) {
       ScanSettings s;
       s.circuit = Circuit{10, 5, false, 0, 0.01};

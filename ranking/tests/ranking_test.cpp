@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "figures.h"
 #include "listed.h"
 #include "names.h"
 
@@ -170,6 +171,21 @@ TEST(RankingTopList, PerPartsKeepsTheBestOfEachCount) {
         EXPECT_EQ(kept[i].keys.line, expected[i].line) << "by " << static_cast<int>(order.by) << ", limit " << limit;
     }
   }
+}
+
+TEST(RankingOrder, EqualErrorsTieSoFewerPartsWin) {
+  // 1000/1000 and (500-500)/(3000||1500) are the same divider.
+  Circuit circuit{10, 5, true, 35000, 0.01};
+  Leg a, b, c;
+  ASSERT_EQ(ParseName("1000", a), NameError::kNone);
+  ASSERT_EQ(ParseName("(500-500)", b), NameError::kNone);
+  ASSERT_EQ(ParseName("(3000||1500)", c), NameError::kNone);
+  RankKeys many = MakeKeys(ComputeFigures(circuit, b, c), 5, 3);
+  RankKeys few = MakeKeys(ComputeFigures(circuit, a, a), 5, 4);
+  EXPECT_EQ(many.error, few.error);
+  EXPECT_TRUE(RanksBefore(few, many, SortKey::kError));
+  EXPECT_FALSE(RanksBefore(many, few, SortKey::kError));
+  EXPECT_FALSE(RanksBefore(few, few, SortKey::kError));
 }
 
 }  // namespace

@@ -12,17 +12,19 @@
 #include <thread>
 #include <vector>
 
-#include "run_binary.h"
+#include "checkers.h"
+#include "report_fixtures.h"
+#include "run_program.h"
 
 namespace {
 
-using e2e::Lines;
-using e2e::MaskLocations;
-using e2e::Outcome;
+using harness::CrLfLines;
+using harness::MaskLocations;
+using harness::Outcome;
 
-using e2e::Stdin;
-using e2e::Stdout;
-using e2e::TempDir;
+using harness::Stdin;
+using harness::Stdout;
+using harness::TempDir;
 
 const std::vector<std::string> kPrompts = {
     "enter input voltage[V]",
@@ -33,7 +35,7 @@ const std::vector<std::string> kPrompts = {
     "enter internal MAXimum resistance [Ohms]",
     "enter internal MINimum resistance [Ohms]",
 };
-using e2e::kTypical;
+using harness::kTypicalAnswers;
 constexpr char kHeader105[] = "input voltage:10.00 output voltage:5.00\r\nbaseline set: R(-E12 <100,8k2>\r\n";
 constexpr char kWorkedLine[] =
     "UpperR1000 LowerR1000 Vo=5.000V  Voload=4.930V  Id=5.000000 Ri:500.000";
@@ -51,13 +53,17 @@ std::string ErrorLine(int number) {
   return line;
 }
 
-Outcome RunTool(const TempDir& dir, const e2e::Run& run) { return e2e::RunIn(dir.path(), run); }
+// resdiv itself, whatever the run names.
+Outcome RunTool(const TempDir& dir, harness::Run run) {
+  run.command = {RESDIV_BINARY};
+  return harness::RunIn(dir.path(), run);
+}
 
 // Runs that end early: the whole console text and the report are known.
 TEST(EndToEnd, RunsThatEndEarly) {
   struct Case {
     const char* what;
-    e2e::Run run;
+    harness::Run run;
     int exitCode;
     std::string console;  // location digits masked
     bool reportExists;
@@ -76,12 +82,12 @@ TEST(EndToEnd, RunsThatEndEarly) {
        false, ""},
       {"input ends after three answers: RloadK 0", {.input = "10\n5\n0.02\n"}, 200,
        allPrompts + ErrorLine(200), true, kHeader105},
-      {"standard output closed", {.input = kTypical, .stdoutMode = Stdout::closed}, 105, "", false, ""},
-      {"standard input closed", {.input = kTypical, .stdinMode = Stdin::closed}, 104,
+      {"standard output closed", {.input = kTypicalAnswers, .stdoutMode = Stdout::kClosed}, 105, "", false, ""},
+      {"standard input closed", {.input = kTypicalAnswers, .stdinMode = Stdin::kClosed}, 104,
        PromptLines(1) + ErrorLine(104), false, ""},
-      {"standard output to a pipe without reader", {.input = kTypical, .stdoutMode = Stdout::pipeWithoutReader},
+      {"standard output to a pipe without reader", {.input = kTypicalAnswers, .stdoutMode = Stdout::kPipeWithoutReader},
        32, "", false, ""},
-      {"standard output to a file", {.input = "10\n0\n", .stdoutMode = Stdout::file}, 200,
+      {"standard output to a file", {.input = "10\n0\n", .stdoutMode = Stdout::kFile}, 200,
        allPrompts + ErrorLine(200), true,
        "input voltage:10.00 output voltage:0.00\r\nbaseline set: R(-E12 <100,8k2>\r\n"},
   };
@@ -89,7 +95,7 @@ TEST(EndToEnd, RunsThatEndEarly) {
     TempDir dir;
     const Outcome got = RunTool(dir, c.run);
     EXPECT_EQ(got.exitCode, c.exitCode) << c.what;
-    EXPECT_EQ(MaskLocations(got.console), c.console) << c.what;
+    EXPECT_EQ(MaskLocations(got.out), c.console) << c.what;
     EXPECT_EQ(got.reportExists, c.reportExists) << c.what;
     EXPECT_EQ(got.report, c.report) << c.what;
   }
@@ -97,7 +103,7 @@ TEST(EndToEnd, RunsThatEndEarly) {
 
 TEST(EndToEnd, StandardOutputToAFullDevice) {
   TempDir dir;
-  const Outcome got = RunTool(dir, {.input = kTypical, .stdoutMode = Stdout::devFull});
+  const Outcome got = RunTool(dir, {.input = kTypicalAnswers, .stdoutMode = Stdout::kDevFull});
   EXPECT_EQ(got.exitCode, 28);  // ENOSPC at the first prompt's line end
   EXPECT_FALSE(got.reportExists);
 }
@@ -105,7 +111,7 @@ TEST(EndToEnd, StandardOutputToAFullDevice) {
 TEST(EndToEnd, ErrorLineNamesAnAddressInTheBinary) {
   TempDir dir;
   const Outcome got = RunTool(dir, {.input = "x\n"});
-  const std::vector<std::string> lines = Lines(got.console);
+  const std::vector<std::string> lines = CrLfLines(got.out);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(std::regex_match(lines[1], std::regex("Runtime error 106 at [0-9A-F]{8}"))) << lines[1];
 }
@@ -119,9 +125,9 @@ TEST(EndToEnd, UnwritableReport) {
   int lockFd = -1;
   std::vector<Case> cases = {
       {"a directory named rcon.txt",
-       [](const TempDir& d) { e2e::fs::create_directory(d / "rcon.txt"); }},
+       [](const TempDir& d) { harness::fs::create_directory(d / "rcon.txt"); }},
       {"a dangling link into a missing directory",
-       [](const TempDir& d) { e2e::fs::create_symlink(d / "missing" / "rcon.txt", d / "rcon.txt"); }},
+       [](const TempDir& d) { harness::fs::create_symlink(d / "missing" / "rcon.txt", d / "rcon.txt"); }},
       {"a report locked by another writer",
        [&lockFd](const TempDir& d) {
          lockFd = open((d / "rcon.txt").c_str(), O_WRONLY | O_CREAT, 0644);
@@ -130,7 +136,7 @@ TEST(EndToEnd, UnwritableReport) {
   };
   if (geteuid() != 0) {  // root writes through permission bits
     cases.push_back({"a read-only file", [](const TempDir& d) {
-                       e2e::WriteFile(d / "rcon.txt", "old");
+                       harness::WriteFile(d / "rcon.txt", "old");
                        chmod((d / "rcon.txt").c_str(), 0444);
                      }});
     cases.push_back({"a read-only directory",
@@ -139,9 +145,9 @@ TEST(EndToEnd, UnwritableReport) {
   for (const Case& c : cases) {
     TempDir dir;
     c.prepare(dir);
-    const Outcome got = RunTool(dir, {.input = kTypical});
+    const Outcome got = RunTool(dir, {.input = kTypicalAnswers});
     EXPECT_EQ(got.exitCode, 1) << c.what;
-    EXPECT_EQ(got.console, PromptLines(7) + "can't create ouput file\r\n") << c.what;
+    EXPECT_EQ(got.out, PromptLines(7) + "can't create ouput file\r\n") << c.what;
     if (lockFd >= 0) close(lockFd);
     lockFd = -1;
   }
@@ -157,11 +163,11 @@ struct WholeRun {
 
 WholeRun RunWhole(const std::string& input, const std::string& existingReport = "") {
   TempDir dir;
-  if (!existingReport.empty()) e2e::WriteFile(dir / "rcon.txt", existingReport);
-  WholeRun run{RunTool(dir, {.input = input, .stdoutMode = Stdout::file}), {}, {}, {}};
-  run.console = Lines(run.outcome.console);
-  run.report = Lines(run.outcome.report);
-  run.reportSha256 = e2e::Sha256(dir / "rcon.txt");
+  if (!existingReport.empty()) harness::WriteFile(dir / "rcon.txt", existingReport);
+  WholeRun run{RunTool(dir, {.input = input, .stdoutMode = Stdout::kFile}), {}, {}, {}};
+  run.console = CrLfLines(run.outcome.out);
+  run.report = CrLfLines(run.outcome.report);
+  run.reportSha256 = harness::Sha256(dir / "rcon.txt");
   return run;
 }
 
@@ -170,7 +176,7 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
 }
 
 TEST(EndToEnd, TypicalRun) {
-  const WholeRun run = RunWhole(kTypical);
+  const WholeRun run = RunWhole(kTypicalAnswers);
   EXPECT_EQ(run.outcome.exitCode, 0);
   ASSERT_EQ(run.console.size(), 7u + 1 + kProgressLines + 1);
   for (size_t i = 0; i < 7; ++i) EXPECT_EQ(run.console[i], kPrompts[i]);
@@ -187,7 +193,7 @@ TEST(EndToEnd, TypicalRun) {
   // Pinned after checking sampled rows against an exact rational model of the
   // evaluation and the reference search's report.
   EXPECT_EQ(dividers, 221916u);
-  EXPECT_EQ(run.reportSha256, e2e::kTypicalReportSha256);
+  EXPECT_EQ(run.reportSha256, harness::kTypicalReportSha256);
 }
 
 TEST(EndToEnd, BoundsOfTheWorkedPair) {
@@ -218,10 +224,10 @@ TEST(EndToEnd, EmptyWindowLeavesTheHeaderOnlyAndTruncatesAnOldReport) {
 TEST(EndToEnd, ReportPastTheFileSizeLimitKeepsWholeBlocks) {
   TempDir dir;
   constexpr long kLimit = 64 * 1024;
-  const Outcome got = RunTool(dir, {.input = kTypical, .fileSizeLimit = kLimit});
+  const Outcome got = RunTool(dir, {.input = kTypicalAnswers, .fileSizeLimit = kLimit});
   EXPECT_EQ(got.exitCode, 27);  // EFBIG
   EXPECT_EQ(got.report.size(), static_cast<size_t>(kLimit));
-  const std::vector<std::string> console = Lines(got.console);
+  const std::vector<std::string> console = CrLfLines(got.out);
   ASSERT_FALSE(console.empty());
   EXPECT_TRUE(std::regex_match(console.back(), std::regex("Runtime error  27 at [0-9A-F]{8}")));
 }
@@ -231,20 +237,20 @@ TEST(EndToEnd, ReportPastTheFileSizeLimitKeepsWholeBlocks) {
 // text through but its last byte.
 TEST(EndToEnd, OwnStopWithAFailingLastConsoleWriteExitsOne) {
   TempDir dir;
-  e2e::fs::create_directory(dir / "rcon.txt");
+  harness::fs::create_directory(dir / "rcon.txt");
   const std::string console = PromptLines(7) + "can't create ouput file\r\n";
   ASSERT_NE(console.size() % 128, 0u) << "the last write would be a whole block, written before the end";
   const Outcome got = RunTool(
-      dir, {.input = kTypical, .stdoutMode = Stdout::file, .fileSizeLimit = static_cast<long>(console.size()) - 1});
+      dir, {.input = kTypicalAnswers, .stdoutMode = Stdout::kFile, .fileSizeLimit = static_cast<long>(console.size()) - 1});
   EXPECT_EQ(got.exitCode, 1);
-  EXPECT_EQ(got.console, console.substr(0, console.size() - 1));
+  EXPECT_EQ(got.out, console.substr(0, console.size() - 1));
 }
 
 // What a report that is no regular file receives, read by a thread: every
 // byte until the last writer is gone.
 class ReportReader {
  public:
-  explicit ReportReader(const e2e::fs::path& path) : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+  explicit ReportReader(const harness::fs::path& path) : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
     reader_ = std::thread([this] {
       pollfd wait{fd_, POLLIN, 0};
       for (char chunk[65536];;) {
@@ -260,7 +266,7 @@ class ReportReader {
   }
   // The bytes, once the run is over; a FIFO the run never opened is opened
   // and closed here, so that the reader ends either way.
-  std::string Finish(const e2e::fs::path& path) {
+  std::string Finish(const harness::fs::path& path) {
     const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (writer >= 0) close(writer);
     reader_.join();
@@ -279,30 +285,30 @@ class ReportReader {
 // is no length to cut.
 TEST(EndToEnd, ReportIntoAFifoWithAReader) {
   TempDir dir;
-  const e2e::fs::path fifo = dir / "rcon.txt";
+  const harness::fs::path fifo = dir / "rcon.txt";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   ReportReader reader(fifo);
   ASSERT_TRUE(reader.ready());
-  const Outcome got = RunTool(dir, {.input = kTypical, .stdoutMode = Stdout::file});
+  const Outcome got = RunTool(dir, {.input = kTypicalAnswers, .stdoutMode = Stdout::kFile});
   const std::string report = reader.Finish(fifo);
   EXPECT_EQ(got.exitCode, 0);
-  const std::vector<std::string> console = Lines(got.console);
+  const std::vector<std::string> console = CrLfLines(got.out);
   ASSERT_FALSE(console.empty());
   EXPECT_EQ(console.back(), "FINISHED: 221916 dividers in rcon.txt");
-  e2e::WriteFile(dir / "received.txt", report);
-  EXPECT_EQ(e2e::Sha256(dir / "received.txt"), e2e::kTypicalReportSha256) << report.size() << " bytes";
+  harness::WriteFile(dir / "received.txt", report);
+  EXPECT_EQ(harness::Sha256(dir / "received.txt"), harness::kTypicalReportSha256) << report.size() << " bytes";
 }
 
 // A character device as rcon.txt (the null device) takes the report as it is:
 // it is neither truncated, which a device refuses, nor replaced.
 TEST(EndToEnd, ReportIntoTheNullDevice) {
   TempDir dir;
-  const e2e::fs::path device = dir / "rcon.txt";
+  const harness::fs::path device = dir / "rcon.txt";
   if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
     GTEST_SKIP() << "no device node can be made here: " << std::strerror(errno);
-  const Outcome got = RunTool(dir, {.input = kTypical, .stdoutMode = Stdout::file});
+  const Outcome got = RunTool(dir, {.input = kTypicalAnswers, .stdoutMode = Stdout::kFile});
   EXPECT_EQ(got.exitCode, 0);
-  const std::vector<std::string> console = Lines(got.console);
+  const std::vector<std::string> console = CrLfLines(got.out);
   ASSERT_FALSE(console.empty());
   EXPECT_EQ(console.back(), "FINISHED: 221916 dividers in rcon.txt");
   struct stat st {};

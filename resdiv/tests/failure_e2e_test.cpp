@@ -11,13 +11,15 @@
 #include <string_view>
 #include <vector>
 
-#include "run_binary.h"
+#include "checkers.h"
+#include "report_fixtures.h"
+#include "run_program.h"
 
 namespace {
 
-using e2e::Lines;
-using e2e::Outcome;
-using e2e::TempDir;
+using harness::CrLfLines;
+using harness::Outcome;
+using harness::TempDir;
 
 constexpr char kHeader[] = "input voltage:10.00 output voltage:5.00\r\nbaseline set: R(-E12 <100,8k2>\r\n";
 constexpr char kLinkTarget[] = "target.txt";
@@ -35,9 +37,9 @@ int CountLines(const std::vector<std::string>& lines, const std::string& suffix)
 // lines, whichever arithmetic backend the build uses.
 TEST(FailureEndToEnd, InfiniteInputVoltageTrapsAtTheFirstParallelUpperCell) {
   TempDir dir;
-  const Outcome got = e2e::RunIn(dir.path(), {.input = "0e9999\n1\n0e9999\n1\n"});
+  const Outcome got = harness::RunIn(dir.path(), {.command = {RESDIV_BINARY}, .input = "0e9999\n1\n0e9999\n1\n"});
   EXPECT_EQ(got.exitCode, 207);
-  const std::vector<std::string> console = Lines(got.console);
+  const std::vector<std::string> console = CrLfLines(got.out);
   EXPECT_EQ(CountLines(console, "DONE"), 7381);
   ASSERT_FALSE(console.empty());
   EXPECT_TRUE(std::regex_match(console.back(), std::regex("Runtime error 207 at [0-9A-F]{8}"))) << console.back();
@@ -55,7 +57,7 @@ struct Environment {
   std::string what;
   Expect expect;
   // Sets up the directory and the run; returns why the case cannot run here, or "".
-  std::function<std::string(const TempDir&, e2e::Run&)> prepare;
+  std::function<std::string(const TempDir&, harness::Run&)> prepare;
 };
 
 bool UnderSanitizerOrEmulator() {
@@ -73,7 +75,7 @@ std::vector<Environment> Environments() {
   constexpr long kMegabyte = 1 << 20;
   for (long mb = 4; mb <= 64; mb += 2) {
     table.push_back({"address space " + std::to_string(mb) + " MB", Expect::completeOrNoMemory,
-                     [mb](const TempDir&, e2e::Run& run) -> std::string {
+                     [mb](const TempDir&, harness::Run& run) -> std::string {
                        if (UnderSanitizerOrEmulator()) return "the sanitizer or emulator maps memory of its own";
                        run.addressSpaceLimit = mb * kMegabyte;
                        return "";
@@ -81,12 +83,12 @@ std::vector<Environment> Environments() {
   }
   // No thread can be started: the search runs on the calling thread alone.
   // Root is not bound by the process limit, so it runs as nobody then.
-  table.push_back({"process limit", Expect::complete, [](const TempDir& dir, e2e::Run& run) -> std::string {
+  table.push_back({"process limit", Expect::complete, [](const TempDir& dir, harness::Run& run) -> std::string {
                      if (std::string_view(RESDIV_LAUNCHER) != "") return "the emulator needs threads of its own";
                      if (geteuid() == 0) {
                        if (!Runs("setpriv --reuid=nobody --regid=nogroup --clear-groups true"))
                          return "setpriv cannot switch to nobody here";
-                       e2e::fs::permissions(dir.path(), e2e::fs::perms::all);
+                       harness::fs::permissions(dir.path(), harness::fs::perms::all);
                        run.command = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
                                       RESDIV_BINARY};
                      }
@@ -95,20 +97,20 @@ std::vector<Environment> Environments() {
                    }});
   // The 40th write call is a report block (the console's blocks come between).
   table.push_back({"one transient EIO on a report block", Expect::lostBlock,
-                   [](const TempDir&, e2e::Run& run) -> std::string {
+                   [](const TempDir&, harness::Run& run) -> std::string {
                      if (std::string_view(RESDIV_LAUNCHER) != "") return "strace would trace the emulator";
                      if (!Runs("strace -f -o /dev/null true")) return "strace is missing or cannot trace here";
                      run.command = {"/usr/bin/strace", "-f", "-o", "/dev/null", "-e", "trace=write",
                                     "-e", "inject=write:error=EIO:when=40", RESDIV_BINARY};
                      return "";
                    }});
-  table.push_back({"a dangling link", Expect::refusedLink, [](const TempDir& dir, e2e::Run&) -> std::string {
-                     e2e::fs::create_symlink(kLinkTarget, dir / "rcon.txt");
+  table.push_back({"a dangling link", Expect::refusedLink, [](const TempDir& dir, harness::Run&) -> std::string {
+                     harness::fs::create_symlink(kLinkTarget, dir / "rcon.txt");
                      return "";
                    }});
-  table.push_back({"a link to a file", Expect::refusedLink, [](const TempDir& dir, e2e::Run&) -> std::string {
-                     e2e::WriteFile(dir / kLinkTarget, "not the runner's to overwrite\n");
-                     e2e::fs::create_symlink(kLinkTarget, dir / "rcon.txt");
+  table.push_back({"a link to a file", Expect::refusedLink, [](const TempDir& dir, harness::Run&) -> std::string {
+                     harness::WriteFile(dir / kLinkTarget, "not the runner's to overwrite\n");
+                     harness::fs::create_symlink(kLinkTarget, dir / "rcon.txt");
                      return "";
                    }});
   return table;
@@ -120,7 +122,7 @@ class HostileEnvironment : public ::testing::TestWithParam<Environment> {};
 const std::string& CompleteReport() {
   static const std::string report = [] {
     TempDir dir;
-    return e2e::RunIn(dir.path(), {.input = e2e::kTypical}).report;
+    return harness::RunIn(dir.path(), {.command = {RESDIV_BINARY}, .input = harness::kTypicalAnswers}).report;
   }();
   return report;
 }
@@ -135,15 +137,15 @@ int ErrorLines(const std::vector<std::string>& console) {
 TEST_P(HostileEnvironment, OneClearEndNothingCorrupted) {
   const Environment& env = GetParam();
   TempDir dir;
-  e2e::Run run{.input = e2e::kTypical};
+  harness::Run run{.command = {RESDIV_BINARY}, .input = harness::kTypicalAnswers};
   if (const std::string skip = env.prepare(dir, run); !skip.empty()) GTEST_SKIP() << skip;
-  const bool targetExisted = e2e::fs::exists(dir / kLinkTarget);
-  const std::string target = targetExisted ? e2e::ReadFile(dir / kLinkTarget) : "";
+  const bool targetExisted = harness::fs::exists(dir / kLinkTarget);
+  const std::string target = targetExisted ? harness::ReadFile(dir / kLinkTarget) : "";
 
-  const Outcome got = e2e::RunIn(dir.path(), run);
-  const std::vector<std::string> console = Lines(got.console);
+  const Outcome got = harness::RunIn(dir.path(), run);
+  const std::vector<std::string> console = CrLfLines(got.out);
   ASSERT_FALSE(console.empty());
-  const bool complete = got.reportExists && e2e::Sha256(dir / "rcon.txt") == e2e::kTypicalReportSha256;
+  const bool complete = got.reportExists && harness::Sha256(dir / "rcon.txt") == harness::kTypicalReportSha256;
   switch (env.expect) {
     case Expect::completeOrNoMemory:
       ASSERT_TRUE(got.exitCode == 0 || got.exitCode == 203) << got.exitCode << " signal " << got.signal;
@@ -171,10 +173,10 @@ TEST_P(HostileEnvironment, OneClearEndNothingCorrupted) {
     case Expect::refusedLink:
       EXPECT_EQ(got.exitCode, 1);
       EXPECT_EQ(console.back(), "can't create ouput file");
-      EXPECT_TRUE(e2e::fs::is_symlink(dir / "rcon.txt"));
-      EXPECT_EQ(e2e::fs::exists(dir / kLinkTarget), targetExisted);
+      EXPECT_TRUE(harness::fs::is_symlink(dir / "rcon.txt"));
+      EXPECT_EQ(harness::fs::exists(dir / kLinkTarget), targetExisted);
       if (targetExisted) {
-        EXPECT_EQ(e2e::ReadFile(dir / kLinkTarget), target);
+        EXPECT_EQ(harness::ReadFile(dir / kLinkTarget), target);
       }
       break;
   }

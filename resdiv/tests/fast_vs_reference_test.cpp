@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "run_binary.h"
+#include "report_fixtures.h"
+#include "run_program.h"
 
 namespace {
 
@@ -66,17 +67,17 @@ std::string Answers(const char* words) {
 
 TEST_P(FastVersusReference, SameBytes) {
   const WholeRunCase& c = GetParam();
-  e2e::TempDir fastDir, referenceDir;
-  e2e::Run run{.input = Answers(c.answers), .stdoutMode = e2e::Stdout::file,
+  harness::TempDir fastDir, referenceDir;
+  harness::Run run{.command = {RESDIV_BINARY}, .input = Answers(c.answers), .stdoutMode = harness::Stdout::kFile,
                .fileSizeLimit = c.fileSizeLimit};
-  const e2e::Outcome fast = e2e::RunIn(fastDir.path(), run);
+  const harness::Outcome fast = harness::RunIn(fastDir.path(), run);
   run.command = {RESDIV_REFERENCE_BINARY};
-  const e2e::Outcome reference = e2e::RunIn(referenceDir.path(), run);
+  const harness::Outcome reference = harness::RunIn(referenceDir.path(), run);
   EXPECT_EQ(fast.exitCode, reference.exitCode);
   for (const std::string& line : c.shows)
     EXPECT_NE(reference.report.find(line), std::string::npos) << "the reference's report lacks " << line;
-  EXPECT_TRUE(e2e::MaskLocations(fast.console) == e2e::MaskLocations(reference.console))
-      << "console differs; sizes " << fast.console.size() << " and " << reference.console.size();
+  EXPECT_TRUE(harness::MaskLocations(fast.out) == harness::MaskLocations(reference.out))
+      << "console differs; sizes " << fast.out.size() << " and " << reference.out.size();
   EXPECT_EQ(fast.reportExists, reference.reportExists);
   EXPECT_TRUE(fast.report == reference.report)
       << "report differs; sizes " << fast.report.size() << " and " << reference.report.size();

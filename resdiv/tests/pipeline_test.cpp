@@ -21,7 +21,7 @@
 #include "calc/run.h"
 #include "calc/search.h"
 #include "candidate_fixture.h"
-#include "run_binary.h"
+#include "temp_dir.h"
 #include "search_differential.h"
 #include "textio/channel.h"
 #include "textio/io_result.h"
@@ -46,7 +46,7 @@ struct Bytes {
 };
 
 // One search's console and report bytes, in dir, as a run writes them.
-Bytes SearchBytes(SearchFn search, const Parameters& p, const Txset& set, const e2e::TempDir& dir) {
+Bytes SearchBytes(SearchFn search, const Parameters& p, const Txset& set, const harness::TempDir& dir) {
   runState.ioResult = 0;
   const int consoleFd = open((dir / "console.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   EXPECT_GE(consoleFd, 0);
@@ -63,7 +63,7 @@ Bytes SearchBytes(SearchFn search, const Parameters& p, const Txset& set, const 
   EXPECT_EQ(runState.ioResult, 0);
   close(consoleFd);
   consoleOutput = ConsoleChannel(STDOUT_FILENO);
-  return {e2e::ReadFile(dir / "console.txt"), e2e::ReadFile(dir / "rcon.txt")};
+  return {harness::ReadFile(dir / "console.txt"), harness::ReadFile(dir / "rcon.txt")};
 }
 
 struct Pause {
@@ -181,7 +181,7 @@ TEST_F(Pipeline, TurnsOnDemandWriteTheReferenceBytes) {
     LoadMaskedFloatEnvironment();
     for (int32_t u = 0; u < set->count; ++u)
       ASSERT_EQ(testing_support::ReferenceRow(in.p, *set, u).trapLower, -1) << "row " << u << " traps";
-    e2e::TempDir referenceDir;
+    harness::TempDir referenceDir;
     const Bytes expected = SearchBytes(SearchDividersReference, in.p, *set, referenceDir);
 
     struct Turns {
@@ -202,7 +202,7 @@ TEST_F(Pipeline, TurnsOnDemandWriteTheReferenceBytes) {
       SCOPED_TRACE(t.what);
       Schedule schedule(t.workers, t.claims, t.pauses);
       pipelineProbe = schedule.probe();
-      e2e::TempDir dir;
+      harness::TempDir dir;
       const Bytes got = SearchBytes(SearchDividers, in.p, *set, dir);
       pipelineProbe = nullptr;
       EXPECT_TRUE(schedule.AllTaken());
@@ -222,7 +222,7 @@ TEST_F(Pipeline, WorkerWaitsForRoomAtTheRingsEnd) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   const std::unique_ptr<Txset> set = SampledSet(*merged, 40);
   const Parameters p = {10, 5, 1e6f, kInf, kInf, kInf, 0};
-  e2e::TempDir referenceDir;
+  harness::TempDir referenceDir;
   const Bytes expected = SearchBytes(SearchDividersReference, p, *set, referenceDir);
 
   // Block 1, the first the worker computes in its slot, is held from the
@@ -252,7 +252,7 @@ TEST_F(Pipeline, WorkerWaitsForRoomAtTheRingsEnd) {
     h.changed.wait(lock, [&h] { return h.waited; });
   };
   pipelineProbe = &probe;
-  e2e::TempDir dir;
+  harness::TempDir dir;
   const Bytes got = SearchBytes(SearchDividers, p, *set, dir);
   pipelineProbe = nullptr;
   EXPECT_TRUE(got.console == expected.console) << "console differs; sizes " << got.console.size() << " and "

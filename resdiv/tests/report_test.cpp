@@ -9,7 +9,7 @@
 #include "calc/candidates.h"
 #include "calc/parameters.h"
 #include "process/run_errors.h"
-#include "run_binary.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -30,9 +30,9 @@ class ReportFile : public ::testing::Test {
   }
   std::string Written() {
     CloseTextFile(report_.channel);
-    return e2e::ReadFile(dir_ / "rcon.txt");
+    return harness::ReadFile(dir_ / "rcon.txt");
   }
-  e2e::TempDir dir_;
+  harness::TempDir dir_;
   const std::unique_ptr<Txset> names_ = NewSet();
   Report report_{*names_};
 };
@@ -71,7 +71,7 @@ TEST(ResultNumbers, CurrentInMilliampsKeepsTheExtendedProduct) {
 }
 
 TEST_F(ReportFile, UncreatableReportStopsTheRun) {
-  e2e::fs::create_directory("rcon.txt");
+  harness::fs::create_directory("rcon.txt");
   EXPECT_EXIT(
       {
         dup2(STDERR_FILENO, STDOUT_FILENO);

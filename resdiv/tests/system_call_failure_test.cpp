@@ -13,7 +13,7 @@
 #include <string>
 
 #include "calc/run.h"
-#include "run_binary.h"
+#include "temp_dir.h"
 #include "textio/channel.h"
 #include "textio/run_state.h"
 #include "textio/system_calls.h"
@@ -148,9 +148,9 @@ TEST(SystemCallFailureDeathTest, EachFailureEndsTheRunAsItShould) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    e2e::TempDir dir;
-    e2e::WriteFile(dir / "answers.txt", kAnswers);
-    e2e::WriteFile(dir / "rcon.txt", kOldReport);
+    harness::TempDir dir;
+    harness::WriteFile(dir / "answers.txt", kAnswers);
+    harness::WriteFile(dir / "rcon.txt", kOldReport);
     EXPECT_EXIT(
         {
           if (chdir(dir.path().c_str()) != 0) _exit(99);
@@ -165,7 +165,7 @@ TEST(SystemCallFailureDeathTest, EachFailureEndsTheRunAsItShould) {
           RunResdiv(ThreeLines);
         },
         ::testing::ExitedWithCode(c.exitCode), "");
-    const std::string console = e2e::ReadFile(dir / "console.txt");
+    const std::string console = harness::ReadFile(dir / "console.txt");
     ASSERT_GE(console.size(), c.console.size()) << console;
     EXPECT_EQ(console.substr(0, c.console.size()), c.console);
     const std::string last = console.substr(c.console.size());
@@ -177,7 +177,7 @@ TEST(SystemCallFailureDeathTest, EachFailureEndsTheRunAsItShould) {
     } else {
       EXPECT_EQ(last, "");
     }
-    EXPECT_EQ(e2e::ReadFile(dir / "rcon.txt"), c.report);
+    EXPECT_EQ(harness::ReadFile(dir / "rcon.txt"), c.report);
   }
 }
 

@@ -1,5 +1,5 @@
-#include "ranking.h"
-
+// resdiv-rank's streaming top lists against a brute-force sort of a whole
+// report, in every order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,8 +9,10 @@
 #include <tuple>
 #include <vector>
 
+#include "ranking.h"
 #include "rank_app.h"
-#include "rank_test_util.h"
+#include "checkers.h"
+#include "report_fixtures.h"
 #include "report_reader.h"
 
 namespace {
@@ -38,10 +40,10 @@ std::string FixtureReport(int n, unsigned seed) {
       default: return random() % 2 == 0 ? "110" : "(100-10)";
     }
   };
-  std::string report = ranktest::kHeader;
+  std::string report = harness::kHeader;
   std::vector<std::string> lines;
   for (int i = 0; i < n; ++i) {
-    std::string line = ranktest::ReportLine(name(), name());
+    std::string line = harness::ReportLine(name(), name());
     // Every tenth row repeats an earlier one: a full tie but for the line.
     if (i % 10 == 9) line = lines[random() % lines.size()];
     lines.push_back(line);
@@ -58,7 +60,7 @@ struct Row {
 // Every row of the report, figured out one by one, no streaming.
 std::vector<Row> AllRows(const std::string& report, const Circuit& circuit) {
   std::vector<Row> rows;
-  std::vector<std::string> lines = ranktest::Lines(report);
+  std::vector<std::string> lines = harness::Lines(report);
   for (size_t i = 2; i < lines.size(); ++i) {
     ResultLine r;
     std::string message;
@@ -71,9 +73,9 @@ std::vector<Row> AllRows(const std::string& report, const Circuit& circuit) {
 
 TEST(RankRanking, StreamingTopListAgainstABruteForceSort) {
   const std::string report = FixtureReport(400, 7);
-  ranktest::TempDir dir;
+  harness::TempDir dir;
   std::string path = dir.File("rcon.txt");
-  ranktest::WriteFile(path, report);
+  harness::WriteFile(path, report);
   Circuit circuit{10, 5, true, 35000, 0.01};
   std::vector<Row> rows = AllRows(report, circuit);
 
@@ -110,7 +112,7 @@ TEST(RankRanking, StreamingTopListAgainstABruteForceSort) {
               0)
         << err;
     std::vector<std::vector<std::string>> records;
-    ASSERT_TRUE(ranktest::ReadCsvStrict(out, records));
+    ASSERT_TRUE(harness::ReadCsvStrict(out, records));
     ASSERT_EQ(records.size(), expected.size() + 1) << c.by << " top " << c.top;
     for (size_t i = 0; i < expected.size(); ++i) {
       const std::vector<std::string>& rec = records[i + 1];
@@ -121,21 +123,6 @@ TEST(RankRanking, StreamingTopListAgainstABruteForceSort) {
       EXPECT_EQ(std::strtod(rec[column::kRiOhms].c_str(), nullptr), expected[i].figures.riOhms);
     }
   }
-}
-
-TEST(RankRanking, EqualErrorsTieSoFewerPartsWin) {
-  // 1000/1000 and (500-500)/(3000||1500) are the same divider.
-  Circuit circuit{10, 5, true, 35000, 0.01};
-  Leg a, b, c;
-  ASSERT_EQ(ParseName("1000", a), NameError::kNone);
-  ASSERT_EQ(ParseName("(500-500)", b), NameError::kNone);
-  ASSERT_EQ(ParseName("(3000||1500)", c), NameError::kNone);
-  RankKeys many = MakeKeys(ComputeFigures(circuit, b, c), 5, 3);
-  RankKeys few = MakeKeys(ComputeFigures(circuit, a, a), 5, 4);
-  EXPECT_EQ(many.error, few.error);
-  EXPECT_TRUE(RanksBefore(few, many, SortKey::kError));
-  EXPECT_FALSE(RanksBefore(many, few, SortKey::kError));
-  EXPECT_FALSE(RanksBefore(few, few, SortKey::kError));
 }
 
 }  // namespace
