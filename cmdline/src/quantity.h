@@ -69,7 +69,7 @@ Parsed<double> ParseCelsius(std::string_view text);
 Parsed<long long> ParseCount(std::string_view text, long long low, long long high);
 
 // Either end may be missing; both missing ("..") is refused.
-struct Range {
+struct QuantityRange {
   std::optional<double> min;
   std::optional<double> max;
 };
@@ -79,15 +79,15 @@ struct Range {
 // says how to write an open range ("100uA" -> "expected a range MIN..MAX,
 // not one value: '100uA..' for at least 100uA, '..100uA' for at most").
 template <typename ParseEnd>
-Parsed<Range> ParseRange(std::string_view text, ParseEnd parseEnd);
+Parsed<QuantityRange> ParseRange(std::string_view text, ParseEnd parseEnd);
 
 // The RKM code of a resistance, exact: 4700 -> "4k7", 30000 -> "30k",
 // 220 -> "220R", 0.22 -> "0R22", 1e6 -> "1M", 1.02e3 -> "1k02".
 std::string RkmText(Decimal ohms);
 
 template <typename ParseEnd>
-Parsed<Range> ParseRange(std::string_view text, ParseEnd parseEnd) {
-  Parsed<Range> result;
+Parsed<QuantityRange> ParseRange(std::string_view text, ParseEnd parseEnd) {
+  Parsed<QuantityRange> result;
   size_t dots = text.find("..");
   if (dots == std::string_view::npos) {
     result.reason = "expected a range MIN..MAX";
@@ -103,7 +103,7 @@ Parsed<Range> ParseRange(std::string_view text, ParseEnd parseEnd) {
     result.reason = "a range needs at least one end";
     return result;
   }
-  Range range;
+  QuantityRange range;
   for (auto [end, slot, name] : {std::tuple{low, &range.min, "MIN"}, std::tuple{high, &range.max, "MAX"}}) {
     if (end.empty()) continue;
     auto parsed = parseEnd(end);

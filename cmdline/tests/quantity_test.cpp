@@ -176,11 +176,11 @@ TEST(ParsePercentAndPpm, TheSignIsRequired) {
 }
 
 TEST(ParseRange, OpenEnds) {
-  Parsed<Range> both = ParseRange("10k..1M", ParseOhms);
+  Parsed<QuantityRange> both = ParseRange("10k..1M", ParseOhms);
   ASSERT_TRUE(both);
   EXPECT_EQ(both.value->min, 1e4);
   EXPECT_EQ(both.value->max, 1e6);
-  Parsed<Range> upTo = ParseRange("..10k", ParseOhms);
+  Parsed<QuantityRange> upTo = ParseRange("..10k", ParseOhms);
   ASSERT_TRUE(upTo);
   EXPECT_FALSE(upTo.value->min);
   EXPECT_EQ(upTo.value->max, 1e4);
@@ -209,7 +209,7 @@ TEST(ParseRange, RefusedWithAReason) {
       {"1..1e999", "MAX '1e999': too large: beyond 1e300"},
   };
   for (const Case& c : cases) {
-    Parsed<Range> r = ParseRange(c.text, ParseOhms);
+    Parsed<QuantityRange> r = ParseRange(c.text, ParseOhms);
     EXPECT_FALSE(r) << c.text;
     EXPECT_EQ(r.reason, c.reason) << c.text;
   }

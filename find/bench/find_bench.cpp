@@ -26,7 +26,7 @@
 #include "eseries.h"
 #include "find_app.h"
 #include "legs.h"
-#include "search.h"
+#include "divider_search.h"
 
 namespace {
 

@@ -45,8 +45,8 @@ struct Design {
   std::optional<double> loadOhms;
   bool windowBoth = false;   // the unloaded output in the window too
   bool windowWorst = false;  // every worst-case corner, not only the nominal output
-  Range ri;             // ohms
-  Range current;        // amperes
+  QuantityRange ri;             // ohms
+  QuantityRange current;        // amperes
   // The ratings of a common 1206 thick-film part; nothing lifts a rating.
   std::optional<double> pmax = 0.25;  // watts per part
   std::optional<double> vmax = 200;   // volts across one part

@@ -19,7 +19,7 @@
 #include "nearest.h"
 #include "output_file.h"
 #include "plot.h"
-#include "search.h"
+#include "divider_search.h"
 #include "stock.h"
 
 namespace {
@@ -188,14 +188,14 @@ std::string Describe(const Design& d, const Ranked& row) {
 std::string RatingNeed(const Design& d, const LegClasses& c, const NearestDivider& n, Nearness which) {
   LegVolts v = RatedVolts(d, c.ohms[n.upper], c.ohms[n.lower]);
   std::string text;
-  struct Leg {
+  struct RatedLeg {
     const char* name;
     double volts;
     double ohms;
     const LegAlt& alt;
   };
-  for (const Leg& leg : {Leg{"upper", v.upper, c.ohms[n.upper], n.accepted.upper},
-                         Leg{"lower", v.lower, c.ohms[n.lower], n.accepted.lower}}) {
+  for (const RatedLeg& leg : {RatedLeg{"upper", v.upper, c.ohms[n.upper], n.accepted.upper},
+                              RatedLeg{"lower", v.lower, c.ohms[n.lower], n.accepted.lower}}) {
     double volts = std::fabs(leg.volts);
     if (which == Nearness::kVoltage) {
       if (volts * LargestShare(c, leg.alt) <= *d.vmax * (1 + kSlack)) continue;

@@ -17,7 +17,7 @@
 
 #include "find_options.h"
 #include "legs.h"
-#include "search.h"
+#include "divider_search.h"
 
 // The whole document; threads is the number the search used, uppers and
 // lowers the sets it paired (one and the same without a fixed leg).

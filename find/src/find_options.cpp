@@ -61,7 +61,7 @@ bool FeedbackCurrent(std::string_view text, Design& d, std::string& reason) {
     d.ifbMin = d.ifbMax = d.ifb;
     return true;
   }
-  Range r;
+  QuantityRange r;
   if (!Take(ParseRange(text, amps), r, reason)) return false;
   if (!r.min || !r.max) {
     reason = "a current range needs both ends";
@@ -183,7 +183,7 @@ std::vector<Option> FindOptionTable(FindOptions& o, FindSeen& seen) {
        "--range 10k..10M", "Candidates",
        [&](V v, R why) {
          o.rangeGiven = true;
-         Range r;
+         QuantityRange r;
          if (!Take(ParseRange(v, ParseOhms), r, why)) return false;
          // An open end is the default's end.
          o.range = {r.min.value_or(kDefaultRangeMin), r.max.value_or(kDefaultRangeMax)};
@@ -222,7 +222,7 @@ std::vector<Option> FindOptionTable(FindOptions& o, FindSeen& seen) {
        [&](V v, R why) { seen.tempco = true; return Take(ParsePpm(v), d.tempco, why); }},
       {"temp", 0, "MIN..MAX", "temperature range in C, from 25 C", "--temp -40..85", "Worst case",
        [&](V v, R why) {
-         Range r;
+         QuantityRange r;
          seen.temp = true;
          // Both ends are needed here, so the hint on open ends would mislead.
          if (v.find("..") == std::string_view::npos) {

@@ -12,7 +12,7 @@
 #include "eseries.h"
 #include "output.h"
 #include "quantity.h"
-#include "search.h"
+#include "divider_search.h"
 
 inline constexpr char kFindProgram[] = "resdiv-find";
 inline constexpr long kMaxTop = 100000;
@@ -30,7 +30,7 @@ struct FindOptions {
   Design design;
   Series series = Series::kE96;
   std::optional<std::string> stock;
-  Range range{kDefaultRangeMin, kDefaultRangeMax};  // ohms, per part
+  QuantityRange range{kDefaultRangeMin, kDefaultRangeMax};  // ohms, per part
   bool rangeGiven = false;  // a stock file's values are all used without --range
   std::optional<FixedLeg> upper;  // --upper: the search runs over the lower leg alone
   std::optional<FixedLeg> lower;  // --lower; with both, the one divider is checked

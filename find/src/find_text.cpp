@@ -37,7 +37,7 @@ std::string Si(double value, const char* unit) {
   return text;
 }
 
-std::string RangeText(const Range& r, const char* unit) {
+std::string RangeText(const QuantityRange& r, const char* unit) {
   if (!r.min) return "at most " + Si(*r.max, unit);
   if (!r.max) return "at least " + Si(*r.min, unit);
   return Si(*r.min, unit) + " to " + Si(*r.max, unit);

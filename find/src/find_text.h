@@ -21,4 +21,4 @@ std::string Si(double value, const char* unit);
 
 // A range with either end open, each end by Si:
 // 1e3..1e4 -> "1 kohm to 10 kohm"; ..5e-4 -> "at most 500 uA"; 10.. -> "at least 10 ohm".
-std::string RangeText(const Range& r, const char* unit);
+std::string RangeText(const QuantityRange& r, const char* unit);

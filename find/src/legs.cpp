@@ -59,14 +59,14 @@ bool PreferredAlt(const LegAlt& x, const LegAlt& y, const std::vector<double>& p
 }
 
 // A leg while the classes are built: 16 bytes, the kind in b's top bits.
-struct Leg {
+struct PackedLeg {
   double ohms;
   uint32_t a;
   uint32_t bits;
   LegAlt Alt() const { return {a, bits & ((1u << 29) - 1), static_cast<LegKind>(bits >> 29)}; }
 };
 
-Leg MakeLeg(double ohms, uint32_t a, uint32_t b, LegKind kind) {
+PackedLeg MakePackedLeg(double ohms, uint32_t a, uint32_t b, LegKind kind) {
   return {ohms, a, b | static_cast<uint32_t>(kind) << 29};
 }
 
@@ -229,28 +229,28 @@ LegsBuilt LegBuilder::Build(std::vector<StockPart> stock, int maxLegParts) {
   // Step 2: every leg, with its value in double: exact for a single part,
   // one rounding for a series leg, at most three for a parallel one.  Two of
   // one value only where there are two.
-  std::vector<Leg> legs;
+  std::vector<PackedLeg> legs;
   uint32_t n = static_cast<uint32_t>(c.parts.size());
   legs.reserve(maxLegParts < 2 ? n : n + size_t{n} * (n + 1));
   for (uint32_t a = 0; a < n; ++a) {
     double ra = partOhms[a];
-    legs.push_back(MakeLeg(ra, a, a, LegKind::kSingle));
+    legs.push_back(MakePackedLeg(ra, a, a, LegKind::kSingle));
     if (maxLegParts < 2) continue;
     for (uint32_t b = c.counts[a] >= 2 ? a : a + 1; b < n; ++b) {
       double rb = partOhms[b];
       double sum = ra + rb;
-      legs.push_back(MakeLeg(sum, a, b, LegKind::kSeries));
-      legs.push_back(MakeLeg(ra * rb / sum, a, b, LegKind::kParallel));
+      legs.push_back(MakePackedLeg(sum, a, b, LegKind::kSeries));
+      legs.push_back(MakePackedLeg(ra * rb / sum, a, b, LegKind::kParallel));
     }
   }
 
   // Step 3: the exact order.  Doubles that are out of exact order differ by
   // a few ulps, so sorting by double and then exactly within each run of
   // near-equal doubles (2^-40 apart or less) gives the exact order.
-  std::sort(legs.begin(), legs.end(), [](const Leg& x, const Leg& y) {
+  std::sort(legs.begin(), legs.end(), [](const PackedLeg& x, const PackedLeg& y) {
     return std::tuple(x.ohms, x.bits >> 29, x.a, x.bits) < std::tuple(y.ohms, y.bits >> 29, y.a, y.bits);
   });
-  auto exactLess = [&units, &partOhms](const Leg& x, const Leg& y) {
+  auto exactLess = [&units, &partOhms](const PackedLeg& x, const PackedLeg& y) {
     int order = CompareExact(ExactValue(x.Alt(), units), ExactValue(y.Alt(), units));
     return order != 0 ? order < 0 : PreferredAlt(x.Alt(), y.Alt(), partOhms);
   };

@@ -9,7 +9,7 @@
 
 namespace {
 
-bool Inside(double value, const Range& r) {
+bool Inside(double value, const QuantityRange& r) {
   return (!r.min || value >= *r.min * (1 - kSlack)) && (!r.max || value <= *r.max * (1 + kSlack));
 }
 

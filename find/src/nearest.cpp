@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "ranking.h"
-#include "search.h"
+#include "divider_search.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ size_t FirstTrue(size_t begin, size_t end, Pred pred) {
 
 // The distance of a value outside [min, max] as the log of the ratio to the
 // nearer end: 0 inside.
-double RatioOutside(double value, const Range& r) {
+double RatioOutside(double value, const QuantityRange& r) {
   if (r.min && value < *r.min) return std::log(*r.min / value);
   if (r.max && value > *r.max) return std::log(value / *r.max);
   return 0;
@@ -154,7 +154,7 @@ struct Searcher {
       case Nearness::kRi:
       case Nearness::kCurrent: {
         Monotone q = which == Nearness::kRi ? Monotone::kRi : Monotone::kCurrent;
-        const Range& r = which == Nearness::kRi ? limits.ri : limits.current;
+        const QuantityRange& r = which == Nearness::kRi ? limits.ri : limits.current;
         bool up = Rises(relaxed, q);
         std::optional<double> first = up ? r.min : r.max;
         std::optional<double> second = up ? r.max : r.min;

@@ -67,7 +67,7 @@ std::vector<NearCase> Cases() {
   return cases;
 }
 
-double RatioOutside(double v, const Range& r) {
+double RatioOutside(double v, const QuantityRange& r) {
   if (r.min && v < *r.min) return std::log(*r.min / v);
   if (r.max && v > *r.max) return std::log(v / *r.max);
   return 0;

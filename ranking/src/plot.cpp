@@ -86,7 +86,7 @@ std::string OhmsText(double ohms) {
 
 bool Drawable(double ri, double err) { return ri > 0 && std::isfinite(ri) && std::isfinite(err); }
 
-struct Range {
+struct AxisRange {
   double low = INFINITY;
   double high = -INFINITY;
   void Add(double v) {
@@ -161,8 +161,8 @@ std::string PlotSvg(const PlotSample& sample, const ListedRows& listed, const Pl
     }
     return true;
   });
-  Range x;
-  Range y;
+  AxisRange x;
+  AxisRange y;
   for (const PlotPoint& p : sample.points())
     if (Drawable(p.riOhms, p.errorPct)) x.Add(std::log10(p.riOhms)), y.Add(p.errorPct);
   for (const Mark& m : marks) x.Add(std::log10(m.ri)), y.Add(m.low), y.Add(m.high);

@@ -1,7 +1,7 @@
 // The search against its pair-by-pair reference: the same rows in the same
 // order, over small candidate sets and a table of option sets that exercises
 // every limit, both modes and exact ties.
-#include "search.h"
+#include "divider_search.h"
 
 #include <gtest/gtest.h>
 

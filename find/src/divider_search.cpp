@@ -1,4 +1,4 @@
-#include "search.h"
+#include "divider_search.h"
 
 #include <algorithm>
 #include <cmath>
