@@ -1,12 +1,13 @@
-// The electrical figures of one divider, in double precision: this program
-// ranks dividers, it does not reproduce the report's single-precision numbers.
+// The electrical figures of one divider, in double precision, whether its
+// legs come from a search or from a resdiv report (whose single-precision
+// numbers are not reproduced: a divider is ranked by its own figures).
 //
 // Upper leg Ru from the input to the output, lower leg Rl from the output to
 // ground, an optional load from the output to ground:
 //   vo       = vin * Rl / (Ru + Rl)              (unloaded)
 //   voLoad   = vin * Rp / (Ru + Rp), Rp = Rl || load  (vo when there is no load)
-//   current  = vin / (Ru + Rl), in mA            (the report's Id, unloaded)
-//   ri       = Ru || Rl, in ohms                 (the report's Ri)
+//   current  = vin / (Ru + Rl), in mA            (unloaded; a resdiv report's Id)
+//   ri       = Ru || Rl, in ohms                 (a resdiv report's Ri)
 // Example: vin 10, vout 5, Ru = Rl = 1000, load 35 kOhm:
 //   vo 5, voLoad 4.929577..., current 5 mA, ri 500.
 #pragma once
@@ -43,7 +44,8 @@ struct Figures {
 
 // The loaded output (unloaded when the circuit has no load) for given legs;
 // ComputeFigures gives exactly this value as voLoad.
-// Inline: it is the one figure computed for every line of a report.
+// Inline: it is the one figure computed for every divider offered, millions
+// of them in a search or a big report.
 // A product that overflows (a huge Vin or load) takes a form that stays
 // finite, a fraction of at most 1 times vin; every other input keeps its bits.
 inline double UnloadedOutput(double vin, double upperOhms, double lowerOhms) {

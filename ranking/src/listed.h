@@ -1,10 +1,10 @@
 // The listed rows, in rank order, whichever way they were kept.
 //
-// A bounded list (--top N) keeps whole rows.  The full list (--top 0) of a big
-// report holds millions of rows, so each one is kept in 16 bytes: the leading
-// keys of the order packed into one integer, its line (from the list's first
-// line) and two ids into a table of the distinct names (a report repeats a few
-// thousand leg names over and over).  Its figures and its other keys are
+// A bounded list (--top N) keeps whole rows.  The full list (--top 0) may hold
+// millions of rows (a big report's), so each one is kept in 16 bytes: the
+// leading keys of the order packed into one integer, its line (RankKeys::line,
+// from the list's first) and two ids into a table of the distinct names (the
+// rows repeat a few thousand leg names over and over).  Its figures and its other keys are
 // computed again from the names when they are needed, by the same functions,
 // so they are the same bits.  11 million rows take 176 MB.
 #pragma once
@@ -102,9 +102,9 @@ class RowStore {
   size_t capacity_ = 0;
 };
 
-// The names of every list of one report, each once, shared by the reader
-// threads: an id names the same leg in every list, and the count of names is
-// the report's, whichever thread read which line.
+// The names of every list of one source, each once, shared by the threads
+// that fill the lists: an id names the same leg in every list, and the count
+// of names is the source's, whichever thread took which row.
 class SharedNames {
  public:
   uint32_t Intern(std::string_view name, const Leg& leg) {
@@ -122,7 +122,7 @@ class SharedNames {
 // Every row offered, compactly: what one reader thread keeps for --top 0.
 class CompactList {
  public:
-  // Limits of the compact form: the report's distinct names, a list's lines.
+  // Limits of the compact form: the source's distinct names, a list's lines.
   static constexpr size_t kMaxNames = 65536;
   static constexpr int64_t kMaxLines = int64_t{1} << 32;
   CompactList(const Circuit& circuit, SortKey by, int64_t firstLine, std::shared_ptr<SharedNames> names)

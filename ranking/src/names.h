@@ -1,4 +1,4 @@
-// Resistor names as the report writes them, parsed into legs.
+// Resistor names in the notation of resdiv's report, parsed into legs.
 //
 //   "4700"          one part of 4700 ohms
 //   "(100-10)"      series: 110 ohms, 2 parts
@@ -51,7 +51,7 @@ const char* NameErrorText(NameError error);
 // Parses the whole of text; on an error, leg is unspecified.
 NameError ParseName(std::string_view text, Leg& leg);
 
-// A report's name in the notation the lists of both programs use, "+" for
+// A name of that notation in the notation the lists use, "+" for
 // series and "||" for parallel, each value as an RKM code, parentheses only
 // around a joined leg inside another:
 //   "4700" -> "4k7"            "(43-220)" -> "43R+220R"

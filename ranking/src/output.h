@@ -1,10 +1,10 @@
 // The ranked list as text: an aligned table, CSV (RFC 4180) or JSON.
 //
-// Columns of a report's list, in this order, in every format:
+// The columns of RankLayout, in this order, in every format:
 //   rank upper lower parts upper_ohms lower_ohms vo vo_load error_pct
 //   worst_low worst_high current_ma ri_ohms line
-// "line" is the row's line number in the report.  Another layout picks
-// other columns (FindLayout); the narrow table (FindTableLayout) writes
+// "line" is the row's place in its source (RankKeys::line), the line number
+// of a report's row.  Another layout picks other columns (FindLayout); the narrow table (FindTableLayout) writes
 // fewer of them, with prefixes, to fit 100 columns:
 //   rank  upper  lower  parts    vout   error%  worst%        current   Ri      P_part  V_part
 //      1  30k    7k5        2  3.0000  +0.0000  -2.02..+2.03  640 uA    6k      3.07mW  21.0V  CSV: a header row, then one
@@ -44,7 +44,7 @@ struct Layout {
   std::vector<size_t> columns;
   bool narrow = false;
 };
-// The report's list: the 14 columns above, column::kLine last.
+// resdiv-rank's list: the 14 columns above, column::kLine last.
 const Layout& RankLayout();
 // resdiv-find's CSV, JSON and wide table: no line; the worst case in % of
 // the target, the hottest part's power and the largest voltage on a part.

@@ -1,7 +1,7 @@
 // Files written beside the files read: a written file never replaces an input,
 // and never stands half written.
 //
-//   SameFile(reportFd, "r.txt")        true when r.txt is the report itself
+//   SameFile(inputFd, "r.txt")         true when r.txt is the input itself
 //                                      (one device and inode, through links too)
 //   ReplaceFile("p.svg", svg, error)   p.svg holds svg, or keeps what it held
 //

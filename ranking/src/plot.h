@@ -24,8 +24,9 @@ struct PlotPoint {
 
 // Keeps every stride-th divider, starting with the first.  When more than
 // `capacity` would be kept the stride doubles and every other kept point goes,
-// so the sample stays evenly spread over the report and deterministic, and
-// holds between capacity/2 and capacity points once it has thinned.
+// so the sample stays evenly spread over the dividers offered and
+// deterministic, and holds between capacity/2 and capacity points once it has
+// thinned.
 class PlotSample {
  public:
   explicit PlotSample(size_t capacity = kMaxPlotPoints) : capacity_(capacity) {}
@@ -53,8 +54,8 @@ struct PlotSettings {
   double windowPct = 0;        // the accuracy window, +-windowPct % of the target,
   bool window = false;         // shaded when known
   // The whole legend line of the points, for a caller whose points are not
-  // lines of a report read; empty for "N points: all <points> among the M
-  // dividers read" or the sample's stride.
+  // dividers it read; empty for "N points: all <points> among the M dividers
+  // read" or the sample's stride.
   std::string drawn;
   // Each listed divider's worst-case range (worstLowPct..worstHighPct of its
   // figures) drawn as a bar through its mark.

@@ -7,8 +7,9 @@
 //                then |loaded error|, fewer parts, smaller current
 // --by parts   : fewer parts, then |loaded error|, narrower range, smaller current
 // --by current : smaller current, then |loaded error|, fewer parts, narrower range
-// Every order ends with the report line, so that equal dividers keep the
-// report's order and the result does not depend on the heap's history.
+// Every order ends with the row's place in its source (RankKeys::line), so
+// that equal dividers keep that order and the result does not depend on the
+// heap's history.
 #pragma once
 
 #include <cstddef>
@@ -20,8 +21,9 @@
 
 #include "figures.h"
 
-// kSize is resdiv-find's alone (the distance from a preferred total
-// resistance); a report's lists rank it as kError.
+// kSize: the distance from a preferred total resistance, which its caller
+// ranks by (find's best.h); here, and for a list without a preferred size,
+// it ranks as kError.
 enum class SortKey { kError, kWorst, kParts, kCurrent, kSize };
 
 // Voltage figures are compared on a grid of 10^-12 of the target: errors that
@@ -34,12 +36,12 @@ struct RankKeys {
   double range = 0;   // worstHigh - worstLow on the grid
   double current = 0; // |mA|, exact
   int parts = 0;
-  int64_t line = 0;
+  int64_t line = 0;  // the row's place in its source: a report's line, a search's pair
 };
 
 // Rounds to an integer count of grid steps; adding and taking away 2^52 rounds
 // a non-negative double below 2^52 to nearest, without a call into libm.
-// Inline, as ErrorKey, since every line of a report passes through them.
+// Inline, as ErrorKey, since every divider offered passes through them.
 inline double OnGrid(double volts, double vout) {
   double steps = volts * (1e12 / std::fabs(vout));
   if (!(steps < 0x1p52)) return steps;
@@ -87,8 +89,8 @@ class TopList {
   // names are copied only for the rows that do.
   bool Wants(const RankKeys& keys) const;
   // An early answer from the error key and the part count alone: true only
-  // when Wants would be false whatever the other figures, so that most rows
-  // of a big report cost one evaluation of the output and no more.
+  // when Wants would be false whatever the other figures, so that most of
+  // millions of rows cost one evaluation of the output and no more.
   bool Excludes(double errorKey, int parts) const;
   // The keys of the worst row kept once the list is full, the bar a new row
   // must pass; nothing while it still takes every row.
