@@ -2,11 +2,10 @@
 // report lines made to order for the programs that read reports.
 #pragma once
 
-#include <cstdio>
 #include <regex>
 #include <string>
 
-#include "temp_dir.h"
+#include "run_program.h"
 
 namespace harness {
 
@@ -32,14 +31,11 @@ inline std::string MaskLocations(const std::string& console) {
   return std::regex_replace(console, location, "$1XXXXXXXX\r\n");
 }
 
-// The file's sha256 in hex, by sha256sum; "" when it cannot be read.
+// The file's sha256 in hex, by coreutils' sha256sum; "" when it cannot be read.
 inline std::string Sha256(const fs::path& path) {
-  const std::string command = "sha256sum '" + path.string() + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  char digest[65] = {};
-  if (pipe == nullptr || fread(digest, 1, 64, pipe) != 64) digest[0] = '\0';
-  if (pipe != nullptr) pclose(pipe);
-  return digest;
+  const Outcome summed =
+      RunIn(path.parent_path(), {.command = {"/usr/bin/sha256sum", path.string()}, .buildMachine = true});
+  return summed.exitCode == 0 && summed.out.size() >= 64 ? summed.out.substr(0, 64) : "";
 }
 
 }  // namespace harness

@@ -8,38 +8,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class Dir {
- public:
-  Dir() {
-    std::string pattern = (fs::temp_directory_path() / "resdiv-output-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~Dir() { fs::remove_all(path_); }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  // The names in the directory.
-  std::string Listing() const {
-    std::string names;
-    for (const auto& e : fs::directory_iterator(path_)) names += e.path().filename().string() + " ";
-    return names;
-  }
-
- private:
-  fs::path path_;
-};
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+// The names in the directory.
+std::string Listing(const harness::TempDir& dir) {
+  std::string names;
+  for (const auto& e : fs::directory_iterator(dir.path())) names += e.path().filename().string() + " ";
+  return names;
 }
 
 // The write seam fails after `allowed` bytes with `error`, a few bytes a call.
@@ -68,53 +49,53 @@ TEST(OutputFile, FailedWriteKeepsTheOldFile) {
       {20, EFBIG, "File too large"},
   };
   for (const Case& c : cases) {
-    Dir dir;
-    std::ofstream(dir / "p.svg") << "old plot";
+    harness::TempDir dir;
+    std::ofstream(dir.File("p.svg")) << "old plot";
     allowed = c.allowed;
     failure = c.error;
     fileWriteCall = FailingWrite;
     std::string error;
-    bool ok = ReplaceFile(dir / "p.svg", std::string(100, 'x'), error);
+    bool ok = ReplaceFile(dir.File("p.svg"), std::string(100, 'x'), error);
     fileWriteCall = ::write;
     EXPECT_FALSE(ok) << c.message;
-    EXPECT_EQ(error, dir / "p.svg" + ": " + c.message);
-    EXPECT_EQ(Read(dir / "p.svg"), "old plot");
-    EXPECT_EQ(dir.Listing(), "p.svg ") << "no temporary file is left";
+    EXPECT_EQ(error, dir.File("p.svg") + ": " + c.message);
+    EXPECT_EQ(harness::ReadFile(dir.File("p.svg")), "old plot");
+    EXPECT_EQ(Listing(dir), "p.svg ") << "no temporary file is left";
   }
 }
 
 TEST(OutputFile, ReplacesWholeInShortWritesAndNotThroughALink) {
-  Dir dir;
-  std::ofstream(dir / "target") << "the linked file";
-  fs::create_symlink("target", dir / "p.svg");
+  harness::TempDir dir;
+  std::ofstream(dir.File("target")) << "the linked file";
+  fs::create_symlink("target", dir.File("p.svg"));
   allowed = 1000;
   fileWriteCall = FailingWrite;
   std::string error;
-  EXPECT_TRUE(ReplaceFile(dir / "p.svg", std::string(100, 'y'), error)) << error;
+  EXPECT_TRUE(ReplaceFile(dir.File("p.svg"), std::string(100, 'y'), error)) << error;
   fileWriteCall = ::write;
-  EXPECT_EQ(Read(dir / "p.svg"), std::string(100, 'y'));
-  EXPECT_FALSE(fs::is_symlink(dir / "p.svg"));
-  EXPECT_EQ(Read(dir / "target"), "the linked file");
-  EXPECT_TRUE(ReplaceFile(dir / "new.svg", "fresh", error));
-  EXPECT_EQ(Read(dir / "new.svg"), "fresh");
-  EXPECT_FALSE(ReplaceFile(dir / "no/such/p.svg", "x", error));
-  EXPECT_EQ(error, dir / "no/such/p.svg" + ": No such file or directory");
+  EXPECT_EQ(harness::ReadFile(dir.File("p.svg")), std::string(100, 'y'));
+  EXPECT_FALSE(fs::is_symlink(dir.File("p.svg")));
+  EXPECT_EQ(harness::ReadFile(dir.File("target")), "the linked file");
+  EXPECT_TRUE(ReplaceFile(dir.File("new.svg"), "fresh", error));
+  EXPECT_EQ(harness::ReadFile(dir.File("new.svg")), "fresh");
+  EXPECT_FALSE(ReplaceFile(dir.File("no/such/p.svg"), "x", error));
+  EXPECT_EQ(error, dir.File("no/such/p.svg") + ": No such file or directory");
 }
 
 TEST(OutputFile, SameFileThroughNamesAndLinks) {
-  Dir dir;
-  std::ofstream(dir / "r.txt") << "report";
-  std::ofstream(dir / "other.txt") << "report";
-  fs::create_symlink("r.txt", dir / "link");
-  fs::create_hard_link(dir / "r.txt", dir / "hard");
-  int fd = open((dir / "r.txt").c_str(), O_RDONLY);
+  harness::TempDir dir;
+  std::ofstream(dir.File("r.txt")) << "report";
+  std::ofstream(dir.File("other.txt")) << "report";
+  fs::create_symlink("r.txt", dir.File("link"));
+  fs::create_hard_link(dir.File("r.txt"), dir.File("hard"));
+  int fd = open((dir.File("r.txt")).c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
-  EXPECT_TRUE(SameFile(fd, dir / "r.txt"));
-  EXPECT_TRUE(SameFile(fd, dir / "link"));
-  EXPECT_TRUE(SameFile(fd, dir / "hard"));
-  EXPECT_FALSE(SameFile(fd, dir / "other.txt"));
-  EXPECT_FALSE(SameFile(fd, dir / "none.svg"));
-  int out = open((dir / "hard").c_str(), O_WRONLY | O_APPEND);
+  EXPECT_TRUE(SameFile(fd, dir.File("r.txt")));
+  EXPECT_TRUE(SameFile(fd, dir.File("link")));
+  EXPECT_TRUE(SameFile(fd, dir.File("hard")));
+  EXPECT_FALSE(SameFile(fd, dir.File("other.txt")));
+  EXPECT_FALSE(SameFile(fd, dir.File("none.svg")));
+  int out = open((dir.File("hard")).c_str(), O_WRONLY | O_APPEND);
   int devNull = open("/dev/null", O_WRONLY);
   EXPECT_TRUE(WritesIntoInput(out, fd));
   EXPECT_FALSE(WritesIntoInput(devNull, fd));
