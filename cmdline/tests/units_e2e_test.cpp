@@ -46,8 +46,8 @@ Outcome RunWith(const Program& p, const std::vector<std::string>& more) {
   std::vector<std::string> argv = {p.binary};
   if (std::string(p.name) == "resdiv-rank") {
     harness::WriteFile(dir.File("rcon.txt"), std::string(harness::kHeader) + harness::ReportLine("1000", "1000") +
-                                                  harness::ReportLine("(100-10)", "(100||10)") +
-                                                  harness::ReportLine("4700", "(3300||1000)"));
+                                                 harness::ReportLine("(100-10)", "(100||10)") +
+                                                 harness::ReportLine("4700", "(3300||1000)"));
     argv.insert(argv.end(), {"--vin", "10", "--vout", "5"});
   } else {
     // No power rating: a 35 ohm load on 10 V to 5 V needs parts of 0.7 W.

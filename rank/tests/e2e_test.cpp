@@ -84,12 +84,12 @@ TEST(RankEndToEnd, EveryRowInOrderWithTiesInReportOrder) {
   // worst cases too); 4 and 7 are the same divider; 6 draws more current than
   // 4 (10.6 mA against 5 mA), 8 more than 5 (100 mA against 45 mA).
   const std::string report = std::string(harness::kHeader) + harness::ReportLine("2000", "1000") +  // 3
-                             harness::ReportLine("1000", "1000") +                                     // 4
-                             harness::ReportLine("(100-10)", "110") +                                  // 5
-                             harness::ReportLine("470", "470") +                                       // 6
-                             harness::ReportLine("1000", "1000") +                                     // 7
-                             harness::ReportLine("(100||100)", "50") +                                 // 8
-                             harness::ReportLine("2200", "1000");                                      // 9
+                             harness::ReportLine("1000", "1000") +                                  // 4
+                             harness::ReportLine("(100-10)", "110") +                               // 5
+                             harness::ReportLine("470", "470") +                                    // 6
+                             harness::ReportLine("1000", "1000") +                                  // 7
+                             harness::ReportLine("(100||100)", "50") +                              // 8
+                             harness::ReportLine("2200", "1000");                                   // 9
   harness::WriteFile(dir.File("rcon.txt"), report);
   struct Case {
     const char* by;

@@ -225,7 +225,7 @@ TEST(RankApp, FiguresStayFiniteOrTheVoltagesAreRefused) {
   std::string path = dir.File("rcon.txt");
   for (const Case& c : cases) {
     harness::WriteFile(path, std::string(c.header != nullptr ? c.header : kHeader) + ReportLine("1000", "3000") +
-                                  ReportLine("1", "1") + ReportLine("(1||1)", "(1||1)"));
+                                 ReportLine("1", "1") + ReportLine("(1||1)", "(1||1)"));
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"--format", "csv", "--top", "0", path});
     std::string out;

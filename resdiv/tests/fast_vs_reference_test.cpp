@@ -69,7 +69,7 @@ TEST_P(FastVersusReference, SameBytes) {
   const WholeRunCase& c = GetParam();
   harness::TempDir fastDir, referenceDir;
   harness::Run run{.command = {RESDIV_BINARY}, .input = Answers(c.answers), .stdoutMode = harness::Stdout::kFile,
-               .fileSizeLimit = c.fileSizeLimit};
+                   .fileSizeLimit = c.fileSizeLimit};
   const harness::Outcome fast = harness::RunIn(fastDir.path(), run);
   run.command = {RESDIV_REFERENCE_BINARY};
   const harness::Outcome reference = harness::RunIn(referenceDir.path(), run);
