@@ -55,7 +55,8 @@ Outcome RunWith(const Program& p, const std::vector<std::string>& more) {
                 {"--vin", "10", "--vout", "5", "--series", "E12", "--max-parts", "2", "--top", "2", "--pmax", "none"});
   }
   argv.insert(argv.end(), more.begin(), more.end());
-  return harness::RunIn(dir.path(), {.command = argv, .stdinMode = harness::Stdin::kFile, .stdoutMode = harness::Stdout::kFile});
+  return harness::RunIn(dir.path(),
+                        {.command = argv, .stdinMode = harness::Stdin::kFile, .stdoutMode = harness::Stdout::kFile});
 }
 
 struct UnitCase {

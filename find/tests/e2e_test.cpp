@@ -26,12 +26,6 @@ Outcome Find(const std::vector<std::string>& args, const TempDir& dir,
   return harness::RunIn(dir.path(), {.command = command, .stdinMode = harness::Stdin::kFile, .stdoutMode = stdoutMode});
 }
 
-// Runs one of the Python checkers on a file; its standard output, or "FAILED".
-std::string RunChecker(const char* script, const std::string& file, const TempDir& dir,
-                       const harness::fs::path& scripts = harness::kCheckers) {
-  return harness::RunChecker(scripts / script, file, dir.path());
-}
-
 const std::vector<std::string> kAdcInput = {"--vin", "24", "--vout", "3.0", "--load", "10k",
                                             "--series", "E24", "--max-parts", "2"};
 
@@ -67,7 +61,8 @@ TEST(FindEndToEnd, JsonParsesAndTheSvgIsWellFormed) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   harness::WriteFile(dir.File("list.json"), r.out);
   std::vector<std::string> lines =
-      harness::Lines(RunChecker("check_find_json.py", dir.File("list.json"), dir, FIND_TEST_SCRIPTS));
+      harness::Lines(harness::RunChecker(harness::fs::path(FIND_TEST_SCRIPTS) / "check_find_json.py",
+                                         dir.File("list.json"), dir.path()));
   std::vector<std::string> rows;
   for (const std::string& line : lines)
     if (line.find('=') == std::string::npos) rows.push_back(line);
@@ -91,7 +86,8 @@ TEST(FindEndToEnd, JsonParsesAndTheSvgIsWellFormed) {
     });
     EXPECT_TRUE(listed) << option.name;
   }
-  std::vector<std::string> svg = harness::Lines(RunChecker("check_svg.py", dir.File("plot.svg"), dir));
+  std::vector<std::string> svg =
+      harness::Lines(harness::RunChecker(harness::kCheckers / "check_svg.py", dir.File("plot.svg"), dir.path()));
   ASSERT_FALSE(svg.empty());
   EXPECT_EQ(svg[0].rfind("points ", 0), 0u) << svg[0];
   EXPECT_NE(svg[0].find("listed 3 labelled 1,2,3"), std::string::npos) << svg[0];
@@ -108,7 +104,8 @@ TEST(FindEndToEnd, PlotDrawsEveryAcceptedDivider) {
   ASSERT_GT(records.size(), 20u);
   Outcome r = Find(With(kAdcInput, {"--plot", dir.File("plot.svg")}), dir);
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  std::vector<std::string> svg = harness::Lines(RunChecker("check_svg.py", dir.File("plot.svg"), dir));
+  std::vector<std::string> svg =
+      harness::Lines(harness::RunChecker(harness::kCheckers / "check_svg.py", dir.File("plot.svg"), dir.path()));
   ASSERT_FALSE(svg.empty());
   EXPECT_EQ(svg[0].substr(0, svg[0].find(" listed")), "points " + std::to_string(records.size() - 1)) << svg[0];
   std::string svgText = harness::ReadFile(dir.File("plot.svg"));

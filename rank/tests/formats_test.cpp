@@ -13,11 +13,6 @@
 
 namespace {
 
-// Runs one of the Python checkers on a file; its standard output, or "FAILED".
-std::string RunChecker(const char* script, const std::string& file, const harness::TempDir& dir) {
-  return harness::RunChecker(harness::kCheckers / script, file, dir.path());
-}
-
 class RankFormats : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -39,7 +34,8 @@ TEST_F(RankFormats, JsonReadsBackWithAJsonParser) {
   ASSERT_EQ(RunRank({"--format=json", "--top", "12", "--load", "35k", path_}, out, err), 0) << err;
   std::string json = dir_.File("list.json");
   harness::WriteFile(json, out);
-  std::vector<std::string> lines = harness::Lines(RunChecker("check_json.py", json, dir_));
+  std::vector<std::string> lines =
+      harness::Lines(harness::RunChecker(harness::kCheckers / "check_json.py", json, dir_.path()));
   ASSERT_EQ(lines.size(), 12u) << out;
 
   std::string csv;
@@ -82,7 +78,8 @@ TEST_F(RankFormats, SvgParsesAsXmlWithOnePointPerRowRead) {
     std::string out;
     std::string err;
     ASSERT_EQ(RunRank(args, out, err), 0) << err;
-    std::vector<std::string> lines = harness::Lines(RunChecker("check_svg.py", svg, dir_));
+    std::vector<std::string> lines =
+        harness::Lines(harness::RunChecker(harness::kCheckers / "check_svg.py", svg, dir_.path()));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], c.counts);
     EXPECT_NE(lines[1].find("among the " + std::to_string(rowsRead_) + " dividers read"), std::string::npos)
