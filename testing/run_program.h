@@ -64,7 +64,7 @@ struct Outcome {
   int exitCode = -1;  // as a shell shows it: the exit status, or 128 + the signal
   int signal = 0;     // the signal that ended the run; 0: it exited
   std::string out;    // standard output, in the modes that keep it (pipe, file, append)
-  std::string err;    // standard error
+  std::string err;    // standard error, kept in a file outside the directory
   // rcon.txt in the directory after the run: the report resdiv writes and
   // resdiv-rank reads.
   bool reportExists = false;
