@@ -17,6 +17,8 @@
 
 #include <sched.h>
 
+#include "shortest.h"
+
 namespace {
 
 constexpr size_t kColumnCount = column::kCount;
@@ -106,7 +108,7 @@ class Fields {
       view_[c] = "null";
       return;
     }
-    view_[c] = std::string_view(text_[c], static_cast<size_t>(std::to_chars(text_[c], text_[c] + kText, value).ptr - text_[c]));
+    view_[c] = std::string_view(text_[c], static_cast<size_t>(ShortestText(value, text_[c]) - text_[c]));
   }
 
  private:
