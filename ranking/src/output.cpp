@@ -194,19 +194,6 @@ void DataFields(size_t rank, const Ranked& r, Fields& cells) {
 
 bool IsTextColumn(size_t c) { return c == column::kUpper || c == column::kLower; }
 
-void CsvField(std::string_view field, std::string& out) {
-  if (std::none_of(field.begin(), field.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; })) {
-    out += field;
-    return;
-  }
-  out += '"';
-  for (char c : field) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
-
 void JsonText(std::string_view text, std::string& out) {
   out += '"';
   for (char c : text) {
@@ -446,6 +433,71 @@ void WriteTable(const ListedRows& rows, const Layout& layout, TextSink& sink) {
   });
 }
 
+// A data field's text at p, returning its end: numbers in their shortest
+// round-trip form ("null" for none), names left to the format.
+char* DataNumber(size_t c, size_t rank, const Ranked& r, char* p) {
+  const Figures& f = r.figures;
+  auto shortest = [p](double value) {
+    if (!std::isfinite(value)) return static_cast<char*>(std::memcpy(p, "null", 4)) + 4;
+    return ShortestText(value, p);
+  };
+  switch (c) {
+    case column::kRank: return std::to_chars(p, p + 24, static_cast<int64_t>(rank)).ptr;
+    case column::kParts: return std::to_chars(p, p + 24, static_cast<int64_t>(f.parts)).ptr;
+    case column::kLine: return std::to_chars(p, p + 24, static_cast<int64_t>(r.keys.line)).ptr;
+    case column::kUpperOhms: return shortest(f.upperOhms);
+    case column::kLowerOhms: return shortest(f.lowerOhms);
+    case column::kVo: return shortest(f.vo);
+    case column::kVoLoad: return shortest(f.voLoad);
+    case column::kErrorPct: return shortest(f.errorPct);
+    case column::kWorstLow: return shortest(f.worstLow);
+    case column::kWorstHigh: return shortest(f.worstHigh);
+    case column::kCurrentMa: return shortest(f.currentMa);
+    case column::kRiOhms: return shortest(f.riOhms);
+    case column::kWorstLowPct: return shortest(f.worstLowPct);
+    case column::kWorstHighPct: return shortest(f.worstHighPct);
+    case column::kPartWMax: return shortest(f.partPowerMax);
+    case column::kPartVMax: return shortest(f.partVoltageMax);
+    default: return p;
+  }
+}
+// The most a number takes: "-2.2250738585072014e-308", or a 64-bit integer.
+constexpr size_t kNumberBytes = std::max(kShortestTextBytes, size_t{24});
+static_assert(kNumberBytes >= 24);
+
+std::string_view NameOf(size_t c, const Ranked& r) { return c == column::kUpper ? r.upper : r.lower; }
+
+// Room for one row of the layout, names taking up to `perByte` bytes a byte.
+size_t RowBound(const Ranked& r, const Layout& layout, size_t perByte) {
+  size_t bound = 8;
+  for (size_t c : layout.columns) {
+    bound += 8 + std::strlen(kColumnNames[c]);
+    bound += IsTextColumn(c) ? 2 + perByte * NameOf(c, r).size() : kNumberBytes;
+  }
+  return bound;
+}
+
+// One row's bytes appended to out, written in place within a bound.
+template <typename Write>
+void AppendRow(std::string& out, size_t bound, Write&& write) {
+  size_t at = out.size();
+  out.resize(at + bound);
+  char* end = write(out.data() + at);
+  out.resize(static_cast<size_t>(end - out.data()));
+}
+
+char* CsvName(std::string_view field, char* p) {
+  if (std::none_of(field.begin(), field.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; }))
+    return std::copy(field.begin(), field.end(), p);
+  *p++ = '"';
+  for (char c : field) {
+    if (c == '"') *p++ = '"';
+    *p++ = c;
+  }
+  *p++ = '"';
+  return p;
+}
+
 void WriteCsv(const ListedRows& rows, const Layout& layout, TextSink& sink) {
   Pieces out(sink);
   std::string& s = out.text();
@@ -454,13 +506,17 @@ void WriteCsv(const ListedRows& rows, const Layout& layout, TextSink& sink) {
     s += kColumnNames[layout.columns[i]];
   }
   s += "\r\n";
-  WriteRows(rows, out, [&layout](size_t rank, const Ranked& r, Fields& f, std::string& text) {
-    DataFields(rank, r, f);
-    for (size_t i = 0; i < layout.columns.size(); ++i) {
-      if (i > 0) text += ',';
-      CsvField(f[layout.columns[i]], text);
-    }
-    text += "\r\n";
+  WriteRows(rows, out, [&layout](size_t rank, const Ranked& r, Fields&, std::string& text) {
+    AppendRow(text, RowBound(r, layout, 2), [&](char* p) {
+      for (size_t i = 0; i < layout.columns.size(); ++i) {
+        size_t c = layout.columns[i];
+        if (i > 0) *p++ = ',';
+        p = IsTextColumn(c) ? CsvName(NameOf(c, r), p) : DataNumber(c, rank, r, p);
+      }
+      *p++ = '\r';
+      *p++ = '\n';
+      return p;
+    });
   });
 }
 
@@ -478,6 +534,27 @@ void Members(const Fields& fields, const Layout& layout, std::string& s) {
   }
 }
 
+char* JsonName(std::string_view text, char* p) {
+  *p++ = '"';
+  for (char c : text) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      *p++ = '\\';
+      *p++ = c;
+    } else if (u < 0x20 || u >= 0x7f) {
+      // As JsonText writes it: the code point of the byte.
+      constexpr char kHex[] = "0123456789abcdef";
+      p = std::copy_n("\\u00", 4, p);
+      *p++ = kHex[u >> 4];
+      *p++ = kHex[u & 15];
+    } else {
+      *p++ = c;
+    }
+  }
+  *p++ = '"';
+  return p;
+}
+
 void WriteJson(const ListedRows& rows, const Layout& layout, TextSink& sink) {
   Pieces out(sink);
   std::string& s = out.text();
@@ -486,11 +563,20 @@ void WriteJson(const ListedRows& rows, const Layout& layout, TextSink& sink) {
     return;
   }
   s += "[\n";
-  WriteRows(rows, out, [&layout, last = rows.size()](size_t rank, const Ranked& r, Fields& f, std::string& text) {
-    DataFields(rank, r, f);
-    text += "  {";
-    Members(f, layout, text);
-    text += rank < last ? "},\n" : "}\n";
+  WriteRows(rows, out, [&layout, last = rows.size()](size_t rank, const Ranked& r, Fields&, std::string& text) {
+    AppendRow(text, RowBound(r, layout, 6), [&](char* p) {
+      p = std::copy_n("  {", 3, p);
+      for (size_t i = 0; i < layout.columns.size(); ++i) {
+        size_t c = layout.columns[i];
+        if (i > 0) *p++ = ',', *p++ = ' ';
+        *p++ = '"';
+        size_t length = std::strlen(kColumnNames[c]);
+        p = std::copy_n(kColumnNames[c], length, p);
+        *p++ = '"', *p++ = ':', *p++ = ' ';
+        p = IsTextColumn(c) ? JsonName(NameOf(c, r), p) : DataNumber(c, rank, r, p);
+      }
+      return rank < last ? std::copy_n("},\n", 3, p) : std::copy_n("}\n", 2, p);
+    });
   });
   out.text() += "]\n";
 }

@@ -20,28 +20,52 @@ constexpr char kPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// The n decimal digits of v, at out; n is v's digit count.
-void Digits(uint64_t v, int n, char* out) {
-  char* p = out + n;
-  while (v >= 100) {
-    uint64_t pair = v % 100;
-    v /= 100;
-    p -= 2;
-    std::memcpy(p, kPairs + 2 * pair, 2);
-  }
-  if (v >= 10) {
-    p -= 2;
-    std::memcpy(p, kPairs + 2 * v, 2);
-  } else {
-    *--p = static_cast<char>('0' + v);
-  }
+// Eight decimal digits of v < 10^8, leading zeros included.
+void EightDigits(uint32_t v, char* out) {
+  uint32_t high = v / 10000;
+  uint32_t low = v % 10000;
+  std::memcpy(out, kPairs + 2 * (high / 100), 2);
+  std::memcpy(out + 2, kPairs + 2 * (high % 100), 2);
+  std::memcpy(out + 4, kPairs + 2 * (low / 100), 2);
+  std::memcpy(out + 6, kPairs + 2 * (low % 100), 2);
 }
 
+constexpr uint64_t kPowersOfTen[] = {1,
+                                     10,
+                                     100,
+                                     1000,
+                                     10000,
+                                     100000,
+                                     1000000,
+                                     10000000,
+                                     100000000,
+                                     1000000000,
+                                     10000000000,
+                                     100000000000,
+                                     1000000000000,
+                                     10000000000000,
+                                     100000000000000,
+                                     1000000000000000,
+                                     10000000000000000,
+                                     100000000000000000,
+                                     1000000000000000000,
+                                     10000000000000000000u};
+
+// The digit count of v > 0: from its bit length, then one compare.
 int DigitCount(uint64_t v) {
-  int n = 1;
-  while (v >= 10000) v /= 10000, n += 4;
-  while (v >= 10) v /= 10, ++n;
-  return n;
+  int bits = 64 - __builtin_clzll(v);
+  int guess = (bits * 1233) >> 12;  // 1233 / 4096 is just below log10(2)
+  return guess + (v >= kPowersOfTen[guess] ? 1 : 0);
+}
+
+// The 17 digits of v < 10^17 with leading zeros at out[0..17); a significand
+// of a double has at most 17.
+void SeventeenDigits(uint64_t v, char* out) {
+  uint64_t high = v / 100000000;
+  uint32_t low = static_cast<uint32_t>(v % 100000000);
+  out[0] = static_cast<char>('0' + high / 100000000);
+  EightDigits(static_cast<uint32_t>(high % 100000000), out + 1);
+  EightDigits(low, out + 9);
 }
 
 }  // namespace
@@ -66,52 +90,58 @@ char* ShortestText(double value, char* out) {
   const int absSci = sciExponent < 0 ? -sciExponent : sciExponent;
   const int sciLength = n + (n > 1 ? 1 : 0) + 2 + (absSci >= 100 ? 3 : 2);
   const int fixedLength = exponent >= 0 ? n + exponent : point > 0 ? n + 1 : 2 - exponent;
-  if (fixedLength <= sciLength) {
-    if (exponent > 0) {
-      // Trailing zeros stand for the exact integer only below 2^53, where
-      // every integer is a double; above, std::to_chars picks the digits.
-      if (std::fabs(value) >= 0x1p53) return std::to_chars(out, out + kShortestTextBytes, value).ptr;
-      Digits(significand, n, p);
-      std::memset(p + n, '0', static_cast<size_t>(exponent));
-      return p + n + exponent;
-    }
-    if (exponent == 0) {
-      Digits(significand, n, p);
-      return p + n;
-    }
-    if (point > 0) {
-      // 123.45: the digits, and the point moved in among them.
-      Digits(significand, n, p);
-      std::memmove(p + point + 1, p + point, static_cast<size_t>(n - point));
-      p[point] = '.';
-      return p + n + 1;
-    }
-    // 0.00123
-    *p++ = '0';
-    *p++ = '.';
-    std::memset(p, '0', static_cast<size_t>(-point));
-    p += -point;
-    Digits(significand, n, p);
-    return p + n;
-  }
-  // 1.2345e-07, 5e-324
-  Digits(significand, n, p + 1);
-  p[0] = p[1];
-  if (n > 1) {
-    p[1] = '.';
-    p += n + 1;
+  // Trailing zeros stand for the exact integer only below 2^53, where every
+  // integer is a double; above, std::to_chars picks the digits.
+  const bool fixed = fixedLength <= sciLength;
+  if (fixed && exponent > 0 && std::fabs(value) >= 0x1p53) return std::to_chars(out, out + kShortestTextBytes, value).ptr;
+  // The text is laid out in t with copies of fixed sizes (no branch on the
+  // digit count), then copied out whole; bytes past its end are scratch.
+  char all[40];
+  SeventeenDigits(significand, all);
+  const char* d = all + 17 - n;
+  char t[64];
+  char* s = t + 8;
+  int length;
+  if (fixed && exponent >= 0) {
+    // 1820000
+    std::memcpy(s, d, 17);
+    std::memset(s + n, '0', 8);
+    length = n + exponent;
+  } else if (fixed && point > 0) {
+    // 123.45
+    std::memcpy(s, d, 17);
+    s[point] = '.';
+    std::memcpy(s + point + 1, d + point, 17);
+    length = n + 1;
+  } else if (fixed) {
+    // 0.00123: at most three zeros after the point, or scientific is shorter
+    s[0] = '0';
+    s[1] = '.';
+    std::memset(s + 2, '0', 4);
+    std::memcpy(s + 2 - point, d, 17);
+    length = 2 - exponent;
   } else {
-    p += 1;
+    // 1.2345e-07, 5e-324
+    s[0] = d[0];
+    s[1] = '.';
+    std::memcpy(s + 2, d + 1, 16);
+    char* e = s + (n > 1 ? n + 1 : 1);
+    e[0] = 'e';
+    e[1] = sciExponent < 0 ? '-' : '+';
+    if (absSci >= 100) {
+      e[2] = static_cast<char>('0' + absSci / 100);
+      std::memcpy(e + 3, kPairs + 2 * (absSci % 100), 2);
+    } else {
+      std::memcpy(e + 2, kPairs + 2 * absSci, 2);
+    }
+    length = sciLength;
   }
-  *p++ = 'e';
-  *p++ = sciExponent < 0 ? '-' : '+';
-  if (absSci >= 100) {
-    *p++ = static_cast<char>('0' + absSci / 100);
-    std::memcpy(p, kPairs + 2 * (absSci % 100), 2);
-  } else {
-    std::memcpy(p, kPairs + 2 * absSci, 2);
+  if (p != out) {
+    *--s = '-';
+    ++length;
   }
-  return p + 2;
+  std::memcpy(out, s, kShortestTextBytes);
+  return out + length;
 }
 
 #else
