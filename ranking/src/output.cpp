@@ -6,7 +6,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -352,12 +354,14 @@ int UsableCpus() {
 }
 
 // Writes every row in rank order through rowText(rank, row, fields, text):
-// in turn for a short list; a long one in batches of rows, made and
-// formatted one thread to a batch and written in order.  A thread that
-// cannot start leaves its batch to this one.
+// in turn for a short list; a long one in batches of rows, in a ring: this
+// thread walks the order into free batches and writes the formatted ones in
+// rank order, while a thread per CPU makes and formats the rows of queued
+// ones, so that walking, formatting and writing overlap.  Threads that cannot
+// start leave the batches to those that did, down to this one alone.
 template <typename RowText>
 void WriteRows(const ListedRows& rows, Pieces& out, RowText&& rowText) {
-  constexpr size_t kBatch = 8192;
+  constexpr size_t kBatch = 4096;
   const size_t threads = static_cast<size_t>(std::min(8, UsableCpus()));
   if (threads < 2 || rows.size() < 4 * kBatch) {
     auto fields = std::make_unique<Fields>();
@@ -375,9 +379,14 @@ void WriteRows(const ListedRows& rows, Pieces& out, RowText&& rowText) {
     std::string text;
     std::unique_ptr<Fields> fields = std::make_unique<Fields>();
     Ranked row;
+    bool done = false;
   };
-  std::vector<Batch> batches(threads);
-  std::mutex failedMutex;
+  std::vector<Batch> ring(2 * threads + 2);
+  std::mutex mutex;
+  std::condition_variable queued;
+  std::condition_variable formatted;
+  std::deque<Batch*> queue;
+  bool closed = false;
   std::exception_ptr failed;
   auto format = [&](Batch& b) {
     try {
@@ -387,37 +396,91 @@ void WriteRows(const ListedRows& rows, Pieces& out, RowText&& rowText) {
         rowText(b.firstRank + i, b.row, *b.fields, b.text);
       }
     } catch (...) {
-      std::lock_guard<std::mutex> lock(failedMutex);
+      std::lock_guard<std::mutex> lock(mutex);
       if (!failed) failed = std::current_exception();
     }
   };
+  auto work = [&] {
+    for (;;) {
+      Batch* b;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        queued.wait(lock, [&] { return closed || !queue.empty(); });
+        if (closed) return;
+        b = queue.front();
+        queue.pop_front();
+      }
+      format(*b);
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        b->done = true;
+      }
+      formatted.notify_one();
+    }
+  };
+  // The workers end before this function does, whichever way it leaves.
+  struct Pool {
+    std::mutex& mutex;
+    std::condition_variable& queued;
+    bool& closed;
+    std::vector<std::thread> threads;
+    ~Pool() {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        closed = true;
+      }
+      queued.notify_all();
+      for (std::thread& t : threads) t.join();
+    }
+  } pool{mutex, queued, closed, {}};
+  for (size_t i = 0; i < threads; ++i) {
+    try {
+      pool.threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  const bool alone = pool.threads.empty();
   ListedRows::Walk walk(rows);
   size_t rank = 0;
+  size_t issued = 0;
+  size_t written = 0;
+  bool more = true;
   for (;;) {
-    size_t used = 0;
-    for (Batch& b : batches) {
+    while (more && issued - written < ring.size()) {
+      Batch& b = ring[issued % ring.size()];
       walk.Next(kBatch, b.places);
-      if (b.places.empty()) break;
-      b.firstRank = rank + 1;
-      rank += b.places.size();
-      ++used;
-    }
-    if (used == 0) break;
-    std::vector<std::thread> pool;
-    size_t started = 1;
-    for (; started < used; ++started) {
-      try {
-        pool.emplace_back(format, std::ref(batches[started]));
-      } catch (const std::system_error&) {
+      if (b.places.empty()) {
+        more = false;
         break;
       }
+      b.firstRank = rank + 1;
+      rank += b.places.size();
+      b.done = false;
+      ++issued;
+      if (alone) {
+        format(b);
+        b.done = true;
+        break;  // written right away, one batch held at a time
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        queue.push_back(&b);
+      }
+      queued.notify_one();
     }
-    format(batches[0]);
-    for (size_t i = started; i < used; ++i) format(batches[i]);
-    for (std::thread& t : pool) t.join();
-    if (failed) std::rethrow_exception(failed);
-    for (size_t i = 0; i < used; ++i) out.Pass(batches[i].text);
+    if (written == issued) break;
+    Batch& next = ring[written % ring.size()];
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      formatted.wait(lock, [&] { return next.done || failed != nullptr; });
+      if (failed) std::rethrow_exception(failed);
+    }
+    out.Pass(next.text);
+    ++written;
   }
+  std::lock_guard<std::mutex> lock(mutex);
+  if (failed) std::rethrow_exception(failed);
 }
 
 void WriteTable(const ListedRows& rows, const Layout& layout, TextSink& sink) {
