@@ -16,8 +16,10 @@ uint32_t NameTable::Intern(std::string_view name, const Leg& leg) {
     if (slot == 0) {
       uint32_t id = static_cast<uint32_t>(entries_.size());
       std::string shown = LegNotation(name);
-      entries_.push_back({arena_.size(), static_cast<uint32_t>(name.size()), shown_.size(),
-                          static_cast<uint32_t>(shown.size()), leg.parts, leg.ohms});
+      Entry e{arena_.size(), static_cast<uint32_t>(name.size()), shown_.size(),
+              static_cast<uint32_t>(shown.size()), leg.parts, leg.ohms, 0, {}};
+      e.ohmsLength = static_cast<uint8_t>(NumberText(leg.ohms, e.ohmsText) - e.ohmsText);
+      entries_.push_back(e);
       arena_.append(name);
       shown_.append(shown);
       slots_[i] = id + 1;
@@ -169,6 +171,8 @@ void ListedRows::Expand(const CompactList& list, const CompactRow& row, Ranked& 
   r.keys = MakeKeys(r.figures, list.circuit().vout, list.LineOf(row));
   r.upper = list.names().Shown(row.upper);
   r.lower = list.names().Shown(row.lower);
+  r.upperOhmsText = list.names().OhmsText(row.upper);
+  r.lowerOhmsText = list.names().OhmsText(row.lower);
 }
 
 void ListedRows::Walk::Next(size_t n, std::vector<Place>& places) {

@@ -21,6 +21,7 @@
 #include "figures.h"
 #include "names.h"
 #include "ranking.h"
+#include "shortest.h"
 
 // Distinct names, each once, with what the figures need of its leg.
 class NameTable {
@@ -36,6 +37,11 @@ class NameTable {
     const Entry& e = entries_[id];
     return std::string_view(shown_.data() + e.shownOffset, e.shownLength);
   }
+  // The leg's ohms as the lists write them (NumberText), made once per name.
+  std::string_view OhmsText(uint32_t id) const {
+    const Entry& e = entries_[id];
+    return std::string_view(e.ohmsText, e.ohmsLength);
+  }
   // A leg with the resistance and part count of the name (no part list).
   Leg LegOf(uint32_t id) const;
   size_t size() const { return entries_.size(); }
@@ -48,6 +54,8 @@ class NameTable {
     uint32_t shownLength;
     int parts;
     double ohms;
+    uint8_t ohmsLength;
+    char ohmsText[kShortestTextBytes];
   };
   void Grow();
   std::string arena_;

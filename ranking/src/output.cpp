@@ -500,16 +500,14 @@ void WriteTable(const ListedRows& rows, const Layout& layout, TextSink& sink) {
 // round-trip form ("null" for none), names left to the format.
 char* DataNumber(size_t c, size_t rank, const Ranked& r, char* p) {
   const Figures& f = r.figures;
-  auto shortest = [p](double value) {
-    if (!std::isfinite(value)) return static_cast<char*>(std::memcpy(p, "null", 4)) + 4;
-    return ShortestText(value, p);
-  };
+  auto shortest = [p](double value) { return NumberText(value, p); };
+  auto known = [p](std::string_view text) { return std::copy(text.begin(), text.end(), p); };
   switch (c) {
     case column::kRank: return std::to_chars(p, p + 24, static_cast<int64_t>(rank)).ptr;
     case column::kParts: return std::to_chars(p, p + 24, static_cast<int64_t>(f.parts)).ptr;
     case column::kLine: return std::to_chars(p, p + 24, static_cast<int64_t>(r.keys.line)).ptr;
-    case column::kUpperOhms: return shortest(f.upperOhms);
-    case column::kLowerOhms: return shortest(f.lowerOhms);
+    case column::kUpperOhms: return r.upperOhmsText.empty() ? shortest(f.upperOhms) : known(r.upperOhmsText);
+    case column::kLowerOhms: return r.lowerOhmsText.empty() ? shortest(f.lowerOhms) : known(r.lowerOhmsText);
     case column::kVo: return shortest(f.vo);
     case column::kVoLoad: return shortest(f.voLoad);
     case column::kErrorPct: return shortest(f.errorPct);
@@ -528,13 +526,19 @@ char* DataNumber(size_t c, size_t rank, const Ranked& r, char* p) {
 constexpr size_t kNumberBytes = std::max(kShortestTextBytes, size_t{24});
 static_assert(kNumberBytes >= 24);
 
+constexpr std::array<size_t, kColumnCount> kColumnNameLengths = [] {
+  std::array<size_t, kColumnCount> lengths{};
+  for (size_t c = 0; c < kColumnCount; ++c) lengths[c] = std::char_traits<char>::length(kColumnNames[c]);
+  return lengths;
+}();
+
 std::string_view NameOf(size_t c, const Ranked& r) { return c == column::kUpper ? r.upper : r.lower; }
 
 // Room for one row of the layout, names taking up to `perByte` bytes a byte.
 size_t RowBound(const Ranked& r, const Layout& layout, size_t perByte) {
   size_t bound = 8;
   for (size_t c : layout.columns) {
-    bound += 8 + std::strlen(kColumnNames[c]);
+    bound += 8 + kColumnNameLengths[c];
     bound += IsTextColumn(c) ? 2 + perByte * NameOf(c, r).size() : kNumberBytes;
   }
   return bound;
@@ -633,8 +637,7 @@ void WriteJson(const ListedRows& rows, const Layout& layout, TextSink& sink) {
         size_t c = layout.columns[i];
         if (i > 0) *p++ = ',', *p++ = ' ';
         *p++ = '"';
-        size_t length = std::strlen(kColumnNames[c]);
-        p = std::copy_n(kColumnNames[c], length, p);
+        p = std::copy_n(kColumnNames[c], kColumnNameLengths[c], p);
         *p++ = '"', *p++ = ':', *p++ = ' ';
         p = IsTextColumn(c) ? JsonName(NameOf(c, r), p) : DataNumber(c, rank, r, p);
       }

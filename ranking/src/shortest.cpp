@@ -147,3 +147,8 @@ char* ShortestText(double value, char* out) {
 char* ShortestText(double value, char* out) { return std::to_chars(out, out + kShortestTextBytes, value).ptr; }
 
 #endif
+
+char* NumberText(double value, char* out) {
+  if (!std::isfinite(value)) return static_cast<char*>(std::memcpy(out, "null", 4)) + 4;
+  return ShortestText(value, out);
+}

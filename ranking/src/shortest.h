@@ -17,3 +17,7 @@ inline constexpr size_t kShortestTextBytes = 32;  // "-2.2250738585072014e-308" 
 
 // Writes value at out (room for kShortestTextBytes) and returns the end.
 char* ShortestText(double value, char* out);
+
+// A figure as the CSV and JSON lists write it: ShortestText, "null" for a
+// value that is not finite.
+char* NumberText(double value, char* out);
