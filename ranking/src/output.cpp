@@ -53,20 +53,31 @@ char* FixedText(double value, int decimals, char* out) {
     if (rest > half || (rest == half && (q & 1) != 0)) ++q;
   }
   if ((q >> 64) != 0) return std::to_chars(out, out + kFixedTextBytes, value, std::chars_format::fixed, decimals).ptr;
-  char digits[24];
-  char* digitsEnd = std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(q)).ptr;
+  // Up to 20 digits, and room to read 16 past the start of the fraction.
+  char digits[40] = {};
+  char* digitsEnd = std::to_chars(digits, digits + 24, static_cast<uint64_t>(q)).ptr;
   size_t count = static_cast<size_t>(digitsEnd - digits);
   size_t places = static_cast<size_t>(decimals);
   char* p = out;
   if ((bits >> 63) != 0) *p++ = '-';
-  // At least one digit before the point: 0.0012 is "0" "." "0012".
+  // At least one digit before the point: 0.0012 is "0" "." "0012".  Copies
+  // of 16 bytes where the text is shorter: out has room past it.
   size_t whole = count > places ? count - places : 0;
-  if (whole == 0) *p++ = '0';
-  p = std::copy(digits, digits + whole, p);
+  if (whole == 0) {
+    *p++ = '0';
+  } else {
+    if (whole <= 16)
+      std::memcpy(p, digits, 16);
+    else
+      std::memcpy(p, digits, whole);
+    p += whole;
+  }
   if (places > 0) {
     *p++ = '.';
-    for (size_t i = count; i < places; ++i) *p++ = '0';
-    p = std::copy(digits + whole, digitsEnd, p);
+    size_t zeros = count < places ? places - count : 0;
+    std::memset(p, '0', 16);                 // places <= 9
+    std::memcpy(p + zeros, digits + whole, 16);
+    p += places;
   }
   return p;
 }
@@ -80,6 +91,12 @@ class Fields {
  public:
   std::string_view operator[](size_t c) const { return view_[c]; }
   void Set(size_t c, std::string_view text) { view_[c] = text; }
+  // Whether n bytes can be read from the start of field c, past its end:
+  // its text is made here, not Set from elsewhere.
+  bool Readable(size_t c, size_t n) const {
+    const char* at = view_[c].data();
+    return at >= text_[c] && at + n <= text_[c] + kText;
+  }
   void Fixed(size_t c, double value, int decimals) {
     char* text = text_[c];
     char* end = FixedText(value, decimals, text);
@@ -139,37 +156,35 @@ std::string_view Prefixed(double value, const char* unit, int digits, char* out)
 }
 
 // The fields of one row as the table shows them; names stay as read.
-void TableFields(size_t rank, const Ranked& r, Fields& cells) {
+// One field as the table shows it; names stay as read.  Narrow: the fewest
+// digits that tell dividers apart, with prefixes and units.
+void TableField(size_t c, size_t rank, const Ranked& r, bool narrow, Fields& cells) {
   const Figures& f = r.figures;
-  cells.Integer(column::kRank, static_cast<int64_t>(rank));
-  cells.Set(column::kUpper, r.upper);
-  cells.Set(column::kLower, r.lower);
-  cells.Integer(column::kParts, f.parts);
-  cells.Fixed(column::kUpperOhms, f.upperOhms, 3);
-  cells.Fixed(column::kLowerOhms, f.lowerOhms, 3);
-  cells.Fixed(column::kVo, f.vo, 4);
-  cells.Fixed(column::kVoLoad, f.voLoad, 4);
-  cells.Fixed(column::kErrorPct, f.errorPct, 4);
-  cells.Fixed(column::kWorstLow, f.worstLow, 4);
-  cells.Fixed(column::kWorstHigh, f.worstHigh, 4);
-  cells.Fixed(column::kCurrentMa, f.currentMa, 6);
-  cells.Fixed(column::kRiOhms, f.riOhms, 3);
-  cells.Integer(column::kLine, r.keys.line);
-  cells.Fixed(column::kWorstLowPct, f.worstLowPct, 4);
-  cells.Fixed(column::kWorstHighPct, f.worstHighPct, 4);
-  cells.Fixed(column::kPartWMax, f.partPowerMax, 6);
-  cells.Fixed(column::kPartVMax, f.partVoltageMax, 4);
-}
-
-// The narrow table's fields: the fewest digits that tell dividers apart.
-void NarrowFields(size_t rank, const Ranked& r, Fields& cells) {
-  const Figures& f = r.figures;
-  TableFields(rank, r, cells);
-  cells.Prefixed(column::kCurrentMa, f.currentMa / 1000, "A", 4);
-  cells.Prefixed(column::kRiOhms, f.riOhms, "", 4);
-  cells.Prefixed(column::kPartWMax, f.partPowerMax, "W", 3);
-  cells.Prefixed(column::kPartVMax, f.partVoltageMax, "V", 4);
-  cells.Range(column::kWorstPct, f.worstLowPct, f.worstHighPct, 2);
+  switch (c) {
+    case column::kRank: return cells.Integer(c, static_cast<int64_t>(rank));
+    case column::kUpper: return cells.Set(c, r.upper);
+    case column::kLower: return cells.Set(c, r.lower);
+    case column::kParts: return cells.Integer(c, f.parts);
+    case column::kUpperOhms: return cells.Fixed(c, f.upperOhms, 3);
+    case column::kLowerOhms: return cells.Fixed(c, f.lowerOhms, 3);
+    case column::kVo: return cells.Fixed(c, f.vo, 4);
+    case column::kVoLoad: return cells.Fixed(c, f.voLoad, 4);
+    case column::kErrorPct: return cells.Fixed(c, f.errorPct, 4);
+    case column::kWorstLow: return cells.Fixed(c, f.worstLow, 4);
+    case column::kWorstHigh: return cells.Fixed(c, f.worstHigh, 4);
+    case column::kCurrentMa:
+      return narrow ? cells.Prefixed(c, f.currentMa / 1000, "A", 4) : cells.Fixed(c, f.currentMa, 6);
+    case column::kRiOhms: return narrow ? cells.Prefixed(c, f.riOhms, "", 4) : cells.Fixed(c, f.riOhms, 3);
+    case column::kLine: return cells.Integer(c, r.keys.line);
+    case column::kWorstLowPct: return cells.Fixed(c, f.worstLowPct, 4);
+    case column::kWorstHighPct: return cells.Fixed(c, f.worstHighPct, 4);
+    case column::kPartWMax:
+      return narrow ? cells.Prefixed(c, f.partPowerMax, "W", 3) : cells.Fixed(c, f.partPowerMax, 6);
+    case column::kPartVMax:
+      return narrow ? cells.Prefixed(c, f.partVoltageMax, "V", 4) : cells.Fixed(c, f.partVoltageMax, 4);
+    case column::kWorstPct: return cells.Range(c, f.worstLowPct, f.worstHighPct, 2);
+    default: return;
+  }
 }
 
 void DataFields(size_t rank, const Ranked& r, Fields& cells) {
@@ -260,8 +275,29 @@ const char* Heading(size_t c, bool narrow) {
 
 using Widths = std::array<size_t, kColumnCount>;
 
+// Copies n bytes, one fixed-size copy for the short ones: the bytes past n
+// land where the line goes on, inside the room TableLine makes.
+constexpr size_t kShortCopy = 16;
+inline char* Put(char* p, const char* from, size_t n) {
+  if (n <= kShortCopy) {
+    std::memcpy(p, from, kShortCopy);
+  } else {
+    std::memcpy(p, from, n);
+  }
+  return p + n;
+}
+inline char* Spaces(char* p, size_t n) {
+  std::memset(p, ' ', n <= kShortCopy ? kShortCopy : n);
+  return p + n;
+}
+
 void TableLine(const Fields& cells, const Widths& width, const Layout& layout, std::string& out) {
-  size_t start = out.size();
+  size_t room = 1 + kShortCopy;
+  for (size_t c : layout.columns) room += 2 + width[c] + kShortCopy;
+  const size_t start = out.size();
+  out.resize(start + room);
+  char* const line = out.data() + start;
+  char* p = line;
   for (size_t i = 0; i < layout.columns.size(); ++i) {
     size_t c = layout.columns[i];
     size_t w = width[c];
@@ -270,18 +306,21 @@ void TableLine(const Fields& cells, const Widths& width, const Layout& layout, s
       // Narrow: one space between numbers, two around the rank and the names.
       bool close = layout.narrow && !IsTextColumn(c) && !IsTextColumn(layout.columns[i - 1]) &&
                    layout.columns[i - 1] != column::kRank;
-      out += close ? " " : "  ";
+      p = Spaces(p, close ? 1 : 2);
     }
+    // A short copy reads 16 bytes: only from a field's own text.
     if (IsTextColumn(c)) {
-      out += cell;
-      out.append(w - cell.size(), ' ');
+      p = static_cast<char*>(std::memcpy(p, cell.data(), cell.size())) + cell.size();
+      p = Spaces(p, w - cell.size());
     } else {
-      out.append(w - cell.size(), ' ');
-      out += cell;
+      p = Spaces(p, w - cell.size());
+      p = cells.Readable(c, kShortCopy) ? Put(p, cell.data(), cell.size())
+                                        : static_cast<char*>(std::memcpy(p, cell.data(), cell.size())) + cell.size();
     }
   }
-  while (out.size() > start && out.back() == ' ') out.pop_back();
-  out += '\n';
+  while (p > line && p[-1] == ' ') --p;
+  *p++ = '\n';
+  out.resize(static_cast<size_t>(p - out.data()));
 }
 
 void Widen(const Fields& cells, const Layout& layout, Widths& width) {
@@ -289,10 +328,8 @@ void Widen(const Fields& cells, const Layout& layout, Widths& width) {
 }
 
 void RowFields(size_t rank, const Ranked& r, const Layout& layout, Fields& cells) {
-  if (layout.narrow)
-    NarrowFields(rank, r, cells);
-  else
-    TableFields(rank, r, cells);
+  // The layout's columns only: the others are never read.
+  for (size_t c : layout.columns) TableField(c, rank, r, layout.narrow, cells);
 }
 
 void HeadingFields(const Layout& layout, Fields& cells) {
