@@ -143,13 +143,71 @@ bool CompactList::Before(const CompactRow& a, const CompactList& bList, const Co
   return RanksBefore(KeysOf(a), bList.KeysOf(b), by_);
 }
 
+namespace {
+
+bool PrefixThenIndex(const CompactRow& a, const CompactRow& b) {
+  return a.prefix != b.prefix ? a.prefix < b.prefix : a.index < b.index;
+}
+
+// Sorts rows whose prefixes agree above bit shift + 8 by the byte at shift,
+// then each bucket by the bytes below, in place (each row moved straight to
+// its bucket, the cycles followed); small buckets and equal prefixes go to
+// std::sort.
+void RadixSort(CompactRow* begin, CompactRow* end, int shift) {
+  constexpr ptrdiff_t kSmall = 256;
+  if (end - begin <= kSmall || shift < 0) {
+    std::sort(begin, end, [](const CompactRow& a, const CompactRow& b) { return PrefixThenIndex(a, b); });
+    return;
+  }
+  auto digit = [shift](const CompactRow& r) { return static_cast<size_t>((r.prefix >> shift) & 0xff); };
+  size_t count[256] = {};
+  for (const CompactRow* r = begin; r != end; ++r) ++count[digit(*r)];
+  CompactRow* head[256];
+  CompactRow* tail[256];
+  CompactRow* at = begin;
+  for (size_t d = 0; d < 256; ++d) {
+    head[d] = at;
+    at += count[d];
+    tail[d] = at;
+  }
+  for (size_t d = 0; d < 256; ++d) {
+    while (head[d] != tail[d]) {
+      CompactRow row = *head[d];
+      size_t to = digit(row);
+      while (to != d) {
+        std::swap(row, *head[to]++);
+        to = digit(row);
+      }
+      *head[d]++ = row;
+    }
+  }
+  CompactRow* from = begin;
+  for (size_t d = 0; d < 256; ++d) {
+    RadixSort(from, from + count[d], shift - 8);
+    from += count[d];
+  }
+}
+
+}  // namespace
+
+void SortByPrefixAndIndex(CompactRow* begin, CompactRow* end) {
+  // The bytes above the highest bit where prefixes differ sort nothing.
+  uint64_t any = 0;
+  uint64_t all = ~uint64_t{0};
+  for (const CompactRow* r = begin; r != end; ++r) {
+    any |= r->prefix;
+    all &= r->prefix;
+  }
+  uint64_t differ = any ^ all;
+  int shift = differ == 0 ? -8 : (63 - __builtin_clzll(differ)) / 8 * 8;
+  RadixSort(begin, end, shift);
+}
+
 void CompactList::Sort() {
   // By the prefix and the line first, cheap; then each run of equal prefixes
   // by the full keys, computed again (runs are short: equal errors and part
   // counts).
-  std::sort(rows_.begin(), rows_.end(), [](const CompactRow& a, const CompactRow& b) {
-    return a.prefix != b.prefix ? a.prefix < b.prefix : a.index < b.index;
-  });
+  SortByPrefixAndIndex(rows_.begin(), rows_.end());
   for (CompactRow* run = rows_.begin(); run != rows_.end();) {
     CompactRow* end = run + 1;
     while (end != rows_.end() && end->prefix == run->prefix) ++end;
@@ -166,9 +224,14 @@ ListedRows::ListedRows(std::vector<CompactList> lists) : lists_(std::move(lists)
   for (const CompactList& l : lists_) size_ += l.rows().size();
 }
 
-void ListedRows::Expand(const CompactList& list, const CompactRow& row, Ranked& r) const {
+void ListedRows::Expand(const CompactList& list, const CompactRow& row, Ranked& r, bool keys) const {
   r.figures = list.FiguresOf(row);
-  r.keys = MakeKeys(r.figures, list.circuit().vout, list.LineOf(row));
+  if (keys) {
+    r.keys = MakeKeys(r.figures, list.circuit().vout, list.LineOf(row));
+  } else {
+    r.keys = RankKeys{};
+    r.keys.line = list.LineOf(row);
+  }
   r.upper = list.names().Shown(row.upper);
   r.lower = list.names().Shown(row.lower);
   r.upperOhmsText = list.names().OhmsText(row.upper);
@@ -199,5 +262,5 @@ void ListedRows::RowAt(const Place& place, Ranked& out) const {
     out = ranked_[place.row];
     return;
   }
-  Expand(lists_[place.list], lists_[place.list].rows()[place.row], out);
+  Expand(lists_[place.list], lists_[place.list].rows()[place.row], out, false);
 }

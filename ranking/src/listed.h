@@ -82,6 +82,10 @@ static_assert(std::is_trivially_copyable_v<CompactRow>);
 // the largest value and are told apart by the full keys.
 uint64_t OrderPrefix(const RankKeys& keys, SortKey by);
 
+// Sorts rows by prefix, then index (rows of equal prefixes in line order),
+// in place: a radix sort on the prefix's bytes.
+void SortByPrefixAndIndex(CompactRow* begin, CompactRow* end);
+
 // Rows in one block of memory that grows by realloc (a row is trivially
 // copyable), so that a big list is moved, never held twice while it grows.
 class RowStore {
@@ -200,10 +204,12 @@ class ListedRows {
     std::vector<size_t> next_;
     size_t done_ = 0;
   };
+  // The row at a place as the lists write it: its figures, names and line;
+  // a compact row's other keys are not made again for it (0).
   void RowAt(const Place& place, Ranked& out) const;
 
  private:
-  void Expand(const CompactList& list, const CompactRow& row, Ranked& out) const;
+  void Expand(const CompactList& list, const CompactRow& row, Ranked& out, bool keys = true) const;
   std::vector<Ranked> ranked_;
   std::vector<CompactList> lists_;
   size_t size_ = 0;
