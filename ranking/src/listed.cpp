@@ -115,7 +115,12 @@ bool CompactList::Add(const RankKeys& keys, std::string_view upperName, const Le
                       const Leg& lower) {
   int64_t index = keys.line - firstLine_;
   if (index < 0 || index >= kMaxLines) return false;
-  uint32_t u = Id(upperName, upper);
+  // A report names one upper leg on many lines in a row.
+  if (lastUpperId_ == kNoName || upperName != lastUpper_) {
+    lastUpper_.assign(upperName);
+    lastUpperId_ = Id(upperName, upper);
+  }
+  uint32_t u = lastUpperId_;
   uint32_t l = Id(lowerName, lower);
   if (u >= kMaxNames || l >= kMaxNames) return false;
   rows_.push_back({OrderPrefix(keys, by_), static_cast<uint32_t>(index), static_cast<uint16_t>(u),

@@ -163,6 +163,9 @@ class CompactList {
   std::shared_ptr<SharedNames> names_;
   NameTable seen_;                 // the names this list has met, by a local id
   std::vector<uint32_t> shared_;   // local id -> shared id
+  static constexpr uint32_t kNoName = ~uint32_t{0};
+  std::string lastUpper_;          // the upper leg of the row before, and its id
+  uint32_t lastUpperId_ = kNoName;
   RowStore rows_;
 };
 

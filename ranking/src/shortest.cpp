@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#if __has_include(<fmt/format.h>)
+// The layout below reads characters out of integers in memory order: little-endian only.
+#if __has_include(<fmt/format.h>) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 #define FMT_HEADER_ONLY
 #include <fmt/format.h>
 #define RESDIV_DRAGONBOX 1
