@@ -54,7 +54,7 @@ if [ -x /usr/bin/time ]; then
       parse_s=$1 parse_kb=$2
       set -- $(measure --load 35k --top 0 --format "$format")
       all_s=$1 all_kb=$2
-      ratio=$(awk -v a="$all_s" -v t="$parse_s" 'BEGIN { printf "%.1f", a / t }')
+      ratio=$(awk -v a="$all_s" -v t="$parse_s" 'BEGIN { if (t > 0) printf "%.1f", a / t; else printf "-" }')
       ratios="$ratios $ratio"
       printf '  round %d: --top 20 %5.2f s   --top 1 --by worst %5.2f s %6d kB   --top 0 --format %-5s %5.2f s %6d kB   ratio %s\n' \
         "$i" "$top_s" "$parse_s" "$parse_kb" "$format" "$all_s" "$all_kb" "$ratio"
