@@ -571,15 +571,27 @@ constexpr std::array<size_t, kColumnCount> kColumnNameLengths = [] {
 
 std::string_view NameOf(size_t c, const Ranked& r) { return c == column::kUpper ? r.upper : r.lower; }
 
-// Room for one row of the layout, names taking up to `perByte` bytes a byte.
-size_t RowBound(const Ranked& r, const Layout& layout, size_t perByte) {
-  size_t bound = 8;
-  for (size_t c : layout.columns) {
-    bound += 8 + kColumnNameLengths[c];
-    bound += IsTextColumn(c) ? 2 + perByte * NameOf(c, r).size() : kNumberBytes;
+// Room for one row of the layout, names taking up to `perByte` bytes a
+// byte: what every row needs, added up once, and its names' share.
+class RowRoom {
+ public:
+  RowRoom(const Layout& layout, size_t perByte) : perByte_(perByte) {
+    for (size_t c : layout.columns) {
+      fixed_ += 8 + kColumnNameLengths[c] + (IsTextColumn(c) ? 2 : kNumberBytes);
+      upper_ = upper_ || c == column::kUpper;
+      lower_ = lower_ || c == column::kLower;
+    }
   }
-  return bound;
-}
+  size_t operator()(const Ranked& r) const {
+    return fixed_ + perByte_ * ((upper_ ? r.upper.size() : 0) + (lower_ ? r.lower.size() : 0));
+  }
+
+ private:
+  size_t perByte_;
+  size_t fixed_ = 8;
+  bool upper_ = false;
+  bool lower_ = false;
+};
 
 // One row's bytes appended to out, written in place within a bound.
 template <typename Write>
@@ -610,8 +622,8 @@ void WriteCsv(const ListedRows& rows, const Layout& layout, TextSink& sink) {
     s += kColumnNames[layout.columns[i]];
   }
   s += "\r\n";
-  WriteRows(rows, out, [&layout](size_t rank, const Ranked& r, Fields&, std::string& text) {
-    AppendRow(text, RowBound(r, layout, 2), [&](char* p) {
+  WriteRows(rows, out, [&layout, room = RowRoom(layout, 2)](size_t rank, const Ranked& r, Fields&, std::string& text) {
+    AppendRow(text, room(r), [&](char* p) {
       for (size_t i = 0; i < layout.columns.size(); ++i) {
         size_t c = layout.columns[i];
         if (i > 0) *p++ = ',';
@@ -667,8 +679,9 @@ void WriteJson(const ListedRows& rows, const Layout& layout, TextSink& sink) {
     return;
   }
   s += "[\n";
-  WriteRows(rows, out, [&layout, last = rows.size()](size_t rank, const Ranked& r, Fields&, std::string& text) {
-    AppendRow(text, RowBound(r, layout, 6), [&](char* p) {
+  WriteRows(rows, out, [&layout, last = rows.size(), room = RowRoom(layout, 6)](size_t rank, const Ranked& r, Fields&,
+                                                                                std::string& text) {
+    AppendRow(text, room(r), [&](char* p) {
       p = std::copy_n("  {", 3, p);
       for (size_t i = 0; i < layout.columns.size(); ++i) {
         size_t c = layout.columns[i];
