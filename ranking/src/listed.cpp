@@ -115,7 +115,8 @@ bool CompactList::Add(const RankKeys& keys, std::string_view upperName, const Le
                       const Leg& lower) {
   int64_t index = keys.line - firstLine_;
   if (index < 0 || index >= kMaxLines) return false;
-  // A report names one upper leg on many lines in a row.
+  // Rows in a row often share their upper leg (a report names it on line
+  // after line): its name is looked up once for the run of them.
   if (lastUpperId_ == kNoName || upperName != lastUpper_) {
     lastUpper_.assign(upperName);
     lastUpperId_ = Id(upperName, upper);
