@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -510,6 +511,8 @@ struct RowPipeline {
   int32_t firstUnwritten = 0;           // the block the writer writes
   int32_t lastNeededBlock = INT32_MAX;  // no block after a trapping row is needed
   std::atomic<bool> stop{false};
+  // The descriptors the writer writes on, taken before any worker starts.
+  int writerHandles[2] = {-1, -1};
 };
 
 uint64_t TailToSkip(const RowPipeline& pipe, uint64_t at) {
@@ -718,9 +721,21 @@ struct WorkerStart {
   AcceptedPair* scratch;
 };
 
+// A worker writes nothing: it takes a descriptor table of its own, without
+// the writer's descriptors, so that the writer alone uses the process's table
+// and the files it writes.  The kernel then skips, at each of the writer's
+// write calls, the reference count and position lock that a table or a file
+// shared between threads takes.  Should it fail, the worker shares as before.
+void LeaveDescriptorsToWriter(const RowPipeline& pipe) {
+  if (unshare(CLONE_FILES) != 0) return;
+  for (const int fd : pipe.writerHandles)
+    if (fd >= 0) close(fd);
+}
+
 void* RunWorker(void* start) {
   RowPipeline& pipe = *static_cast<WorkerStart*>(start)->pipe;
   AcceptedPair* scratch = static_cast<WorkerStart*>(start)->scratch;
+  LeaveDescriptorsToWriter(pipe);
   LoadMaskedFloatEnvironment();
   for (;;) {
     Slot* slot = nullptr;
@@ -915,6 +930,8 @@ void SearchDividers(const Parameters& p, const Txset& set, Report& report) {
                                ? std::min(static_cast<unsigned>(probe->workers), kMaxWorkers)
                                : WantedWorkers();
   PreparePipeline(pipe, workers);
+  pipe.writerHandles[0] = consoleOutput.state == ChannelState::output ? consoleOutput.handle : -1;
+  pipe.writerHandles[1] = report.channel.state == ChannelState::output ? report.channel.handle : -1;
   std::vector<WorkerStart> starts;
   std::vector<pthread_t> threads;
   StartWorkers(pipe, workers, starts, threads);
