@@ -4,9 +4,10 @@
 
 #include "arith/extended.h"
 #include "calc/candidates.h"
-#include "calc/fast_search.h"
 #include "calc/parameters.h"
+#include "calc/pruning.h"
 #include "calc/search.h"
+#include "calc/value_order.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 
 #include "arith/extended.h"
 #include "calc/fast_search.h"
+#include "calc/pruning.h"
 #include "calc/run.h"
 #include "calc/search.h"
 #include "candidate_fixture.h"

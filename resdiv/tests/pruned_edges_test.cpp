@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "calc/fast_search.h"
 #include "calc/parameters.h"
+#include "calc/pruning.h"
 #include "calc/search.h"
+#include "calc/value_order.h"
 #include "candidate_fixture.h"
 #include "search_differential.h"
 

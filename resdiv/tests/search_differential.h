@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "arith/extended.h"
-#include "calc/fast_search.h"
+#include "calc/pruning.h"
 #include "calc/pair_filter.h"
 #include "calc/parameters.h"
 #include "calc/search.h"

@@ -1,4 +1,4 @@
-#include "calc/fast_search.h"
+#include "calc/pruning.h"
 
 #include <gtest/gtest.h>
 
@@ -6,27 +6,28 @@
 #include <numeric>
 #include <vector>
 
+#include "calc/value_order.h"
 #include "candidate_fixture.h"
 #include "search_differential.h"
 
 namespace {
 
-class FastSearch : public testing_support::MergedSetTest {};
+class Pruning : public testing_support::MergedSetTest {};
 
-TEST_F(FastSearch, RowsMatchTheReferenceOnDrawnParameters) {
+TEST_F(Pruning, RowsMatchTheReferenceOnDrawnParameters) {
   testing_support::CompareRows(*merged, 20261222, 50, 50);
 }
 
-TEST_F(FastSearch, RowsMatchTheReferenceWherePowerDecides) {
+TEST_F(Pruning, RowsMatchTheReferenceWherePowerDecides) {
   testing_support::CompareRows(*merged, 20261226, 20, 20, testing_support::DrawAim::powerDeciding);
 }
 
-TEST_F(FastSearch, RowsMatchTheReferenceWithAnInfiniteInputVoltage) {
+TEST_F(Pruning, RowsMatchTheReferenceWithAnInfiniteInputVoltage) {
   testing_support::CompareRows(*merged, 19, 20, 20, testing_support::DrawAim::infiniteVin);
 }
 
 // Equal values under different names ("110" and "(100-10)") keep index order.
-TEST_F(FastSearch, ValueOrderIsStableByValue) {
+TEST_F(Pruning, ValueOrderIsStableByValue) {
   std::vector<int32_t> expected(static_cast<size_t>(merged->count));
   std::iota(expected.begin(), expected.end(), 0);
   std::stable_sort(expected.begin(), expected.end(),
@@ -37,7 +38,7 @@ TEST_F(FastSearch, ValueOrderIsStableByValue) {
     ASSERT_EQ(byValue.values[p], merged->cells[expected[p]].value) << p;
 }
 
-TEST_F(FastSearch, PrunedDomain) {
+TEST_F(Pruning, PrunedDomain) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   struct Case {
     Parameters p;
@@ -60,7 +61,7 @@ TEST_F(FastSearch, PrunedDomain) {
   }
 }
 
-TEST_F(FastSearch, UniformDomain) {
+TEST_F(Pruning, UniformDomain) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   struct Case {
     Parameters p;
@@ -82,7 +83,7 @@ TEST_F(FastSearch, UniformDomain) {
 // Past tests A and B, an infinite Vin makes Vin - Vo invalid at every
 // parallel upper cell, at its row's first pair; series upper cells reject
 // every pair at test C.
-TEST_F(FastSearch, UniformRowsTrapAtTheirFirstPairOrRejectAll) {
+TEST_F(Pruning, UniformRowsTrapAtTheirFirstPairOrRejectAll) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   const Parameters p = {-kInf, 5, kInf, 35, 0.125f, 1000, 100};
   LoadMaskedFloatEnvironment();
@@ -97,7 +98,7 @@ TEST_F(FastSearch, UniformRowsTrapAtTheirFirstPairOrRejectAll) {
   }
 }
 
-TEST_F(FastSearch, FirstFlaggedPairEndsTheRow) {
+TEST_F(Pruning, FirstFlaggedPairEndsTheRow) {
   // RloadK 0 divides by zero at the first pair that passes test A.
   const Parameters p = {10, 5, 0.02f, 0, 0.125f, 1000, 100};
   LoadMaskedFloatEnvironment();
@@ -115,7 +116,7 @@ TEST_F(FastSearch, FirstFlaggedPairEndsTheRow) {
 // flagged pair is itself accepted.  Every test else is open, so the pairs
 // just before it (indices 0 and 1, 10 and 100 ohms) are accepted too: the
 // cut must fall exactly at index 2, neither keeping it nor losing index 1.
-TEST_F(FastSearch, FlaggedPairRightAfterAcceptedOnesEndsTheRowThere) {
+TEST_F(Pruning, FlaggedPairRightAfterAcceptedOnesEndsTheRowThere) {
   const Parameters p = {10, 5, 1, -1, 1e30f, 1e30f, 0};
   LoadMaskedFloatEnvironment();
   for (const int32_t u : {0, 1, 120, kBaselineCount + kPairCount}) {
@@ -133,7 +134,7 @@ TEST_F(FastSearch, FlaggedPairRightAfterAcceptedOnesEndsTheRowThere) {
 // Mohm), each as the upper leg of a row that accepts every end as its lower
 // leg: no Ri or power limit and no load, so every pair within the window
 // passes, whatever the legs.
-TEST_F(FastSearch, EndsOfTheCandidatesAsAcceptedLegs) {
+TEST_F(Pruning, EndsOfTheCandidatesAsAcceptedLegs) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   const int32_t ends[] = {0, kCandidateCount - 1, kBaselineCount + kPairCount, kBaselineCount + kPairCount - 1};
   ASSERT_EQ(merged->cells[ends[0]].name, "10");
