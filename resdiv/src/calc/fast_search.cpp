@@ -62,7 +62,11 @@ struct Slot {
   std::unique_ptr<uint8_t[]> ring;
   std::atomic<uint64_t> produced{0};    // bytes published, counted from the run's start
   std::atomic<uint64_t> consumed{0};    // bytes the writer is done with
-  std::atomic<uint32_t> roomSignal{0};  // bumped when consumed grows, or the search stops
+  std::atomic<uint32_t> roomSignal{0};  // bumped when consumed reaches roomWanted, or the search stops
+  // The consumed count a worker waiting for room waits for: a quarter of the
+  // ring free at least, so that it is woken, a system call of the writer's,
+  // once per quarter ring and not at every hand-back.
+  std::atomic<uint64_t> roomWanted{0};
   // Under the pipeline's mutex:
   int32_t block = -1;        // the block the slot holds; -1: none
   bool claimable = false;    // nobody computes it, and it is not complete
@@ -174,6 +178,12 @@ uint8_t* Reserve(Producer& p, uint64_t size) {
     if (!p.waitsForRoom || p.pipe.stop.load(std::memory_order_relaxed)) return nullptr;
     if (const PipelineProbe* probe = pipelineProbe; probe != nullptr && probe->waitsForRoom != nullptr)
       probe->waitsForRoom(probe->context, p.slot.block);
+    // Never 0 nor beyond at: the ring is short of skip + size free bytes.
+    const uint64_t wanted = p.at + std::max(skip + size, kRingBytes / 4) - kRingBytes;
+    // Stored before consumed is read again, as Release stores consumed before
+    // it reads roomWanted: one of the two sees the other's store.
+    p.slot.roomWanted.store(wanted, std::memory_order_seq_cst);
+    if (p.slot.consumed.load(std::memory_order_seq_cst) >= wanted) continue;
     p.slot.roomSignal.wait(signal, std::memory_order_acquire);
   }
   p.at += skip;
@@ -342,7 +352,8 @@ void StopWorkers(RowPipeline& pipe) {
 
 // Step 3: the writer side.
 void Release(Slot& slot, uint64_t at) {
-  slot.consumed.store(at, std::memory_order_release);
+  slot.consumed.store(at, std::memory_order_seq_cst);
+  if (at < slot.roomWanted.load(std::memory_order_seq_cst)) return;
   slot.roomSignal.fetch_add(1, std::memory_order_release);
   slot.roomSignal.notify_one();
 }
