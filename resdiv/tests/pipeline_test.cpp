@@ -268,7 +268,7 @@ TEST_F(Pipeline, WorkerWaitsForRoomAtTheRingsEnd) {
 TEST_F(Pipeline, WorkersHoldNoneOfTheWritersDescriptors) {
   const std::unique_ptr<Txset> set = SampledSet(*merged);
   const Parameters p = {10, 5, 0.02f, 35, 0.125f, 1000, 100};
-  e2e::TempDir referenceDir;
+  harness::TempDir referenceDir;
   const Bytes expected = SearchBytes(SearchDividersReference, p, *set, referenceDir);
   struct Seen {
     int fds[2] = {-1, -1};  // the console's and the report's
@@ -285,7 +285,7 @@ TEST_F(Pipeline, WorkersHoldNoneOfTheWritersDescriptors) {
     for (const int fd : s.fds) s.open += fcntl(fd, F_GETFD) != -1;
     return true;
   };
-  e2e::TempDir dir;
+  harness::TempDir dir;
   const int consoleFd = open((dir / "console.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   ASSERT_GE(consoleFd, 0);
   consoleOutput = ConsoleChannel(consoleFd);
@@ -310,8 +310,8 @@ TEST_F(Pipeline, WorkersHoldNoneOfTheWritersDescriptors) {
   consoleOutput = ConsoleChannel(STDOUT_FILENO);
   EXPECT_GT(seen.claims.load(), 0);
   EXPECT_EQ(seen.open.load(), 0);
-  EXPECT_TRUE(e2e::ReadFile(dir / "console.txt") == expected.console);
-  EXPECT_TRUE(e2e::ReadFile(dir / "rcon.txt") == expected.report);
+  EXPECT_TRUE(harness::ReadFile(dir / "console.txt") == expected.console);
+  EXPECT_TRUE(harness::ReadFile(dir / "rcon.txt") == expected.report);
 }
 
 }  // namespace
