@@ -152,7 +152,8 @@ TEST_F(ReportFile, AssembledLineWritesAsItsPieces) {
             StopRun(0);
           },
           ::testing::ExitedWithCode(c.err), "");
-      outcome[assembled] = "calls:\n" + harness::ReadFile(dir_ / "calls.txt") + "report:\n" + harness::ReadFile(dir_ / "rcon.txt");
+      outcome[assembled] =
+          "calls:\n" + harness::ReadFile(dir_ / "calls.txt") + "report:\n" + harness::ReadFile(dir_ / "rcon.txt");
     }
     EXPECT_EQ(outcome[1], outcome[0]);
   }
