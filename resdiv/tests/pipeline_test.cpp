@@ -51,19 +51,19 @@ Bytes SearchBytes(SearchFn search, const Parameters& p, const Txset& set, const 
   runState.ioResult = 0;
   const int consoleFd = open((dir / "console.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   EXPECT_GE(consoleFd, 0);
-  consoleOutput = ConsoleChannel(consoleFd);
+  // The search's own console, not the process's: a line written elsewhere is missed.
+  TextChannel console = ConsoleChannel(consoleFd);
   {
     Report report(set);
     CreateTextFile(report.channel, (dir / "rcon.txt").c_str());
     LoadTrappingFloatEnvironment();
-    search(p, set, report);
+    search(p, set, {console, report});
     LoadMaskedFloatEnvironment();
     CloseTextFile(report.channel);
   }
-  CloseTextFile(consoleOutput);
+  CloseTextFile(console);
   EXPECT_EQ(runState.ioResult, 0);
   close(consoleFd);
-  consoleOutput = ConsoleChannel(STDOUT_FILENO);
   return {e2e::ReadFile(dir / "console.txt"), e2e::ReadFile(dir / "rcon.txt")};
 }
 

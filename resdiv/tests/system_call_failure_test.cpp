@@ -40,8 +40,9 @@ const std::string kFullReport =
 
 constexpr int32_t kCell1000 = 2;  // "10", "100", "1000", ...
 
-void ThreeLines(const Parameters&, const Txset&, Report& report) {
-  for (int i = 0; i < 3; ++i) WriteResultLine(report, kCell1000, kCell1000, 5.0f, 4.9295774f, 0.0049999999f, 500.0f);
+void ThreeLines(const Parameters&, const Txset&, SearchOutput out) {
+  for (int i = 0; i < 3; ++i)
+    WriteResultLine(out.report, kCell1000, kCell1000, 5.0f, 4.9295774f, 0.0049999999f, 500.0f);
 }
 
 // Whose descriptor a call works on: the console's input (0), its output (1)

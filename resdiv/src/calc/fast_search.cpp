@@ -72,6 +72,7 @@ struct Slot {
 struct RowPipeline {
   const Parameters* parameters = nullptr;
   const Txset* set = nullptr;
+  TextChannel* console = nullptr;
   Report* report = nullptr;
   PrunedSearch pruned;  // an empty value order: exhaustive or uniform rows
   PairFilter filter;    // the exhaustive rows' first look
@@ -350,7 +351,7 @@ Written WriteRecords(RowPipeline& pipe, Slot& slot, uint64_t& at, int32_t& u, ui
     switch (h.kind) {
       case RecordKind::progress:
         u = h.index;
-        WriteFormattedProgressLine({text, h.lengths[0]});
+        WriteFormattedProgressLine(*pipe.console, {text, h.lengths[0]});
         break;
       case RecordKind::pair:
         WriteAssembledResultLine(*pipe.report, u, h.index, {text, h.textBytes}, h.lengths);
@@ -359,7 +360,7 @@ Written WriteRecords(RowPipeline& pipe, Slot& slot, uint64_t& at, int32_t& u, ui
         // The flagged pair again, with traps live: the run ends there.
         // Should it not trap after all, the reference finishes the search.
         StopWorkers(pipe);
-        SearchFrom(*pipe.parameters, *pipe.set, *pipe.report, u, h.index);
+        SearchFrom(*pipe.parameters, *pipe.set, {*pipe.console, *pipe.report}, u, h.index);
         return Written::searchDone;
       case RecordKind::blockEnd:
         Release(slot, at);
@@ -485,11 +486,12 @@ void ShutDown(RowPipeline& pipe, const std::vector<pthread_t>& threads) {
 
 const PipelineProbe* pipelineProbe = nullptr;
 
-void SearchDividers(const Parameters& p, const Txset& set, Report& report) {
+void SearchDividers(const Parameters& p, const Txset& set, SearchOutput out) {
   RowPipeline pipe;
   pipe.parameters = &p;
   pipe.set = &set;
-  pipe.report = &report;
+  pipe.console = &out.console;
+  pipe.report = &out.report;
   const PipelineProbe* probe = pipelineProbe;
   const unsigned workers = probe != nullptr && probe->workers >= 0
                                ? std::min(static_cast<unsigned>(probe->workers), kMaxWorkers)

@@ -22,9 +22,10 @@
 #include "calc/candidates.h"
 #include "calc/parameters.h"
 #include "calc/report.h"
+#include "calc/search.h"
 
 // The search the tool runs: the bytes of SearchDividersReference.
-void SearchDividers(const Parameters& p, const Txset& set, Report& report);
+void SearchDividers(const Parameters& p, const Txset& set, SearchOutput out);
 
 // Test seam: the pipeline's turns that only timing reaches otherwise, made
 // to order, so that a test can compare their bytes with the reference's.

@@ -53,7 +53,7 @@ void RunResdiv(SearchFn search) {
   WriteConsoleLine("DERIVING...");
   DerivePairs(*candidates, std::move(scratch));
 
-  search(parameters, *candidates, report);
+  search(parameters, *candidates, {consoleOutput, report});
 
   CloseReport(report);
   WriteConsoleLine("FINISHED: " + std::to_string(report.linesWritten) + " dividers in " + report_format::kFileName);

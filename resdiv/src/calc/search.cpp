@@ -31,16 +31,18 @@ float LowerPower(const Tcell& lower, float Vo, float Id) {
 
 RealText ProgressNumber(int32_t u, int32_t n) { return RealToText(Extended(u * 100) / Extended(n), 3, 1); }
 
-void WriteFormattedProgressLine(std::string_view number) {
-  WriteText(consoleOutput, number);
-  WriteText(consoleOutput, "DONE");
-  WriteLine(consoleOutput);
+void WriteFormattedProgressLine(TextChannel& console, std::string_view number) {
+  WriteText(console, number);
+  WriteText(console, "DONE");
+  WriteLine(console);
   CheckIo();
 }
 
 // Width 3 stays below the 255 at which WriteReal adds blanks of its own, so
 // the rendered number is written as it is.
-void WriteProgressLine(int32_t u, int32_t n) { WriteFormattedProgressLine(ProgressNumber(u, n).view()); }
+void WriteProgressLine(TextChannel& console, int32_t u, int32_t n) {
+  WriteFormattedProgressLine(console, ProgressNumber(u, n).view());
+}
 
 float UnloadedOutput(const Parameters& p, float Ru, float Rl) {
   return StoreSingle(Extended(p.Vin) * Extended(Rl) / (Extended(Rl) + Extended(Ru)));
@@ -123,15 +125,15 @@ void SearchRow(const Parameters& p, const Txset& set, Report& report, int32_t u,
 
 }  // namespace
 
-void SearchFrom(const Parameters& p, const Txset& set, Report& report, int32_t u, int32_t l) {
+void SearchFrom(const Parameters& p, const Txset& set, SearchOutput out, int32_t u, int32_t l) {
   for (int32_t row = u; row < set.count; ++row) {
-    if (row > u) WriteProgressLine(row, set.count);
-    SearchRow(p, set, report, row, row == u ? l : 0);
+    if (row > u) WriteProgressLine(out.console, row, set.count);
+    SearchRow(p, set, out.report, row, row == u ? l : 0);
   }
 }
 
-void SearchDividersReference(const Parameters& p, const Txset& set, Report& report) {
+void SearchDividersReference(const Parameters& p, const Txset& set, SearchOutput out) {
   if (set.count == 0) return;  // no row, no progress line
-  WriteProgressLine(0, set.count);
-  SearchFrom(p, set, report, 0, 0);
+  WriteProgressLine(out.console, 0, set.count);
+  SearchFrom(p, set, out, 0, 0);
 }

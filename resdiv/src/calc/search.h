@@ -26,6 +26,7 @@
 #include "calc/candidates.h"
 #include "calc/parameters.h"
 #include "calc/report.h"
+#include "textio/channel.h"
 #include "textio/real_format.h"
 
 struct PairQuantities {
@@ -55,14 +56,22 @@ bool EvaluatePair(const Parameters& p, const Tcell& upper, const Tcell& lower, P
 int32_t NextAcceptedLower(const Parameters& p, const Tcell& upper, const Txset& set, int32_t from,
                           PairQuantities& q);
 
+// Where a search writes: its progress lines to console, its result lines to
+// report, which names the cells of the set searched.  The run passes the
+// process's consoleOutput, which an early end of the run writes out.
+struct SearchOutput {
+  TextChannel& console;
+  Report& report;
+};
+
 // The straightforward search over all pairs of set; the reference for every
-// faster path.  report names the cells of set.
-void SearchDividersReference(const Parameters& p, const Txset& set, Report& report);
+// faster path.
+void SearchDividersReference(const Parameters& p, const Txset& set, SearchOutput out);
 // The same search from pair (u, l) on, row u's progress line written already.
-void SearchFrom(const Parameters& p, const Txset& set, Report& report, int32_t u, int32_t l);
-// The console's progress line for upper index u of n: "0.0DONE" .. "100.0DONE".
-void WriteProgressLine(int32_t u, int32_t n);
+void SearchFrom(const Parameters& p, const Txset& set, SearchOutput out, int32_t u, int32_t l);
+// The progress line for upper index u of n: "0.0DONE" .. "100.0DONE".
+void WriteProgressLine(TextChannel& console, int32_t u, int32_t n);
 // Its number, u * 100 / n rendered with width 3 and 1 decimal, and the line
 // from a number rendered ahead, with the same writes.
 RealText ProgressNumber(int32_t u, int32_t n);
-void WriteFormattedProgressLine(std::string_view number);
+void WriteFormattedProgressLine(TextChannel& console, std::string_view number);
