@@ -18,7 +18,7 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 class PairFilterOnMergedSet : public testing_support::MergedSetTest {
  protected:
-  void SetUp() override { LoadMaskedFloatEnvironment(); }
+  const FloatModeScope masked_{FloatMode::kMasked};
 };
 
 // Inputs evaluated pair by pair, the filter's reason to be: every pair of
@@ -123,7 +123,7 @@ TEST(PairFilterOnOneCell, TestBAtItsLimitWithANegligibleLoadedOutput) {
   std::unique_ptr<Txset> set = NewSet();
   set->count = 0;
   AddBaseCell(*set, 1);
-  LoadMaskedFloatEnvironment();
+  const FloatModeScope masked(FloatMode::kMasked);
   for (const int exponent : {-70, -67, -66, -65, -64, -63, -62, -60}) {
     for (const float sign : {1.0f, -1.0f}) {
       const Parameters p = {1, 1, 1, sign * std::ldexp(1.0f, exponent) / 1000, 1, 1e6f, 0};

@@ -56,9 +56,10 @@ Bytes SearchBytes(SearchFn search, const Parameters& p, const Txset& set, const 
   {
     Report report(set);
     CreateTextFile(report.channel, (dir / "rcon.txt").c_str());
-    LoadTrappingFloatEnvironment();
-    search(p, set, {console, report});
-    LoadMaskedFloatEnvironment();
+    {
+      const FloatModeScope trapping(FloatMode::kTrapping);  // the run's mode
+      search(p, set, {console, report});
+    }
     CloseTextFile(report.channel);
   }
   CloseTextFile(console);
@@ -179,7 +180,7 @@ TEST_F(Pipeline, TurnsOnDemandWriteTheReferenceBytes) {
   };
   for (const Inputs& in : inputs) {
     SCOPED_TRACE(in.what);
-    LoadMaskedFloatEnvironment();
+    const FloatModeScope masked(FloatMode::kMasked);
     for (int32_t u = 0; u < set->count; ++u)
       ASSERT_EQ(testing_support::ReferenceRow(in.p, *set, u).trapLower, -1) << "row " << u << " traps";
     e2e::TempDir referenceDir;

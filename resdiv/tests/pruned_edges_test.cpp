@@ -145,7 +145,7 @@ void CompareRowsAtEdges(const Txset& set, const std::vector<int32_t>& uppers,
   const ValueOrder order = SortByValue(set);
   const std::vector<float>& values = order.values;
   const int32_t n = static_cast<int32_t>(values.size());
-  LoadMaskedFloatEnvironment();
+  const FloatModeScope masked(FloatMode::kMasked);
   for (const int32_t u : uppers) {
     const float Ru = set.cells[u].value;
     for (const Deciding t : kTests) {
@@ -182,7 +182,7 @@ Parameters PowerOnly(float Pmax) { return {10, 5, 100, kInf, Pmax, kInf, 0}; }
 // pair is rejected, then accepted.  Compared with the reference row, the
 // pruned row must keep it both times.
 void CompareRowsAtPowers(const Txset& set, int32_t u, const std::vector<int32_t>& lowers, bool upperPower) {
-  LoadMaskedFloatEnvironment();
+  const FloatModeScope masked(FloatMode::kMasked);
   for (const int32_t l : lowers) {
     PairQuantities q;
     ASSERT_TRUE(EvaluatePair(PowerOnly(kInf), set.cells[u], set.cells[l], q));

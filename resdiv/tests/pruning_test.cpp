@@ -86,7 +86,7 @@ TEST_F(Pruning, UniformDomain) {
 TEST_F(Pruning, UniformRowsTrapAtTheirFirstPairOrRejectAll) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   const Parameters p = {-kInf, 5, kInf, 35, 0.125f, 1000, 100};
-  LoadMaskedFloatEnvironment();
+  const FloatModeScope masked(FloatMode::kMasked);
   const int32_t firstParallel = kBaselineCount + kPairCount;
   for (const int32_t u : {0, firstParallel - 1, firstParallel, merged->count - 1}) {
     ASSERT_EQ(merged->cells[u].isSeries == 0, u >= firstParallel) << "upper " << u;
@@ -101,7 +101,7 @@ TEST_F(Pruning, UniformRowsTrapAtTheirFirstPairOrRejectAll) {
 TEST_F(Pruning, FirstFlaggedPairEndsTheRow) {
   // RloadK 0 divides by zero at the first pair that passes test A.
   const Parameters p = {10, 5, 0.02f, 0, 0.125f, 1000, 100};
-  LoadMaskedFloatEnvironment();
+  const FloatModeScope masked(FloatMode::kMasked);
   RowOutcome row;
   ExhaustiveRow(PreparePairFilter(p, *merged), p, *merged, 0, row);
   const RowOutcome expected = testing_support::ReferenceRow(p, *merged, 0);
@@ -118,7 +118,7 @@ TEST_F(Pruning, FirstFlaggedPairEndsTheRow) {
 // cut must fall exactly at index 2, neither keeping it nor losing index 1.
 TEST_F(Pruning, FlaggedPairRightAfterAcceptedOnesEndsTheRowThere) {
   const Parameters p = {10, 5, 1, -1, 1e30f, 1e30f, 0};
-  LoadMaskedFloatEnvironment();
+  const FloatModeScope masked(FloatMode::kMasked);
   for (const int32_t u : {0, 1, 120, kBaselineCount + kPairCount}) {
     const RowOutcome expected = testing_support::ReferenceRow(p, *merged, u);
     ASSERT_EQ(expected.trapLower, 2) << "upper " << u;
@@ -152,7 +152,7 @@ TEST_F(Pruning, EndsOfTheCandidatesAsAcceptedLegs) {
       {"pruned, negative voltages", {-10, -5, 1e6f, kInf, kInf, kInf, 0}},
       {"pair by pair", {1e13f, 5e12f, 1e6f, kInf, kInf, kInf, 0}},
   };
-  LoadMaskedFloatEnvironment();
+  const FloatModeScope masked(FloatMode::kMasked);
   for (const Inputs& in : inputs) {
     const bool pruned = InPrunedDomain(in.p, *merged);
     ASSERT_EQ(pruned, in.p.Vin != 1e13f) << in.what;

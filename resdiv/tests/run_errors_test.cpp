@@ -195,6 +195,31 @@ TEST(FloatEnvironment, MaskedModeRaisesStickyFlags) {
   EXPECT_EQ(TakeFloatFlags(), 0u);
 }
 
+// A scope's mode holds inside it; its end loads the mode before it again,
+// without the flags raised inside (a pending flag would trap at once).
+TEST(FloatEnvironment, ScopeLoadsItsModeAndRestoresTheOneBefore) {
+  for (const FloatMode before : {FloatMode::kMasked, FloatMode::kTrapping}) {
+    if (before == FloatMode::kMasked)
+      LoadMaskedFloatEnvironment();
+    else
+      LoadTrappingFloatEnvironment();
+    ASSERT_EQ(CurrentFloatMode(), before);
+    {
+      const FloatModeScope masked(FloatMode::kMasked);
+      EXPECT_EQ(CurrentFloatMode(), FloatMode::kMasked);
+      {
+        const FloatModeScope trapping(FloatMode::kTrapping);
+        EXPECT_EQ(CurrentFloatMode(), FloatMode::kTrapping);
+      }
+      EXPECT_EQ(CurrentFloatMode(), FloatMode::kMasked);
+      StoreSingle(Extended(big) * Extended(10));
+    }
+    EXPECT_EQ(CurrentFloatMode(), before);
+    EXPECT_EQ(TakeFloatFlags(), 0u);
+  }
+  LoadMaskedFloatEnvironment();
+}
+
 TEST(TrapNumber, MapsEveryKind) {
   struct Case {
     TrapKind kind;

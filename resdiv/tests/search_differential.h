@@ -199,7 +199,7 @@ inline void CompareRows(const Txset& set, uint32_t seed, int sets, int uppersPer
   ParameterDraw draw(seed);
   std::mt19937 pick(seed + 1);
   std::uniform_int_distribution<int32_t> upperIndex(0, set.count - 1);
-  LoadMaskedFloatEnvironment();
+  const FloatModeScope masked(FloatMode::kMasked);
   for (int s = 0; s < sets; ++s) {
     const Parameters p = draw.Next(aim);
     const bool pruned = InPrunedDomain(p, set);

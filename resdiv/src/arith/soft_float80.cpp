@@ -32,6 +32,8 @@ void SetSoftFloatTrapping(bool trapping) {
   stickyFlags = 0;
 }
 
+bool SoftFloatTrapping() { return trappingEnabled; }
+
 void SetSoftFloatTrapHandler(SoftFloatTrapHandler handler) { trapHandler = handler; }
 
 unsigned TakeSoftFloatFlags() {

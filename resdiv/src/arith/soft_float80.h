@@ -46,6 +46,7 @@ using SoftFloatTrapHandler = void (*)(unsigned flag, const void* address);
 // Unmasked (true) or masked (false, the start state) for the calling thread;
 // clears the thread's sticky flags.
 void SetSoftFloatTrapping(bool trapping);
+bool SoftFloatTrapping();
 void SetSoftFloatTrapHandler(SoftFloatTrapHandler handler);
 // The sticky flags raised on this thread since the last call; clears them.
 unsigned TakeSoftFloatFlags();

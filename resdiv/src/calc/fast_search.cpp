@@ -302,7 +302,7 @@ struct WorkerStart {
 void* RunWorker(void* start) {
   RowPipeline& pipe = *static_cast<WorkerStart*>(start)->pipe;
   AcceptedPair* scratch = static_cast<WorkerStart*>(start)->scratch;
-  LoadMaskedFloatEnvironment();
+  const FloatModeScope masked(FloatMode::kMasked);
   for (;;) {
     Slot* slot = nullptr;
     {
@@ -385,9 +385,8 @@ bool ComputeABlock(RowPipeline& pipe, int32_t block, uint64_t seen, AcceptedPair
     slot = ClaimBlock(pipe, block, true);
   }
   if (slot == nullptr) return false;
-  LoadMaskedFloatEnvironment();
+  const FloatModeScope masked(FloatMode::kMasked);
   Produce(pipe, *slot, scratch, false, &SlotOf(pipe, block), seen);
-  LoadTrappingFloatEnvironment();
   return true;
 }
 
@@ -427,17 +426,18 @@ unsigned WantedWorkers() {
 // here, from this one thread, before any worker exists.
 void PreparePipeline(RowPipeline& pipe, unsigned workers) {
   const Txset& set = *pipe.set;
-  LoadMaskedFloatEnvironment();
-  if (InPrunedDomain(*pipe.parameters, set)) {
-    pipe.pruned = PreparePrunedSearch(*pipe.parameters, set);
-    pipe.rowsPerBlock = kPrunedRowsPerBlock;
-  } else if (InUniformDomain(*pipe.parameters, set)) {
-    pipe.uniform = true;
-    pipe.rowsPerBlock = kPrunedRowsPerBlock;
-  } else {
-    pipe.filter = PreparePairFilter(*pipe.parameters, set);
+  {
+    const FloatModeScope masked(FloatMode::kMasked);
+    if (InPrunedDomain(*pipe.parameters, set)) {
+      pipe.pruned = PreparePrunedSearch(*pipe.parameters, set);
+      pipe.rowsPerBlock = kPrunedRowsPerBlock;
+    } else if (InUniformDomain(*pipe.parameters, set)) {
+      pipe.uniform = true;
+      pipe.rowsPerBlock = kPrunedRowsPerBlock;
+    } else {
+      pipe.filter = PreparePairFilter(*pipe.parameters, set);
+    }
   }
-  LoadTrappingFloatEnvironment();
   size_t longestName = 0;
   for (int32_t i = 0; i < set.count; ++i) longestName = std::max(longestName, set.cells[i].name.size());
   const std::string_view longestNumbers[4] = {{}, {}, {}, {}};
