@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -16,7 +16,6 @@
 #include "arith/extended.h"
 #include "calc/pruning.h"
 #include "calc/report.h"
-#include "calc/run.h"
 
 namespace {
 

@@ -21,7 +21,6 @@
 
 #include "calc/candidates.h"
 #include "calc/parameters.h"
-#include "calc/report.h"
 #include "calc/search.h"
 
 // The search the tool runs: the bytes of SearchDividersReference.

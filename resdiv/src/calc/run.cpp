@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "arith/extended.h"
+#include "calc/report.h"
 #include "process/run_errors.h"
 #include "report_format.h"
 #include "textio/channel.h"

@@ -13,7 +13,6 @@
 
 #include "calc/candidates.h"
 #include "calc/parameters.h"
-#include "calc/report.h"
 #include "calc/search.h"
 
 // A search over every pair of set, its lines written to out.

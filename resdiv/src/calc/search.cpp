@@ -2,7 +2,6 @@
 
 #include "arith/extended.h"
 #include "calc/report.h"
-#include "calc/run.h"
 #include "process/run_errors.h"
 #include "textio/channel.h"
 
