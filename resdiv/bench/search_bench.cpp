@@ -6,7 +6,7 @@
 #include "calc/candidates.h"
 #include "calc/parameters.h"
 #include "calc/pruning.h"
-#include "calc/search.h"
+#include "calc/reference_search.h"
 #include "calc/value_order.h"
 
 namespace {

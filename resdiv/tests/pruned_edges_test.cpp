@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "calc/acceptance.h"
 #include "calc/parameters.h"
 #include "calc/pruning.h"
-#include "calc/search.h"
 #include "calc/value_order.h"
 #include "candidate_fixture.h"
 #include "search_differential.h"

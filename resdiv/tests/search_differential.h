@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "arith/extended.h"
-#include "calc/pruning.h"
+#include "calc/acceptance.h"
 #include "calc/pair_filter.h"
 #include "calc/parameters.h"
-#include "calc/search.h"
+#include "calc/pruning.h"
 
 namespace testing_support {
 

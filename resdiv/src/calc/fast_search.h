@@ -21,7 +21,7 @@
 
 #include "calc/candidates.h"
 #include "calc/parameters.h"
-#include "calc/search.h"
+#include "calc/reference_search.h"
 
 // The search the tool runs: the bytes of SearchDividersReference.
 void SearchDividers(const Parameters& p, const Txset& set, SearchOutput out);

@@ -26,9 +26,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "calc/acceptance.h"
 #include "calc/candidates.h"
 #include "calc/parameters.h"
-#include "calc/search.h"
 
 // Whether every cell's value and stress lie in [1, 2^21]: the sum of two
 // values is then exact in double and in extended precision.

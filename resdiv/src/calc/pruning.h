@@ -28,10 +28,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "calc/acceptance.h"
 #include "calc/candidates.h"
 #include "calc/pair_filter.h"
 #include "calc/parameters.h"
-#include "calc/search.h"
 #include "calc/value_order.h"
 
 struct AcceptedPair {

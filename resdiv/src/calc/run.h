@@ -13,7 +13,7 @@
 
 #include "calc/candidates.h"
 #include "calc/parameters.h"
-#include "calc/search.h"
+#include "calc/reference_search.h"
 
 // A search over every pair of set, its lines written to out.
 using SearchFn = void (*)(const Parameters& p, const Txset& set, SearchOutput out);
