@@ -15,6 +15,10 @@
 //
 // Each row is computed as calc/pruning.h sets out: pruned, uniform or
 // exhaustive, as the parameters and the set allow.
+//
+//   10 5 0.02 35 0.125 1000 100 on two cores: pruned rows, 64 to a block, so
+//   229 blocks for the 14,640 rows; one worker beside the writer, and 4
+//   slots for the blocks not yet written, each with a ring of 256 KB.
 #pragma once
 
 #include <cstdint>
