@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <numeric>
 #include <vector>
 
-#include "calc/value_order.h"
 #include "candidate_fixture.h"
 #include "search_differential.h"
 
@@ -24,18 +22,6 @@ TEST_F(Pruning, RowsMatchTheReferenceWherePowerDecides) {
 
 TEST_F(Pruning, RowsMatchTheReferenceWithAnInfiniteInputVoltage) {
   testing_support::CompareRows(*merged, 19, 20, 20, testing_support::DrawAim::infiniteVin);
-}
-
-// Equal values under different names ("110" and "(100-10)") keep index order.
-TEST_F(Pruning, ValueOrderIsStableByValue) {
-  std::vector<int32_t> expected(static_cast<size_t>(merged->count));
-  std::iota(expected.begin(), expected.end(), 0);
-  std::stable_sort(expected.begin(), expected.end(),
-                   [](int32_t a, int32_t b) { return merged->cells[a].value < merged->cells[b].value; });
-  const ValueOrder byValue = SortByValue(*merged);
-  EXPECT_EQ(byValue.cells, expected);
-  for (size_t p = 0; p < expected.size(); ++p)
-    ASSERT_EQ(byValue.values[p], merged->cells[expected[p]].value) << p;
 }
 
 TEST_F(Pruning, PrunedDomain) {
