@@ -18,7 +18,7 @@
 //
 //   10 5 0.02 35 0.125 1000 100 on two cores: pruned rows, 64 to a block, so
 //   229 blocks for the 14,640 rows; one worker beside the writer, and 4
-//   slots for the blocks not yet written, each with a ring of 256 KB.
+//   slots for the blocks not yet written, each with a ring of its own.
 #pragma once
 
 #include <cstdint>
