@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs (and any named as arguments)
 # when they are missing: apt-get update first, then apt-get install.
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev "$@")
+packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libfmt-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -16,8 +16,10 @@ uint32_t NameTable::Intern(std::string_view name, const Leg& leg) {
     if (slot == 0) {
       uint32_t id = static_cast<uint32_t>(entries_.size());
       std::string shown = LegNotation(name);
-      entries_.push_back({arena_.size(), static_cast<uint32_t>(name.size()), shown_.size(),
-                          static_cast<uint32_t>(shown.size()), leg.parts, leg.ohms});
+      Entry e{arena_.size(), static_cast<uint32_t>(name.size()), shown_.size(),
+              static_cast<uint32_t>(shown.size()), leg.parts, leg.ohms, 0, {}};
+      e.ohmsLength = static_cast<uint8_t>(NumberText(leg.ohms, e.ohmsText) - e.ohmsText);
+      entries_.push_back(e);
       arena_.append(name);
       shown_.append(shown);
       slots_[i] = id + 1;
@@ -113,7 +115,12 @@ bool CompactList::Add(const RankKeys& keys, std::string_view upperName, const Le
                       const Leg& lower) {
   int64_t index = keys.line - firstLine_;
   if (index < 0 || index >= kMaxLines) return false;
-  uint32_t u = Id(upperName, upper);
+  // A report names one upper leg on many lines in a row.
+  if (lastUpperId_ == kNoName || upperName != lastUpper_) {
+    lastUpper_.assign(upperName);
+    lastUpperId_ = Id(upperName, upper);
+  }
+  uint32_t u = lastUpperId_;
   uint32_t l = Id(lowerName, lower);
   if (u >= kMaxNames || l >= kMaxNames) return false;
   rows_.push_back({OrderPrefix(keys, by_), static_cast<uint32_t>(index), static_cast<uint16_t>(u),
@@ -141,13 +148,71 @@ bool CompactList::Before(const CompactRow& a, const CompactList& bList, const Co
   return RanksBefore(KeysOf(a), bList.KeysOf(b), by_);
 }
 
+namespace {
+
+bool PrefixThenIndex(const CompactRow& a, const CompactRow& b) {
+  return a.prefix != b.prefix ? a.prefix < b.prefix : a.index < b.index;
+}
+
+// Sorts rows whose prefixes agree above bit shift + 8 by the byte at shift,
+// then each bucket by the bytes below, in place (each row moved straight to
+// its bucket, the cycles followed); small buckets and equal prefixes go to
+// std::sort.
+void RadixSort(CompactRow* begin, CompactRow* end, int shift) {
+  constexpr ptrdiff_t kSmall = 256;
+  if (end - begin <= kSmall || shift < 0) {
+    std::sort(begin, end, [](const CompactRow& a, const CompactRow& b) { return PrefixThenIndex(a, b); });
+    return;
+  }
+  auto digit = [shift](const CompactRow& r) { return static_cast<size_t>((r.prefix >> shift) & 0xff); };
+  size_t count[256] = {};
+  for (const CompactRow* r = begin; r != end; ++r) ++count[digit(*r)];
+  CompactRow* head[256];
+  CompactRow* tail[256];
+  CompactRow* at = begin;
+  for (size_t d = 0; d < 256; ++d) {
+    head[d] = at;
+    at += count[d];
+    tail[d] = at;
+  }
+  for (size_t d = 0; d < 256; ++d) {
+    while (head[d] != tail[d]) {
+      CompactRow row = *head[d];
+      size_t to = digit(row);
+      while (to != d) {
+        std::swap(row, *head[to]++);
+        to = digit(row);
+      }
+      *head[d]++ = row;
+    }
+  }
+  CompactRow* from = begin;
+  for (size_t d = 0; d < 256; ++d) {
+    RadixSort(from, from + count[d], shift - 8);
+    from += count[d];
+  }
+}
+
+}  // namespace
+
+void SortByPrefixAndIndex(CompactRow* begin, CompactRow* end) {
+  // The bytes above the highest bit where prefixes differ sort nothing.
+  uint64_t any = 0;
+  uint64_t all = ~uint64_t{0};
+  for (const CompactRow* r = begin; r != end; ++r) {
+    any |= r->prefix;
+    all &= r->prefix;
+  }
+  uint64_t differ = any ^ all;
+  int shift = differ == 0 ? -8 : (63 - __builtin_clzll(differ)) / 8 * 8;
+  RadixSort(begin, end, shift);
+}
+
 void CompactList::Sort() {
   // By the prefix and the line first, cheap; then each run of equal prefixes
   // by the full keys, computed again (runs are short: equal errors and part
   // counts).
-  std::sort(rows_.begin(), rows_.end(), [](const CompactRow& a, const CompactRow& b) {
-    return a.prefix != b.prefix ? a.prefix < b.prefix : a.index < b.index;
-  });
+  SortByPrefixAndIndex(rows_.begin(), rows_.end());
   for (CompactRow* run = rows_.begin(); run != rows_.end();) {
     CompactRow* end = run + 1;
     while (end != rows_.end() && end->prefix == run->prefix) ++end;
@@ -164,11 +229,18 @@ ListedRows::ListedRows(std::vector<CompactList> lists) : lists_(std::move(lists)
   for (const CompactList& l : lists_) size_ += l.rows().size();
 }
 
-void ListedRows::Expand(const CompactList& list, const CompactRow& row, Ranked& r) const {
+void ListedRows::Expand(const CompactList& list, const CompactRow& row, Ranked& r, bool keys) const {
   r.figures = list.FiguresOf(row);
-  r.keys = MakeKeys(r.figures, list.circuit().vout, list.LineOf(row));
+  if (keys) {
+    r.keys = MakeKeys(r.figures, list.circuit().vout, list.LineOf(row));
+  } else {
+    r.keys = RankKeys{};
+    r.keys.line = list.LineOf(row);
+  }
   r.upper = list.names().Shown(row.upper);
   r.lower = list.names().Shown(row.lower);
+  r.upperOhmsText = list.names().OhmsText(row.upper);
+  r.lowerOhmsText = list.names().OhmsText(row.lower);
 }
 
 void ListedRows::Walk::Next(size_t n, std::vector<Place>& places) {
@@ -195,5 +267,5 @@ void ListedRows::RowAt(const Place& place, Ranked& out) const {
     out = ranked_[place.row];
     return;
   }
-  Expand(lists_[place.list], lists_[place.list].rows()[place.row], out);
+  Expand(lists_[place.list], lists_[place.list].rows()[place.row], out, false);
 }

@@ -21,6 +21,7 @@
 #include "figures.h"
 #include "names.h"
 #include "ranking.h"
+#include "shortest.h"
 
 // Distinct names, each once, with what the figures need of its leg.
 class NameTable {
@@ -36,6 +37,11 @@ class NameTable {
     const Entry& e = entries_[id];
     return std::string_view(shown_.data() + e.shownOffset, e.shownLength);
   }
+  // The leg's ohms as the lists write them (NumberText), made once per name.
+  std::string_view OhmsText(uint32_t id) const {
+    const Entry& e = entries_[id];
+    return std::string_view(e.ohmsText, e.ohmsLength);
+  }
   // A leg with the resistance and part count of the name (no part list).
   Leg LegOf(uint32_t id) const;
   size_t size() const { return entries_.size(); }
@@ -48,6 +54,8 @@ class NameTable {
     uint32_t shownLength;
     int parts;
     double ohms;
+    uint8_t ohmsLength;
+    char ohmsText[kShortestTextBytes];
   };
   void Grow();
   std::string arena_;
@@ -73,6 +81,10 @@ static_assert(std::is_trivially_copyable_v<CompactRow>);
 // worst case; --by current the current.  Grid counts beyond its bits share
 // the largest value and are told apart by the full keys.
 uint64_t OrderPrefix(const RankKeys& keys, SortKey by);
+
+// Sorts rows by prefix, then index (rows of equal prefixes in line order),
+// in place: a radix sort on the prefix's bytes.
+void SortByPrefixAndIndex(CompactRow* begin, CompactRow* end);
 
 // Rows in one block of memory that grows by realloc (a row is trivially
 // copyable), so that a big list is moved, never held twice while it grows.
@@ -151,6 +163,9 @@ class CompactList {
   std::shared_ptr<SharedNames> names_;
   NameTable seen_;                 // the names this list has met, by a local id
   std::vector<uint32_t> shared_;   // local id -> shared id
+  static constexpr uint32_t kNoName = ~uint32_t{0};
+  std::string lastUpper_;          // the upper leg of the row before, and its id
+  uint32_t lastUpperId_ = kNoName;
   RowStore rows_;
 };
 
@@ -192,10 +207,12 @@ class ListedRows {
     std::vector<size_t> next_;
     size_t done_ = 0;
   };
+  // The row at a place as the lists write it: its figures, names and line;
+  // a compact row's other keys are not made again for it (0).
   void RowAt(const Place& place, Ranked& out) const;
 
  private:
-  void Expand(const CompactList& list, const CompactRow& row, Ranked& out) const;
+  void Expand(const CompactList& list, const CompactRow& row, Ranked& out, bool keys = true) const;
   std::vector<Ranked> ranked_;
   std::vector<CompactList> lists_;
   size_t size_ = 0;

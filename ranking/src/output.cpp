@@ -6,7 +6,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -16,6 +18,8 @@
 #include <vector>
 
 #include <sched.h>
+
+#include "shortest.h"
 
 namespace {
 
@@ -49,20 +53,31 @@ char* FixedText(double value, int decimals, char* out) {
     if (rest > half || (rest == half && (q & 1) != 0)) ++q;
   }
   if ((q >> 64) != 0) return std::to_chars(out, out + kFixedTextBytes, value, std::chars_format::fixed, decimals).ptr;
-  char digits[24];
-  char* digitsEnd = std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(q)).ptr;
+  // Up to 20 digits, and room to read 16 past the start of the fraction.
+  char digits[40] = {};
+  char* digitsEnd = std::to_chars(digits, digits + 24, static_cast<uint64_t>(q)).ptr;
   size_t count = static_cast<size_t>(digitsEnd - digits);
   size_t places = static_cast<size_t>(decimals);
   char* p = out;
   if ((bits >> 63) != 0) *p++ = '-';
-  // At least one digit before the point: 0.0012 is "0" "." "0012".
+  // At least one digit before the point: 0.0012 is "0" "." "0012".  Copies
+  // of 16 bytes where the text is shorter: out has room past it.
   size_t whole = count > places ? count - places : 0;
-  if (whole == 0) *p++ = '0';
-  p = std::copy(digits, digits + whole, p);
+  if (whole == 0) {
+    *p++ = '0';
+  } else {
+    if (whole <= 16)
+      std::memcpy(p, digits, 16);
+    else
+      std::memcpy(p, digits, whole);
+    p += whole;
+  }
   if (places > 0) {
     *p++ = '.';
-    for (size_t i = count; i < places; ++i) *p++ = '0';
-    p = std::copy(digits + whole, digitsEnd, p);
+    size_t zeros = count < places ? places - count : 0;
+    std::memset(p, '0', 16);                 // places <= 9
+    std::memcpy(p + zeros, digits + whole, 16);
+    p += places;
   }
   return p;
 }
@@ -76,6 +91,12 @@ class Fields {
  public:
   std::string_view operator[](size_t c) const { return view_[c]; }
   void Set(size_t c, std::string_view text) { view_[c] = text; }
+  // Whether n bytes can be read from the start of field c, past its end:
+  // its text is made here, not Set from elsewhere.
+  bool Readable(size_t c, size_t n) const {
+    const char* at = view_[c].data();
+    return at >= text_[c] && at + n <= text_[c] + kText;
+  }
   void Fixed(size_t c, double value, int decimals) {
     char* text = text_[c];
     char* end = FixedText(value, decimals, text);
@@ -106,7 +127,7 @@ class Fields {
       view_[c] = "null";
       return;
     }
-    view_[c] = std::string_view(text_[c], static_cast<size_t>(std::to_chars(text_[c], text_[c] + kText, value).ptr - text_[c]));
+    view_[c] = std::string_view(text_[c], static_cast<size_t>(ShortestText(value, text_[c]) - text_[c]));
   }
 
  private:
@@ -135,37 +156,35 @@ std::string_view Prefixed(double value, const char* unit, int digits, char* out)
 }
 
 // The fields of one row as the table shows them; names stay as read.
-void TableFields(size_t rank, const Ranked& r, Fields& cells) {
+// One field as the table shows it; names stay as read.  Narrow: the fewest
+// digits that tell dividers apart, with prefixes and units.
+void TableField(size_t c, size_t rank, const Ranked& r, bool narrow, Fields& cells) {
   const Figures& f = r.figures;
-  cells.Integer(column::kRank, static_cast<int64_t>(rank));
-  cells.Set(column::kUpper, r.upper);
-  cells.Set(column::kLower, r.lower);
-  cells.Integer(column::kParts, f.parts);
-  cells.Fixed(column::kUpperOhms, f.upperOhms, 3);
-  cells.Fixed(column::kLowerOhms, f.lowerOhms, 3);
-  cells.Fixed(column::kVo, f.vo, 4);
-  cells.Fixed(column::kVoLoad, f.voLoad, 4);
-  cells.Fixed(column::kErrorPct, f.errorPct, 4);
-  cells.Fixed(column::kWorstLow, f.worstLow, 4);
-  cells.Fixed(column::kWorstHigh, f.worstHigh, 4);
-  cells.Fixed(column::kCurrentMa, f.currentMa, 6);
-  cells.Fixed(column::kRiOhms, f.riOhms, 3);
-  cells.Integer(column::kLine, r.keys.line);
-  cells.Fixed(column::kWorstLowPct, f.worstLowPct, 4);
-  cells.Fixed(column::kWorstHighPct, f.worstHighPct, 4);
-  cells.Fixed(column::kPartWMax, f.partPowerMax, 6);
-  cells.Fixed(column::kPartVMax, f.partVoltageMax, 4);
-}
-
-// The narrow table's fields: the fewest digits that tell dividers apart.
-void NarrowFields(size_t rank, const Ranked& r, Fields& cells) {
-  const Figures& f = r.figures;
-  TableFields(rank, r, cells);
-  cells.Prefixed(column::kCurrentMa, f.currentMa / 1000, "A", 4);
-  cells.Prefixed(column::kRiOhms, f.riOhms, "", 4);
-  cells.Prefixed(column::kPartWMax, f.partPowerMax, "W", 3);
-  cells.Prefixed(column::kPartVMax, f.partVoltageMax, "V", 4);
-  cells.Range(column::kWorstPct, f.worstLowPct, f.worstHighPct, 2);
+  switch (c) {
+    case column::kRank: return cells.Integer(c, static_cast<int64_t>(rank));
+    case column::kUpper: return cells.Set(c, r.upper);
+    case column::kLower: return cells.Set(c, r.lower);
+    case column::kParts: return cells.Integer(c, f.parts);
+    case column::kUpperOhms: return cells.Fixed(c, f.upperOhms, 3);
+    case column::kLowerOhms: return cells.Fixed(c, f.lowerOhms, 3);
+    case column::kVo: return cells.Fixed(c, f.vo, 4);
+    case column::kVoLoad: return cells.Fixed(c, f.voLoad, 4);
+    case column::kErrorPct: return cells.Fixed(c, f.errorPct, 4);
+    case column::kWorstLow: return cells.Fixed(c, f.worstLow, 4);
+    case column::kWorstHigh: return cells.Fixed(c, f.worstHigh, 4);
+    case column::kCurrentMa:
+      return narrow ? cells.Prefixed(c, f.currentMa / 1000, "A", 4) : cells.Fixed(c, f.currentMa, 6);
+    case column::kRiOhms: return narrow ? cells.Prefixed(c, f.riOhms, "", 4) : cells.Fixed(c, f.riOhms, 3);
+    case column::kLine: return cells.Integer(c, r.keys.line);
+    case column::kWorstLowPct: return cells.Fixed(c, f.worstLowPct, 4);
+    case column::kWorstHighPct: return cells.Fixed(c, f.worstHighPct, 4);
+    case column::kPartWMax:
+      return narrow ? cells.Prefixed(c, f.partPowerMax, "W", 3) : cells.Fixed(c, f.partPowerMax, 6);
+    case column::kPartVMax:
+      return narrow ? cells.Prefixed(c, f.partVoltageMax, "V", 4) : cells.Fixed(c, f.partVoltageMax, 4);
+    case column::kWorstPct: return cells.Range(c, f.worstLowPct, f.worstHighPct, 2);
+    default: return;
+  }
 }
 
 void DataFields(size_t rank, const Ranked& r, Fields& cells) {
@@ -191,19 +210,6 @@ void DataFields(size_t rank, const Ranked& r, Fields& cells) {
 }
 
 bool IsTextColumn(size_t c) { return c == column::kUpper || c == column::kLower; }
-
-void CsvField(std::string_view field, std::string& out) {
-  if (std::none_of(field.begin(), field.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; })) {
-    out += field;
-    return;
-  }
-  out += '"';
-  for (char c : field) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
 
 void JsonText(std::string_view text, std::string& out) {
   out += '"';
@@ -269,8 +275,29 @@ const char* Heading(size_t c, bool narrow) {
 
 using Widths = std::array<size_t, kColumnCount>;
 
+// Copies n bytes, one fixed-size copy for the short ones: the bytes past n
+// land where the line goes on, inside the room TableLine makes.
+constexpr size_t kShortCopy = 16;
+inline char* Put(char* p, const char* from, size_t n) {
+  if (n <= kShortCopy) {
+    std::memcpy(p, from, kShortCopy);
+  } else {
+    std::memcpy(p, from, n);
+  }
+  return p + n;
+}
+inline char* Spaces(char* p, size_t n) {
+  std::memset(p, ' ', n <= kShortCopy ? kShortCopy : n);
+  return p + n;
+}
+
 void TableLine(const Fields& cells, const Widths& width, const Layout& layout, std::string& out) {
-  size_t start = out.size();
+  size_t room = 1 + kShortCopy;
+  for (size_t c : layout.columns) room += 2 + width[c] + kShortCopy;
+  const size_t start = out.size();
+  out.resize(start + room);
+  char* const line = out.data() + start;
+  char* p = line;
   for (size_t i = 0; i < layout.columns.size(); ++i) {
     size_t c = layout.columns[i];
     size_t w = width[c];
@@ -279,18 +306,21 @@ void TableLine(const Fields& cells, const Widths& width, const Layout& layout, s
       // Narrow: one space between numbers, two around the rank and the names.
       bool close = layout.narrow && !IsTextColumn(c) && !IsTextColumn(layout.columns[i - 1]) &&
                    layout.columns[i - 1] != column::kRank;
-      out += close ? " " : "  ";
+      p = Spaces(p, close ? 1 : 2);
     }
+    // A short copy reads 16 bytes: only from a field's own text.
     if (IsTextColumn(c)) {
-      out += cell;
-      out.append(w - cell.size(), ' ');
+      p = static_cast<char*>(std::memcpy(p, cell.data(), cell.size())) + cell.size();
+      p = Spaces(p, w - cell.size());
     } else {
-      out.append(w - cell.size(), ' ');
-      out += cell;
+      p = Spaces(p, w - cell.size());
+      p = cells.Readable(c, kShortCopy) ? Put(p, cell.data(), cell.size())
+                                        : static_cast<char*>(std::memcpy(p, cell.data(), cell.size())) + cell.size();
     }
   }
-  while (out.size() > start && out.back() == ' ') out.pop_back();
-  out += '\n';
+  while (p > line && p[-1] == ' ') --p;
+  *p++ = '\n';
+  out.resize(static_cast<size_t>(p - out.data()));
 }
 
 void Widen(const Fields& cells, const Layout& layout, Widths& width) {
@@ -298,10 +328,8 @@ void Widen(const Fields& cells, const Layout& layout, Widths& width) {
 }
 
 void RowFields(size_t rank, const Ranked& r, const Layout& layout, Fields& cells) {
-  if (layout.narrow)
-    NarrowFields(rank, r, cells);
-  else
-    TableFields(rank, r, cells);
+  // The layout's columns only: the others are never read.
+  for (size_t c : layout.columns) TableField(c, rank, r, layout.narrow, cells);
 }
 
 void HeadingFields(const Layout& layout, Fields& cells) {
@@ -363,12 +391,14 @@ int UsableCpus() {
 }
 
 // Writes every row in rank order through rowText(rank, row, fields, text):
-// in turn for a short list; a long one in batches of rows, made and
-// formatted one thread to a batch and written in order.  A thread that
-// cannot start leaves its batch to this one.
+// in turn for a short list; a long one in batches of rows, in a ring: this
+// thread walks the order into free batches and writes the formatted ones in
+// rank order, while a thread per CPU makes and formats the rows of queued
+// ones, so that walking, formatting and writing overlap.  Threads that cannot
+// start leave the batches to those that did, down to this one alone.
 template <typename RowText>
 void WriteRows(const ListedRows& rows, Pieces& out, RowText&& rowText) {
-  constexpr size_t kBatch = 8192;
+  constexpr size_t kBatch = 4096;
   const size_t threads = static_cast<size_t>(std::min(8, UsableCpus()));
   if (threads < 2 || rows.size() < 4 * kBatch) {
     auto fields = std::make_unique<Fields>();
@@ -386,9 +416,14 @@ void WriteRows(const ListedRows& rows, Pieces& out, RowText&& rowText) {
     std::string text;
     std::unique_ptr<Fields> fields = std::make_unique<Fields>();
     Ranked row;
+    bool done = false;
   };
-  std::vector<Batch> batches(threads);
-  std::mutex failedMutex;
+  std::vector<Batch> ring(2 * threads + 2);
+  std::mutex mutex;
+  std::condition_variable queued;
+  std::condition_variable formatted;
+  std::deque<Batch*> queue;
+  bool closed = false;
   std::exception_ptr failed;
   auto format = [&](Batch& b) {
     try {
@@ -398,37 +433,91 @@ void WriteRows(const ListedRows& rows, Pieces& out, RowText&& rowText) {
         rowText(b.firstRank + i, b.row, *b.fields, b.text);
       }
     } catch (...) {
-      std::lock_guard<std::mutex> lock(failedMutex);
+      std::lock_guard<std::mutex> lock(mutex);
       if (!failed) failed = std::current_exception();
     }
   };
+  auto work = [&] {
+    for (;;) {
+      Batch* b;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        queued.wait(lock, [&] { return closed || !queue.empty(); });
+        if (closed) return;
+        b = queue.front();
+        queue.pop_front();
+      }
+      format(*b);
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        b->done = true;
+      }
+      formatted.notify_one();
+    }
+  };
+  // The workers end before this function does, whichever way it leaves.
+  struct Pool {
+    std::mutex& mutex;
+    std::condition_variable& queued;
+    bool& closed;
+    std::vector<std::thread> threads;
+    ~Pool() {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        closed = true;
+      }
+      queued.notify_all();
+      for (std::thread& t : threads) t.join();
+    }
+  } pool{mutex, queued, closed, {}};
+  for (size_t i = 0; i < threads; ++i) {
+    try {
+      pool.threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  const bool alone = pool.threads.empty();
   ListedRows::Walk walk(rows);
   size_t rank = 0;
+  size_t issued = 0;
+  size_t written = 0;
+  bool more = true;
   for (;;) {
-    size_t used = 0;
-    for (Batch& b : batches) {
+    while (more && issued - written < ring.size()) {
+      Batch& b = ring[issued % ring.size()];
       walk.Next(kBatch, b.places);
-      if (b.places.empty()) break;
-      b.firstRank = rank + 1;
-      rank += b.places.size();
-      ++used;
-    }
-    if (used == 0) break;
-    std::vector<std::thread> pool;
-    size_t started = 1;
-    for (; started < used; ++started) {
-      try {
-        pool.emplace_back(format, std::ref(batches[started]));
-      } catch (const std::system_error&) {
+      if (b.places.empty()) {
+        more = false;
         break;
       }
+      b.firstRank = rank + 1;
+      rank += b.places.size();
+      b.done = false;
+      ++issued;
+      if (alone) {
+        format(b);
+        b.done = true;
+        break;  // written right away, one batch held at a time
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        queue.push_back(&b);
+      }
+      queued.notify_one();
     }
-    format(batches[0]);
-    for (size_t i = started; i < used; ++i) format(batches[i]);
-    for (std::thread& t : pool) t.join();
-    if (failed) std::rethrow_exception(failed);
-    for (size_t i = 0; i < used; ++i) out.Pass(batches[i].text);
+    if (written == issued) break;
+    Batch& next = ring[written % ring.size()];
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      formatted.wait(lock, [&] { return next.done || failed != nullptr; });
+      if (failed) std::rethrow_exception(failed);
+    }
+    out.Pass(next.text);
+    ++written;
   }
+  std::lock_guard<std::mutex> lock(mutex);
+  if (failed) std::rethrow_exception(failed);
 }
 
 void WriteTable(const ListedRows& rows, const Layout& layout, TextSink& sink) {
@@ -444,6 +533,87 @@ void WriteTable(const ListedRows& rows, const Layout& layout, TextSink& sink) {
   });
 }
 
+// A data field's text at p, returning its end: numbers in their shortest
+// round-trip form ("null" for none), names left to the format.
+char* DataNumber(size_t c, size_t rank, const Ranked& r, char* p) {
+  const Figures& f = r.figures;
+  auto shortest = [p](double value) { return NumberText(value, p); };
+  auto known = [p](std::string_view text) { return std::copy(text.begin(), text.end(), p); };
+  switch (c) {
+    case column::kRank: return std::to_chars(p, p + 24, static_cast<int64_t>(rank)).ptr;
+    case column::kParts: return std::to_chars(p, p + 24, static_cast<int64_t>(f.parts)).ptr;
+    case column::kLine: return std::to_chars(p, p + 24, static_cast<int64_t>(r.keys.line)).ptr;
+    case column::kUpperOhms: return r.upperOhmsText.empty() ? shortest(f.upperOhms) : known(r.upperOhmsText);
+    case column::kLowerOhms: return r.lowerOhmsText.empty() ? shortest(f.lowerOhms) : known(r.lowerOhmsText);
+    case column::kVo: return shortest(f.vo);
+    case column::kVoLoad: return shortest(f.voLoad);
+    case column::kErrorPct: return shortest(f.errorPct);
+    case column::kWorstLow: return shortest(f.worstLow);
+    case column::kWorstHigh: return shortest(f.worstHigh);
+    case column::kCurrentMa: return shortest(f.currentMa);
+    case column::kRiOhms: return shortest(f.riOhms);
+    case column::kWorstLowPct: return shortest(f.worstLowPct);
+    case column::kWorstHighPct: return shortest(f.worstHighPct);
+    case column::kPartWMax: return shortest(f.partPowerMax);
+    case column::kPartVMax: return shortest(f.partVoltageMax);
+    default: return p;
+  }
+}
+// The most a number takes: "-2.2250738585072014e-308", or a 64-bit integer.
+constexpr size_t kNumberBytes = std::max(kShortestTextBytes, size_t{24});
+static_assert(kNumberBytes >= 24);
+
+constexpr std::array<size_t, kColumnCount> kColumnNameLengths = [] {
+  std::array<size_t, kColumnCount> lengths{};
+  for (size_t c = 0; c < kColumnCount; ++c) lengths[c] = std::char_traits<char>::length(kColumnNames[c]);
+  return lengths;
+}();
+
+std::string_view NameOf(size_t c, const Ranked& r) { return c == column::kUpper ? r.upper : r.lower; }
+
+// Room for one row of the layout, names taking up to `perByte` bytes a
+// byte: what every row needs, added up once, and its names' share.
+class RowRoom {
+ public:
+  RowRoom(const Layout& layout, size_t perByte) : perByte_(perByte) {
+    for (size_t c : layout.columns) {
+      fixed_ += 8 + kColumnNameLengths[c] + (IsTextColumn(c) ? 2 : kNumberBytes);
+      upper_ = upper_ || c == column::kUpper;
+      lower_ = lower_ || c == column::kLower;
+    }
+  }
+  size_t operator()(const Ranked& r) const {
+    return fixed_ + perByte_ * ((upper_ ? r.upper.size() : 0) + (lower_ ? r.lower.size() : 0));
+  }
+
+ private:
+  size_t perByte_;
+  size_t fixed_ = 8;
+  bool upper_ = false;
+  bool lower_ = false;
+};
+
+// One row's bytes appended to out, written in place within a bound.
+template <typename Write>
+void AppendRow(std::string& out, size_t bound, Write&& write) {
+  size_t at = out.size();
+  out.resize(at + bound);
+  char* end = write(out.data() + at);
+  out.resize(static_cast<size_t>(end - out.data()));
+}
+
+char* CsvName(std::string_view field, char* p) {
+  if (std::none_of(field.begin(), field.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; }))
+    return std::copy(field.begin(), field.end(), p);
+  *p++ = '"';
+  for (char c : field) {
+    if (c == '"') *p++ = '"';
+    *p++ = c;
+  }
+  *p++ = '"';
+  return p;
+}
+
 void WriteCsv(const ListedRows& rows, const Layout& layout, TextSink& sink) {
   Pieces out(sink);
   std::string& s = out.text();
@@ -452,13 +622,17 @@ void WriteCsv(const ListedRows& rows, const Layout& layout, TextSink& sink) {
     s += kColumnNames[layout.columns[i]];
   }
   s += "\r\n";
-  WriteRows(rows, out, [&layout](size_t rank, const Ranked& r, Fields& f, std::string& text) {
-    DataFields(rank, r, f);
-    for (size_t i = 0; i < layout.columns.size(); ++i) {
-      if (i > 0) text += ',';
-      CsvField(f[layout.columns[i]], text);
-    }
-    text += "\r\n";
+  WriteRows(rows, out, [&layout, room = RowRoom(layout, 2)](size_t rank, const Ranked& r, Fields&, std::string& text) {
+    AppendRow(text, room(r), [&](char* p) {
+      for (size_t i = 0; i < layout.columns.size(); ++i) {
+        size_t c = layout.columns[i];
+        if (i > 0) *p++ = ',';
+        p = IsTextColumn(c) ? CsvName(NameOf(c, r), p) : DataNumber(c, rank, r, p);
+      }
+      *p++ = '\r';
+      *p++ = '\n';
+      return p;
+    });
   });
 }
 
@@ -476,6 +650,27 @@ void Members(const Fields& fields, const Layout& layout, std::string& s) {
   }
 }
 
+char* JsonName(std::string_view text, char* p) {
+  *p++ = '"';
+  for (char c : text) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      *p++ = '\\';
+      *p++ = c;
+    } else if (u < 0x20 || u >= 0x7f) {
+      // As JsonText writes it: the code point of the byte.
+      constexpr char kHex[] = "0123456789abcdef";
+      p = std::copy_n("\\u00", 4, p);
+      *p++ = kHex[u >> 4];
+      *p++ = kHex[u & 15];
+    } else {
+      *p++ = c;
+    }
+  }
+  *p++ = '"';
+  return p;
+}
+
 void WriteJson(const ListedRows& rows, const Layout& layout, TextSink& sink) {
   Pieces out(sink);
   std::string& s = out.text();
@@ -484,11 +679,20 @@ void WriteJson(const ListedRows& rows, const Layout& layout, TextSink& sink) {
     return;
   }
   s += "[\n";
-  WriteRows(rows, out, [&layout, last = rows.size()](size_t rank, const Ranked& r, Fields& f, std::string& text) {
-    DataFields(rank, r, f);
-    text += "  {";
-    Members(f, layout, text);
-    text += rank < last ? "},\n" : "}\n";
+  WriteRows(rows, out, [&layout, last = rows.size(), room = RowRoom(layout, 6)](size_t rank, const Ranked& r, Fields&,
+                                                                                std::string& text) {
+    AppendRow(text, room(r), [&](char* p) {
+      p = std::copy_n("  {", 3, p);
+      for (size_t i = 0; i < layout.columns.size(); ++i) {
+        size_t c = layout.columns[i];
+        if (i > 0) *p++ = ',', *p++ = ' ';
+        *p++ = '"';
+        p = std::copy_n(kColumnNames[c], kColumnNameLengths[c], p);
+        *p++ = '"', *p++ = ':', *p++ = ' ';
+        p = IsTextColumn(c) ? JsonName(NameOf(c, r), p) : DataNumber(c, rank, r, p);
+      }
+      return rank < last ? std::copy_n("},\n", 3, p) : std::copy_n("}\n", 2, p);
+    });
   });
   out.text() += "]\n";
 }

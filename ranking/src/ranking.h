@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -76,6 +77,10 @@ struct Ranked {
   Figures figures;
   std::string upper;
   std::string lower;
+  // The ohms as the lists write them where known ahead (a full list keeps
+  // them with its names); empty: written from the figures.
+  std::string_view upperOhmsText = {};
+  std::string_view lowerOhmsText = {};
 };
 
 // The best `limit` dividers offered (all of them for limit 0), kept in a

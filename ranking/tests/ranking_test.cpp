@@ -217,3 +217,34 @@ TEST(RankingCompactList, ThePrefixNeverRunsAgainstTheOrder) {
     }
   }
 }
+
+// The radix sort gives std::sort's order by prefix then index, over prefixes
+// spread over all 64 bits, over few bits, and all equal.
+TEST(RankingCompactList, RowsSortByPrefixThenIndex) {
+  std::mt19937_64 random(7);
+  const struct {
+    const char* name;
+    uint64_t mask;
+    size_t rows;
+  } kCases[] = {
+      {"every bit", ~uint64_t{0}, 100000}, {"error counts below 2^40", (uint64_t{1} << 46) - 1, 200000},
+      {"a few values", 0x0300000000000003, 50000}, {"all equal", 0, 5000}, {"short", ~uint64_t{0}, 100},
+      {"one", ~uint64_t{0}, 1}, {"none", ~uint64_t{0}, 0},
+  };
+  for (const auto& c : kCases) {
+    std::vector<CompactRow> rows(c.rows);
+    for (size_t i = 0; i < rows.size(); ++i)
+      // Lines are unique in a list, and come in any order.
+      rows[i] = {random() & c.mask, static_cast<uint32_t>(i * 2654435761u), static_cast<uint16_t>(i), 0};
+    std::vector<CompactRow> expected = rows;
+    std::sort(expected.begin(), expected.end(), [](const CompactRow& a, const CompactRow& b) {
+      return a.prefix != b.prefix ? a.prefix < b.prefix : a.index < b.index;
+    });
+    SortByPrefixAndIndex(rows.data(), rows.data() + rows.size());
+    bool same = std::equal(rows.begin(), rows.end(), expected.begin(), expected.end(),
+                           [](const CompactRow& a, const CompactRow& b) {
+                             return a.prefix == b.prefix && a.index == b.index && a.upper == b.upper;
+                           });
+    EXPECT_TRUE(same) << c.name;
+  }
+}
