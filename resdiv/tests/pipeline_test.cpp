@@ -263,4 +263,56 @@ TEST_F(Pipeline, WorkerWaitsForRoomAtTheRingsEnd) {
                                              << expected.report.size();
 }
 
+// The workers write nothing: they keep none of the writer's descriptors, so
+// that the writer alone holds its console and report files, while its own
+// stay open and its bytes are the reference's.
+TEST_F(Pipeline, WorkersHoldNoneOfTheWritersDescriptors) {
+  const std::unique_ptr<Txset> set = SampledSet(*merged);
+  const Parameters p = {10, 5, 0.02f, 35, 0.125f, 1000, 100};
+  e2e::TempDir referenceDir;
+  const Bytes expected = SearchBytes(SearchDividersReference, p, *set, referenceDir);
+  struct Seen {
+    int fds[2] = {-1, -1};  // the console's and the report's
+    std::atomic<int> claims{0};
+    std::atomic<int> open{0};
+  } seen;
+  PipelineProbe probe;
+  probe.workers = 2;
+  probe.context = &seen;
+  probe.mayClaim = [](void* context, int32_t, bool writer) {
+    if (writer) return false;
+    Seen& s = *static_cast<Seen*>(context);
+    ++s.claims;
+    for (const int fd : s.fds) s.open += fcntl(fd, F_GETFD) != -1;
+    return true;
+  };
+  e2e::TempDir dir;
+  const int consoleFd = open((dir / "console.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(consoleFd, 0);
+  TextChannel console = ConsoleChannel(consoleFd);
+  WriteText(console, "");  // opens the console channel, as the run's first lines do
+  {
+    Report report(*set);
+    CreateTextFile(report.channel, (dir / "rcon.txt").c_str());
+    seen.fds[0] = consoleFd;
+    seen.fds[1] = report.channel.handle;
+    pipelineProbe = &probe;
+    {
+      const FloatModeScope trapping(FloatMode::kTrapping);  // the run's mode
+      SearchDividers(p, *set, {console, report});
+    }
+    pipelineProbe = nullptr;
+    EXPECT_NE(fcntl(report.channel.handle, F_GETFD), -1);
+    CloseTextFile(report.channel);
+  }
+  EXPECT_NE(fcntl(consoleFd, F_GETFD), -1);
+  CloseTextFile(console);
+  EXPECT_EQ(runState.ioResult, 0);
+  close(consoleFd);
+  EXPECT_GT(seen.claims.load(), 0);
+  EXPECT_EQ(seen.open.load(), 0);
+  EXPECT_TRUE(e2e::ReadFile(dir / "console.txt") == expected.console);
+  EXPECT_TRUE(e2e::ReadFile(dir / "rcon.txt") == expected.report);
+}
+
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -33,9 +35,14 @@ constexpr int32_t kExhaustiveRowsPerBlock = 8;
 constexpr int32_t kBlocksAheadPerThread = 2;
 constexpr unsigned kMaxWorkers = 8;
 constexpr size_t kWorkerStackBytes = 256 * 1024;
-// 18 slots at most: 4.5 MB.  The 1 GB report of Vout = Vin keeps every ring
-// full; a quarter of this ring was measurably slower there.
-constexpr uint64_t kRingBytes = 256 * 1024;
+// The rings share at most 4.5 MB, each a power of two from 256 KB to 1 MB:
+// four of 1 MB on two cores, eighteen of 256 KB on nine or more.  The 1 GB
+// report of Vout = Vin keeps every ring full; a ring of 64 KB was measurably
+// slower there, and on two cores one of 1 MB leaves the writer with nothing
+// to write a fraction as often as one of 256 KB, while its worker is away.
+constexpr uint64_t kRingBudget = 4608 * 1024;
+constexpr uint64_t kMinRingBytes = 256 * 1024;
+constexpr uint64_t kMaxRingBytes = 1024 * 1024;
 // A producer publishes its records, and the writer hands back their room, at
 // least this often: each hand-back may wake a waiting producer.
 constexpr uint64_t kPublishBytes = 8 * 1024;
@@ -60,7 +67,11 @@ struct Slot {
   std::unique_ptr<uint8_t[]> ring;
   std::atomic<uint64_t> produced{0};    // bytes published, counted from the run's start
   std::atomic<uint64_t> consumed{0};    // bytes the writer is done with
-  std::atomic<uint32_t> roomSignal{0};  // bumped when consumed grows, or the search stops
+  std::atomic<uint32_t> roomSignal{0};  // bumped when consumed reaches roomWanted, or the search stops
+  // The consumed count a worker waiting for room waits for: a quarter of the
+  // ring free at least, so that it is woken, a system call of the writer's,
+  // once per quarter ring and not at every hand-back.
+  std::atomic<uint64_t> roomWanted{0};
   // Under the pipeline's mutex:
   int32_t block = -1;        // the block the slot holds; -1: none
   bool claimable = false;    // nobody computes it, and it is not complete
@@ -82,6 +93,7 @@ struct RowPipeline {
   int32_t rowsPerBlock = kExhaustiveRowsPerBlock;
   int32_t blockCount = 0;
   int32_t window = 0;
+  uint64_t ringBytes = kMinRingBytes;  // each slot's, a power of two
   std::unique_ptr<Slot[]> slots;
   // Room for a row's accepted pairs: the writer's first, then each worker's.
   std::unique_ptr<AcceptedPair[]> scratch;
@@ -90,10 +102,12 @@ struct RowPipeline {
   int32_t firstUnwritten = 0;           // the block the writer writes
   int32_t lastNeededBlock = INT32_MAX;  // no block after a trapping row is needed
   std::atomic<bool> stop{false};
+  // The descriptors the writer writes on, taken before any worker starts.
+  int writerHandles[2] = {-1, -1};
 };
 
 uint64_t TailToSkip(const RowPipeline& pipe, uint64_t at) {
-  const uint64_t left = kRingBytes - at % kRingBytes;
+  const uint64_t left = pipe.ringBytes - (at & (pipe.ringBytes - 1));
   return left < pipe.maxRecord ? left : 0;
 }
 
@@ -120,7 +134,7 @@ Slot* ClaimBlock(RowPipeline& pipe, int32_t from, bool writer) {
     // The writer leaves a ring at least half full: the row it would compute
     // there first would soon stop for room, and be computed again.
     if (writer && slot.produced.load(std::memory_order_relaxed) - slot.consumed.load(std::memory_order_relaxed) >
-                      kRingBytes / 2)
+                      pipe.ringBytes / 2)
       continue;
     if (slot.block == block && slot.claimable && ProbeLetsClaim(block, writer)) {
       slot.claimable = false;
@@ -162,19 +176,26 @@ void Publish(Producer& p) {
 // Room for a record of `size` bytes, or nullptr: the ring is full and the
 // producer is the writer, or the search has stopped.
 uint8_t* Reserve(Producer& p, uint64_t size) {
+  const uint64_t ringBytes = p.pipe.ringBytes;
   const uint64_t skip = TailToSkip(p.pipe, p.at);
   for (;;) {
     const uint32_t signal = p.slot.roomSignal.load(std::memory_order_acquire);
     const uint64_t used = p.at - p.slot.consumed.load(std::memory_order_acquire);
-    if (kRingBytes - used >= skip + size) break;
+    if (ringBytes - used >= skip + size) break;
     Publish(p);
     if (!p.waitsForRoom || p.pipe.stop.load(std::memory_order_relaxed)) return nullptr;
     if (const PipelineProbe* probe = pipelineProbe; probe != nullptr && probe->waitsForRoom != nullptr)
       probe->waitsForRoom(probe->context, p.slot.block);
+    // Never 0 nor beyond at: the ring is short of skip + size free bytes.
+    const uint64_t wanted = p.at + std::max(skip + size, ringBytes / 4) - ringBytes;
+    // Stored before consumed is read again, as Release stores consumed before
+    // it reads roomWanted: one of the two sees the other's store.
+    p.slot.roomWanted.store(wanted, std::memory_order_seq_cst);
+    if (p.slot.consumed.load(std::memory_order_seq_cst) >= wanted) continue;
     p.slot.roomSignal.wait(signal, std::memory_order_acquire);
   }
   p.at += skip;
-  return p.slot.ring.get() + p.at % kRingBytes;
+  return p.slot.ring.get() + (p.at & (ringBytes - 1));
 }
 
 static_assert(static_cast<int>(PipelineProbe::Record::progress) == static_cast<int>(RecordKind::progress) &&
@@ -298,9 +319,21 @@ struct WorkerStart {
   AcceptedPair* scratch;
 };
 
+// A worker writes nothing: it takes a descriptor table of its own, without
+// the writer's descriptors, so that the writer alone uses the process's table
+// and the files it writes.  The kernel then skips, at each of the writer's
+// write calls, the reference count and position lock that a table or a file
+// shared between threads takes.  Should it fail, the worker shares as before.
+void LeaveDescriptorsToWriter(const RowPipeline& pipe) {
+  if (unshare(CLONE_FILES) != 0) return;
+  for (const int fd : pipe.writerHandles)
+    if (fd >= 0) close(fd);
+}
+
 void* RunWorker(void* start) {
   RowPipeline& pipe = *static_cast<WorkerStart*>(start)->pipe;
   AcceptedPair* scratch = static_cast<WorkerStart*>(start)->scratch;
+  LeaveDescriptorsToWriter(pipe);
   const FloatModeScope masked(FloatMode::kMasked);
   for (;;) {
     Slot* slot = nullptr;
@@ -327,7 +360,8 @@ void StopWorkers(RowPipeline& pipe) {
 
 // Step 3: the writer side.
 void Release(Slot& slot, uint64_t at) {
-  slot.consumed.store(at, std::memory_order_release);
+  slot.consumed.store(at, std::memory_order_seq_cst);
+  if (at < slot.roomWanted.load(std::memory_order_seq_cst)) return;
   slot.roomSignal.fetch_add(1, std::memory_order_release);
   slot.roomSignal.notify_one();
 }
@@ -342,7 +376,7 @@ Written WriteRecords(RowPipeline& pipe, Slot& slot, uint64_t& at, int32_t& u, ui
       at += skip;
       continue;
     }
-    const uint8_t* record = slot.ring.get() + at % kRingBytes;
+    const uint8_t* record = slot.ring.get() + (at & (pipe.ringBytes - 1));
     RecordHeader h;
     std::memcpy(&h, record, sizeof h);
     const char* text = reinterpret_cast<const char*>(record + sizeof h);
@@ -446,10 +480,12 @@ void PreparePipeline(RowPipeline& pipe, unsigned workers) {
   pipe.maxRecord = sizeof(RecordHeader) + labels + 2 * longestName + 4 * kMaxRealText;
   pipe.blockCount = (set.count + pipe.rowsPerBlock - 1) / pipe.rowsPerBlock;
   pipe.window = static_cast<int32_t>(workers + 1) * kBlocksAheadPerThread;
+  pipe.ringBytes = std::clamp(std::bit_floor(kRingBudget / static_cast<uint64_t>(pipe.window)), kMinRingBytes,
+                              kMaxRingBytes);
   pipe.slots = std::make_unique<Slot[]>(static_cast<size_t>(pipe.window));
   for (int32_t k = 0; k < pipe.window; ++k) {
     Slot& slot = pipe.slots[static_cast<size_t>(k)];
-    slot.ring = std::make_unique_for_overwrite<uint8_t[]>(kRingBytes);
+    slot.ring = std::make_unique_for_overwrite<uint8_t[]>(pipe.ringBytes);
     AssignBlock(pipe, slot, k);
   }
   pipe.scratch = std::make_unique_for_overwrite<AcceptedPair[]>(static_cast<size_t>(set.count) * (workers + 1));
@@ -496,6 +532,8 @@ void SearchDividers(const Parameters& p, const Txset& set, SearchOutput out) {
                                ? std::min(static_cast<unsigned>(probe->workers), kMaxWorkers)
                                : WantedWorkers();
   PreparePipeline(pipe, workers);
+  pipe.writerHandles[0] = out.console.state == ChannelState::output ? out.console.handle : -1;
+  pipe.writerHandles[1] = out.report.channel.state == ChannelState::output ? out.report.channel.handle : -1;
   std::vector<WorkerStart> starts;
   std::vector<pthread_t> threads;
   StartWorkers(pipe, workers, starts, threads);

@@ -8,7 +8,7 @@
 // first such pair, which the writer evaluates again with traps live, after
 // everything before it has been written: the run then ends exactly where the
 // reference ends.  The work ahead has a fixed budget, taken before the search
-// starts (at most 18 rings of 256 KB and a row's pairs per thread): the search
+// starts (rings of 4.5 MB at most in all, and a row's pairs per thread): the search
 // allocates nothing, and the rows' bytes ahead stay bounded however many
 // pairs are accepted.  Workers that cannot be started leave their share to the
 // calling thread, which can do it all alone.

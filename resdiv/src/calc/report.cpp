@@ -75,23 +75,35 @@ ResultLinePieces ResultLineOf(const Txset& names, int32_t u, int32_t l, const st
           rf::kRiLabel,    numbers[3],         "\r\n"};
 }
 
-void WriteAssembledResultLine(Report& report, int32_t u, int32_t l, std::string_view line,
-                              const uint8_t (&numberLengths)[4]) {
-  // The pieces' lengths first: only the numbers' lengths matter here.
+namespace {
+// The ends of an assembled line's pieces, from its numbers' lengths.
+std::array<uint16_t, kResultLinePieces> PieceEnds(const Txset& names, int32_t u, int32_t l, std::string_view line,
+                                                  const uint8_t (&numberLengths)[4]) {
   std::string_view numbers[4];
   for (size_t k = 0; k < 4; ++k) numbers[k] = line.substr(0, numberLengths[k]);
-  uint16_t ends[kResultLinePieces];
+  std::array<uint16_t, kResultLinePieces> ends;
   size_t end = 0;
-  const ResultLinePieces pieces = ResultLineOf(report.names, u, l, numbers);
+  const ResultLinePieces pieces = ResultLineOf(names, u, l, numbers);
   for (size_t k = 0; k < kResultLinePieces; ++k) ends[k] = static_cast<uint16_t>(end += pieces[k].size());
+  return ends;
+}
+}  // namespace
+
+void WriteAssembledResultLine(Report& report, int32_t u, int32_t l, std::string_view line,
+                              const uint8_t (&numberLengths)[4]) {
   TextChannel& reportFile = report.channel;
   // A line end that flushes, or one that is not CR LF, takes the line's own writes.
   if (reportFile.state != ChannelState::output || reportFile.lineEndFlush || !reportFile.crlfLineEnds) {
+    const std::array<uint16_t, kResultLinePieces> ends = PieceEnds(report.names, u, l, line, numberLengths);
+    std::string_view numbers[4];
     for (size_t k = 0; k < 4; ++k) numbers[k] = line.substr(ends[4 + 2 * k], numberLengths[k]);
     WriteFormattedResultLine(report, u, l, numbers);
     return;
   }
-  WriteTexts(reportFile, line, ends);
-  CheckIo();
+  // The pieces' ends matter only after a failed block write.
+  if (const size_t done = PutUntilFailure(reportFile, line); done < line.size())
+    WriteTextsAfterFailure(reportFile, line, PieceEnds(report.names, u, l, line, numberLengths), done);
+  // Inline: a call per line is measurable, and the run goes on unless a block failed.
+  if (runState.ioResult != 0) CheckIo();
   ++report.linesWritten;
 }

@@ -214,33 +214,43 @@ void PushBack(TextChannel& ch) { --ch.position; }
 
 void WriteText(TextChannel& ch, std::string_view s) { PutBytes(ch, s.data(), s.size()); }
 
-void WriteTexts(TextChannel& ch, std::string_view bytes, std::span<const uint16_t> ends) {
+size_t PutUntilFailure(TextChannel& ch, std::string_view bytes) {
   size_t done = 0;  // the bytes already taken
-  if (ch.state == ChannelState::output) {
-    for (;;) {
-      const size_t room = static_cast<size_t>(kChannelBufferSize - ch.position);
-      const size_t left = bytes.size() - done;
-      if (left < room) {
-        std::memcpy(ch.buffer + ch.position, bytes.data() + done, left);
-        ch.position += static_cast<int>(left);
-        return;
-      }
-      std::memcpy(ch.buffer + ch.position, bytes.data() + done, room);
-      ch.position = kChannelBufferSize;
-      done += room;
-      if (const int err = WriteBlock(ch); err != 0) {
-        runState.ioResult = err;
-        // The text that filled the block drops its rest, as WriteText does.
-        done = *std::lower_bound(ends.begin(), ends.end(), done);
-        break;
-      }
+  for (;;) {
+    const size_t room = static_cast<size_t>(kChannelBufferSize - ch.position);
+    const size_t left = bytes.size() - done;
+    if (left < room) {
+      std::memcpy(ch.buffer + ch.position, bytes.data() + done, left);
+      ch.position += static_cast<int>(left);
+      return bytes.size();
+    }
+    std::memcpy(ch.buffer + ch.position, bytes.data() + done, room);
+    ch.position = kChannelBufferSize;
+    done += room;
+    if (const int err = WriteBlock(ch); err != 0) {
+      runState.ioResult = err;
+      return done;
     }
   }
+}
+
+void WriteTextsAfterFailure(TextChannel& ch, std::string_view bytes, std::span<const uint16_t> ends, size_t done) {
+  // The text that filled the block drops its rest, as WriteText does.
+  if (done > 0) done = *std::lower_bound(ends.begin(), ends.end(), done);
   size_t start = 0;
   for (const uint16_t end : ends) {
     if (end > done) WriteText(ch, bytes.substr(std::max(start, done), end - std::max(start, done)));
     start = end;
   }
+}
+
+void WriteTexts(TextChannel& ch, std::string_view bytes, std::span<const uint16_t> ends) {
+  if (ch.state == ChannelState::output) {
+    if (const size_t done = PutUntilFailure(ch, bytes); done < bytes.size())
+      WriteTextsAfterFailure(ch, bytes, ends, done);
+    return;
+  }
+  WriteTextsAfterFailure(ch, bytes, ends, 0);
 }
 
 void WriteReal(TextChannel& ch, Extended x, int width, int decimals) {

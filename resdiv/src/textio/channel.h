@@ -69,6 +69,17 @@ void WriteText(TextChannel& ch, std::string_view s);
 // texts after it go on.  While no write fails, the bytes are copied in runs.
 //   WriteTexts(ch, "UpperR1000\r\n", {6, 10, 12}) is WriteText of "UpperR", "1000", "\r\n"
 void WriteTexts(TextChannel& ch, std::string_view bytes, std::span<const uint16_t> ends);
+// WriteTexts in two steps, so that a caller whose texts' ends are dear to
+// find finds them only after a failure.  On a channel open for output:
+// PutUntilFailure copies bytes in, writing out each block they fill, and
+// returns bytes.size(); when a block write fails (its errno in ioResult) it
+// stops there and returns the bytes taken, up to that block's end.
+//   128 - 60 bytes waiting, PutUntilFailure(ch, 100 bytes) -> 100, one block written, 32 waiting
+size_t PutUntilFailure(TextChannel& ch, std::string_view bytes);
+// Then, when it took done < bytes.size(): the text that filled the failed
+// block drops its rest, the texts after it go on, as WriteTexts does (done 0:
+// every text, as WriteText of each in turn).
+void WriteTextsAfterFailure(TextChannel& ch, std::string_view bytes, std::span<const uint16_t> ends, size_t done);
 // Renders x with RealToText; widths above 255 get width - 255 extra blanks in front.
 void WriteReal(TextChannel& ch, Extended x, int width, int decimals);
 void WriteLine(TextChannel& ch);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -11,7 +12,10 @@ int PlatformFstat(int fd, struct stat* st) { return ::fstat(fd, st); }
 int PlatformFlock(int fd, int operation) { return ::flock(fd, operation); }
 int PlatformFtruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
 ssize_t PlatformRead(int fd, void* bytes, size_t count) { return ::read(fd, bytes, count); }
-ssize_t PlatformWrite(int fd, const void* bytes, size_t count) { return ::write(fd, bytes, count); }
+// The system call itself: write(2)'s wrapper is a cancellation point, and in
+// a process with threads it marks and unmarks each call as one, measurably
+// often at a call per 128 bytes.  Nothing here is ever cancelled.
+ssize_t PlatformWrite(int fd, const void* bytes, size_t count) { return ::syscall(SYS_write, fd, bytes, count); }
 int PlatformClose(int fd) { return ::close(fd); }
 int PlatformFcntl(int fd, int command) { return ::fcntl(fd, command); }
 

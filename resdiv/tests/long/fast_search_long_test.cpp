@@ -37,7 +37,7 @@ TEST(FastSearchLong, PairFilterAgreesOnPairByPairInputs) {
       {1e20f, 5e19f, 0.02f, 35, 1e30f, 1e30f, 0},
       {kInf, -5, 0.02f, 35, 0.125f, 1000, 100},
   };
-  LoadMaskedFloatEnvironment();
+  const FloatModeScope masked(FloatMode::kMasked);
   for (const Parameters& p : inputs) {
     const PairFilter filter = PreparePairFilter(p, *set);
     for (int32_t u = 0; u < set->count; u += 13) {
