@@ -30,7 +30,7 @@
 namespace {
 
 using Record = PipelineProbe::Record;
-constexpr int32_t kAny = INT32_MIN;
+constexpr int32_t kAnyIndex = INT32_MIN;
 
 // Every 12th cell of the run's set: cells of every kind, and whole searches
 // short enough to run several times.
@@ -70,15 +70,15 @@ Bytes SearchBytes(SearchFn search, const Parameters& p, const Txset& set, const 
 
 struct Pause {
   Record record;
-  int32_t row;    // kAny: the first such record the writer puts
-  int32_t lower;  // of a pair; kAny otherwise
+  int32_t row;    // kAnyIndex: the first such record the writer puts
+  int32_t lower;  // of a pair; kAnyIndex otherwise
 };
 
 // Who may compute which block.
 enum class Claims {
-  any,          // as the pipeline chooses
-  writerNone,   // the workers compute every block; the writer only waits and writes
-  aheadByWriter,  // the writer computes block 1 alone until it pauses there; a
+  kAny,          // as the pipeline chooses
+  kWriterNone,   // the workers compute every block; the writer only waits and writes
+  kAheadByWriter,  // the writer computes block 1 alone until it pauses there; a
                   // worker takes block 0 and every other block, and resumes block 1
 };
 
@@ -99,7 +99,7 @@ class Schedule {
       if (!fired_[k])
         return ::testing::AssertionFailure() << "pause " << k << " (row " << pauses_[k].row << ", lower "
                                              << pauses_[k].lower << ") was never reached";
-    if (claims_ == Claims::aheadByWriter && !resumedByWorker_)
+    if (claims_ == Claims::kAheadByWriter && !resumedByWorker_)
       return ::testing::AssertionFailure() << "no worker resumed the writer's paused block";
     return ::testing::AssertionSuccess();
   }
@@ -110,11 +110,11 @@ class Schedule {
   static bool MayClaim(void* context, int32_t block, bool writer) {
     Schedule& s = *static_cast<Schedule*>(context);
     switch (s.claims_) {
-      case Claims::any:
+      case Claims::kAny:
         return true;
-      case Claims::writerNone:
+      case Claims::kWriterNone:
         return !writer;
-      case Claims::aheadByWriter:
+      case Claims::kAheadByWriter:
         if (writer) return block == kAheadBlock && !s.aheadPaused_;
         if (block != kAheadBlock) return true;
         if (s.aheadPaused_) s.resumedByWorker_ = true;
@@ -127,8 +127,8 @@ class Schedule {
     Schedule& s = *static_cast<Schedule*>(context);
     for (size_t k = 0; k < s.pauses_.size(); ++k) {
       const Pause& pause = s.pauses_[k];
-      if (pause.record != record || (pause.row != kAny && pause.row != row) ||
-          (pause.lower != kAny && pause.lower != lower) || s.fired_[k])
+      if (pause.record != record || (pause.row != kAnyIndex && pause.row != row) ||
+          (pause.lower != kAnyIndex && pause.lower != lower) || s.fired_[k])
         continue;
       s.fired_[k] = true;
       s.aheadPaused_ = true;  // the only block this writer computes, when it computes only one
@@ -154,15 +154,15 @@ class Pipeline : public testing_support::MergedSetTest {
 // progress line, the first block's end, and the first, a middle and the last
 // accepted pair of the first rows that accept three or more.
 std::vector<Pause> WriterPauses(const Parameters& p, const Txset& set) {
-  std::vector<Pause> pauses = {{Record::progress, 0, kAny}, {Record::progress, set.count / 2, kAny},
-                               {Record::blockEnd, kAny, kAny}};
+  std::vector<Pause> pauses = {{Record::kProgress, 0, kAnyIndex}, {Record::kProgress, set.count / 2, kAnyIndex},
+                               {Record::kBlockEnd, kAnyIndex, kAnyIndex}};
   int rows = 0;
   for (int32_t u = 0; u < set.count && rows < 3; ++u) {
     const RowOutcome row = testing_support::ReferenceRow(p, set, u);
     if (row.accepted.size() < 3) continue;
     ++rows;
     for (const size_t i : {size_t{0}, row.accepted.size() / 2, row.accepted.size() - 1})
-      pauses.push_back({Record::pair, u, row.accepted[i].lower});
+      pauses.push_back({Record::kPair, u, row.accepted[i].lower});
   }
   EXPECT_EQ(rows, 3) << "too few rows with three accepted pairs";
   return pauses;
@@ -193,12 +193,12 @@ TEST_F(Pipeline, TurnsOnDemandWriteTheReferenceBytes) {
       std::vector<Pause> pauses;
     };
     const Turns table[] = {
-        {"the writer alone, paused at progress lines, pairs and a block end", 0, Claims::any,
+        {"the writer alone, paused at progress lines, pairs and a block end", 0, Claims::kAny,
          WriterPauses(in.p, *set)},
         {"a block computed ahead by the writer, paused at its first pair, resumed by a worker", 1,
-         Claims::aheadByWriter, {{Record::pair, kAny, kAny}}},
-        {"the same, paused at its first progress line", 1, Claims::aheadByWriter, {{Record::progress, kAny, kAny}}},
-        {"a writer that waits for every block", 2, Claims::writerNone, {}},
+         Claims::kAheadByWriter, {{Record::kPair, kAnyIndex, kAnyIndex}}},
+        {"the same, paused at its first progress line", 1, Claims::kAheadByWriter, {{Record::kProgress, kAnyIndex, kAnyIndex}}},
+        {"a writer that waits for every block", 2, Claims::kWriterNone, {}},
     };
     for (const Turns& t : table) {
       SCOPED_TRACE(t.what);

@@ -33,25 +33,25 @@ constexpr Parameters kOpen = {10, 5, 100, 1e6f, kInf, kInf, 0};
 // accuracy that places one voltage test leaves the other clear.
 constexpr float kOffset = 1.02f;
 
-enum class Deciding { A, B, E, F };
-const Deciding kTests[] = {Deciding::A, Deciding::B, Deciding::E, Deciding::F};
+enum class Deciding { kA, kB, kE, kF };
+const Deciding kTests[] = {Deciding::kA, Deciding::kB, Deciding::kE, Deciding::kF};
 const char* Name(Deciding t) {
   static const char* const names[] = {"A", "B", "E", "F"};
   return names[static_cast<int>(t)];
 }
 // With input and output of one sign: A and F keep a prefix of the lower
 // candidates in value order, B and E a suffix.
-bool KeepsPrefix(Deciding t) { return t == Deciding::A || t == Deciding::F; }
+bool KeepsPrefix(Deciding t) { return t == Deciding::kA || t == Deciding::kF; }
 
 bool Passes(const Parameters& p, Deciding t, float Ru, float Rl) {
   switch (t) {
-    case Deciding::A:
+    case Deciding::kA:
       return PassesTestA(p, UnloadedOutput(p, Ru, Rl));
-    case Deciding::B:
+    case Deciding::kB:
       return PassesTestB(p, LoadedOutput(p, Ru, LoadedLower(p, Rl)));
-    case Deciding::E:
+    case Deciding::kE:
       return InternalResistance(Ru, Rl) > p.RiMin;
-    case Deciding::F:
+    case Deciding::kF:
       return InternalResistance(Ru, Rl) < p.RiMax;
   }
   return false;
@@ -84,7 +84,7 @@ Parameters Place(Deciding t, float Ru, const std::vector<float>& values, int32_t
   auto missing = [n](int32_t position) { return position < 0 || position >= n; };
   Parameters p = kOpen;
   switch (t) {
-    case Deciding::A: {
+    case Deciding::kA: {
       const float Vo = UnloadedOutput(p, Ru, valueAt(inside));
       p.Vout = Vo / kOffset;
       p.accuracy = LeastAccuracy(p, static_cast<float>((double{Vo} - double{p.Vout}) / double{p.Vout}),
@@ -92,7 +92,7 @@ Parameters Place(Deciding t, float Ru, const std::vector<float>& values, int32_t
       if (missing(inside)) p.accuracy = std::nextafter(p.accuracy, -kInf);
       break;
     }
-    case Deciding::B: {
+    case Deciding::kB: {
       const float Voload = LoadedOutput(p, Ru, LoadedLower(p, valueAt(inside)));
       p.Vout = Voload * kOffset;
       p.accuracy = LeastAccuracy(p, static_cast<float>((double{p.Vout} - double{Voload}) / double{p.Vout}),
@@ -100,12 +100,12 @@ Parameters Place(Deciding t, float Ru, const std::vector<float>& values, int32_t
       if (missing(inside)) p.accuracy = std::nextafter(p.accuracy, -kInf);
       break;
     }
-    case Deciding::E: {  // Ri equal to RiMin fails
+    case Deciding::kE: {  // Ri equal to RiMin fails
       const float Ri = InternalResistance(Ru, valueAt(outside));
       p.RiMin = missing(outside) ? std::nextafter(Ri, -kInf) : Ri;
       break;
     }
-    case Deciding::F: {  // Ri equal to RiMax fails
+    case Deciding::kF: {  // Ri equal to RiMax fails
       const float Ri = InternalResistance(Ru, valueAt(outside));
       p.RiMax = missing(outside) ? std::nextafter(Ri, kInf) : Ri;
       break;

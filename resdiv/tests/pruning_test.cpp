@@ -17,11 +17,11 @@ TEST_F(Pruning, RowsMatchTheReferenceOnDrawnParameters) {
 }
 
 TEST_F(Pruning, RowsMatchTheReferenceWherePowerDecides) {
-  testing_support::CompareRows(*merged, 20261226, 20, 20, testing_support::DrawAim::powerDeciding);
+  testing_support::CompareRows(*merged, 20261226, 20, 20, testing_support::DrawAim::kPowerDeciding);
 }
 
 TEST_F(Pruning, RowsMatchTheReferenceWithAnInfiniteInputVoltage) {
-  testing_support::CompareRows(*merged, 19, 20, 20, testing_support::DrawAim::infiniteVin);
+  testing_support::CompareRows(*merged, 19, 20, 20, testing_support::DrawAim::kInfiniteVin);
 }
 
 TEST_F(Pruning, PrunedDomain) {

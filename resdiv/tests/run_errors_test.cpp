@@ -226,13 +226,13 @@ TEST(TrapNumber, MapsEveryKind) {
     int32_t number;
   };
   const Case cases[] = {
-      {TrapKind::floatDivisionByZero, 200}, {TrapKind::integerDivisionByZero, 200},
-      {TrapKind::floatInvalid, 207},        {TrapKind::floatStackFault, 207},
-      {TrapKind::floatInexact, 207},        {TrapKind::floatOverflow, 205},
-      {TrapKind::floatUnderflow, 206},      {TrapKind::floatDenormal, 206},
-      {TrapKind::boundsExceeded, 201},      {TrapKind::integerOverflow, 215},
-      {TrapKind::accessViolation, 216},     {TrapKind::privilegedInstruction, 218},
-      {TrapKind::stackOverflow, 202},       {TrapKind::other, 255},
+      {TrapKind::kFloatDivisionByZero, 200}, {TrapKind::kIntegerDivisionByZero, 200},
+      {TrapKind::kFloatInvalid, 207},        {TrapKind::kFloatStackFault, 207},
+      {TrapKind::kFloatInexact, 207},        {TrapKind::kFloatOverflow, 205},
+      {TrapKind::kFloatUnderflow, 206},      {TrapKind::kFloatDenormal, 206},
+      {TrapKind::kBoundsExceeded, 201},      {TrapKind::kIntegerOverflow, 215},
+      {TrapKind::kAccessViolation, 216},     {TrapKind::kPrivilegedInstruction, 218},
+      {TrapKind::kStackOverflow, 202},       {TrapKind::kOther, 255},
   };
   for (const Case& c : cases) EXPECT_EQ(TrapNumber(c.kind), c.number);
 }
@@ -247,15 +247,15 @@ TEST(TrapNumber, StackOverflowIsAFaultNearTheStackPointer) {
     TrapKind kind;
   };
   const Case cases[] = {
-      {kSp, TrapKind::stackOverflow},
-      {kSp - 8, TrapKind::stackOverflow},
-      {kSp + 8, TrapKind::stackOverflow},
-      {kSp - (kReach - 1), TrapKind::stackOverflow},
-      {kSp + (kReach - 1), TrapKind::stackOverflow},
-      {kSp - kReach, TrapKind::accessViolation},
-      {kSp + kReach, TrapKind::accessViolation},
-      {0, TrapKind::accessViolation},  // a null pointer
-      {UINTPTR_MAX, TrapKind::accessViolation},
+      {kSp, TrapKind::kStackOverflow},
+      {kSp - 8, TrapKind::kStackOverflow},
+      {kSp + 8, TrapKind::kStackOverflow},
+      {kSp - (kReach - 1), TrapKind::kStackOverflow},
+      {kSp + (kReach - 1), TrapKind::kStackOverflow},
+      {kSp - kReach, TrapKind::kAccessViolation},
+      {kSp + kReach, TrapKind::kAccessViolation},
+      {0, TrapKind::kAccessViolation},  // a null pointer
+      {UINTPTR_MAX, TrapKind::kAccessViolation},
   };
   for (const Case& c : cases)
     EXPECT_EQ(MemoryTrapKind(c.fault, kSp), c.kind) << std::hex << "fault at sp" << (c.fault >= kSp ? "+" : "-")

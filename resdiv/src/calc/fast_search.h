@@ -36,7 +36,7 @@ void SearchDividers(const Parameters& p, const Txset& set, SearchOutput out);
 // pointer per record and per claim.  Its callbacks run on the pipeline's
 // threads: whatever they share must be safe to touch from there.
 struct PipelineProbe {
-  enum class Record : uint8_t { progress, pair, trap, blockEnd };
+  enum class Record : uint8_t { kProgress, kPair, kTrap, kBlockEnd };
   int workers = -1;  // workers to start; -1: one per usable core but one, as the tool does
   void* context = nullptr;
   // Whether a producer (the writer itself, or a worker) may claim block now;

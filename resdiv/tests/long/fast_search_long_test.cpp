@@ -18,12 +18,12 @@ TEST(FastSearchLong, RowsMatchTheReferenceOnDrawnParameters) {
 // power's range and the lower power's bound decide the rows.
 TEST(FastSearchLong, RowsMatchTheReferenceWherePowerDecides) {
   testing_support::CompareRows(*testing_support::BuildMergedSet(), 2718, 200, 300,
-                               testing_support::DrawAim::powerDeciding);
+                               testing_support::DrawAim::kPowerDeciding);
 }
 
 TEST(FastSearchLong, RowsMatchTheReferenceWithAnInfiniteInputVoltage) {
   testing_support::CompareRows(*testing_support::BuildMergedSet(), 3141, 100, 300,
-                               testing_support::DrawAim::infiniteVin);
+                               testing_support::DrawAim::kInfiniteVin);
 }
 
 // The pair filter on every 13th row of inputs evaluated pair by pair: every
