@@ -6,7 +6,7 @@
 #include "calc/candidates.h"
 #include "calc/parameters.h"
 #include "calc/pruning.h"
-#include "calc/search.h"
+#include "calc/reference_search.h"
 #include "calc/value_order.h"
 
 namespace {
@@ -44,14 +44,13 @@ BENCHMARK_F(MergedSet, SortByValue)(benchmark::State& state) {
 // edge searches alone.
 BENCHMARK_F(MergedSet, PrunedRowsWithoutResults)(benchmark::State& state) {
   const Parameters p = {24, 5, 0.001f, 10, 0.5f, 2000, 1};
+  const FloatModeScope masked(FloatMode::kMasked);
   const PrunedSearch pruned = PreparePrunedSearch(p, *merged);
-  LoadMaskedFloatEnvironment();
   RowOutcome row;
   for (auto _ : state) {
     for (int32_t u = 0; u < merged->count; ++u) PrunedRow(p, *merged, pruned, u, row);
     benchmark::DoNotOptimize(row.accepted.data());
   }
-  LoadTrappingFloatEnvironment();
   state.SetItemsProcessed(state.iterations() * merged->count);
 }
 
@@ -60,7 +59,7 @@ BENCHMARK_F(MergedSet, PrunedRowsWithoutResults)(benchmark::State& state) {
 // (argument 1) or in extended precision alone (0), every 97th row.
 void PairByPairRows(benchmark::State& state, const Txset& set) {
   const Parameters p = {5, 2.5f, 1, -1e-45f, 1, 1000, 999};
-  LoadMaskedFloatEnvironment();
+  const FloatModeScope masked(FloatMode::kMasked);
   const PairFilter filter = state.range(0) != 0 ? PreparePairFilter(p, set) : PairFilter{};
   RowOutcome row;
   int64_t pairs = 0;
@@ -71,7 +70,6 @@ void PairByPairRows(benchmark::State& state, const Txset& set) {
     }
     benchmark::DoNotOptimize(row.accepted.data());
   }
-  LoadTrappingFloatEnvironment();
   state.SetItemsProcessed(pairs);
 }
 BENCHMARK_DEFINE_F(MergedSet, PairByPairRows)(benchmark::State& state) { PairByPairRows(state, *merged); }

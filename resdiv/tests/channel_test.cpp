@@ -24,8 +24,8 @@ namespace {
 
 // What the next write call through the seam does; an empty script writes for real.
 struct Step {
-  enum Kind { fail, shortWrite, interrupt, nothing } kind;
-  long value;  // errno for fail, bytes taken for shortWrite; nothing takes none and reports 0
+  enum Kind { kFail, kShortWrite, kInterrupt, kNothing } kind;
+  long value;  // errno for kFail, bytes taken for kShortWrite; kNothing takes none and reports 0
 };
 
 std::deque<Step> script;
@@ -37,15 +37,15 @@ ssize_t ScriptedWrite(int fd, const void* bytes, size_t count) {
   const Step step = script.front();
   script.pop_front();
   switch (step.kind) {
-    case Step::fail:
+    case Step::kFail:
       errno = static_cast<int>(step.value);
       return -1;
-    case Step::interrupt:
+    case Step::kInterrupt:
       errno = EINTR;
       return -1;
-    case Step::shortWrite:
+    case Step::kShortWrite:
       return ::write(fd, bytes, static_cast<size_t>(step.value));
-    case Step::nothing:
+    case Step::kNothing:
       return 0;
   }
   return -1;
@@ -184,11 +184,11 @@ TEST_F(ChannelOutputTest, FailedBlockDropsTheRestOfThatOperation) {
   TextChannel ch;
   CreateTextFile(ch, Path("full.txt").c_str());
   ASSERT_EQ(runState.ioResult, 0);
-  script.push_back({Step::fail, ENOSPC});
+  script.push_back({Step::kFail, ENOSPC});
   WriteText(ch, Pattern(200));  // the first block fails, its other 72 bytes are dropped
   EXPECT_EQ(runState.ioResult, ENOSPC);
   EXPECT_EQ(ch.position, 0);
-  EXPECT_EQ(ch.state, ChannelState::output);
+  EXPECT_EQ(ch.state, ChannelState::kOutput);
   WriteText(ch, "next");  // later operations write as usual
   WriteLine(ch);
   EXPECT_EQ(runState.ioResult, ENOSPC);  // a success leaves the number alone
@@ -199,7 +199,7 @@ TEST_F(ChannelOutputTest, FailedBlockDropsTheRestOfThatOperation) {
   TextChannel wide;
   CreateTextFile(wide, Path("wide.txt").c_str());
   runState.ioResult = 0;
-  script.push_back({Step::fail, ENOSPC});
+  script.push_back({Step::kFail, ENOSPC});
   WriteReal(wide, Extended(1), 400, 0);
   EXPECT_EQ(runState.ioResult, ENOSPC);
   EXPECT_EQ(wide.position, 0);
@@ -221,11 +221,11 @@ TEST_F(ChannelOutputTest, WriteTextsWritesAsEachTextInTurn) {
   const Case cases[] = {
       {"fits", 0, line, {}},
       {"one block", 60, line, {}},
-      {"first block fails", 60, line, {{Step::fail, ENOSPC}}},
-      {"a text ends where the block fails", 0, long_, {{Step::fail, EIO}}},
-      {"the texts after a failure write on", 100, long_, {{Step::fail, ENOSPC}}},
-      {"second block fails", 100, long_, {{Step::shortWrite, 50}, {Step::fail, EFBIG}}},
-      {"the line end fills the block", 128 - 77, line, {{Step::fail, ENOSPC}}},
+      {"first block fails", 60, line, {{Step::kFail, ENOSPC}}},
+      {"a text ends where the block fails", 0, long_, {{Step::kFail, EIO}}},
+      {"the texts after a failure write on", 100, long_, {{Step::kFail, ENOSPC}}},
+      {"second block fails", 100, long_, {{Step::kShortWrite, 50}, {Step::kFail, EFBIG}}},
+      {"the line end fills the block", 128 - 77, line, {{Step::kFail, ENOSPC}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -296,11 +296,11 @@ TEST_F(ChannelOutputTest, ClosedFileChannel) {
     SCOPED_TRACE(c.what);
     runState.ioResult = 0;
     TextChannel ch;
-    ch.kind = ChannelKind::file;
+    ch.kind = ChannelKind::kFile;
     c.run(ch);
     EXPECT_EQ(runState.ioResult, c.expected);
     EXPECT_EQ(ch.position, 0);
-    EXPECT_EQ(ch.state, ChannelState::closed);
+    EXPECT_EQ(ch.state, ChannelState::kClosed);
   }
   EXPECT_TRUE(calls.empty());
 }
@@ -313,14 +313,14 @@ TEST_F(ChannelOutputTest, ShortWritesAndInterruptsCompleteTheBlock) {
     size_t written;  // bytes of the block that reach the file
   };
   const Case cases[] = {
-      {"short", {{Step::shortWrite, 50}, {Step::shortWrite, 1}}, 0, 128},
-      {"interrupted", {{Step::interrupt, 0}, {Step::interrupt, 0}}, 0, 128},
-      {"mixed", {{Step::shortWrite, 100}, {Step::interrupt, 0}, {Step::shortWrite, 27}}, 0, 128},
-      {"short, then failed", {{Step::shortWrite, 60}, {Step::fail, EIO}}, EIO, 60},
+      {"short", {{Step::kShortWrite, 50}, {Step::kShortWrite, 1}}, 0, 128},
+      {"interrupted", {{Step::kInterrupt, 0}, {Step::kInterrupt, 0}}, 0, 128},
+      {"mixed", {{Step::kShortWrite, 100}, {Step::kInterrupt, 0}, {Step::kShortWrite, 27}}, 0, 128},
+      {"short, then failed", {{Step::kShortWrite, 60}, {Step::kFail, EIO}}, EIO, 60},
       // A call that takes nothing is no success: retried, it might never end
       // (the ENOSPC behind it ends such a retry here).
-      {"nothing taken", {{Step::nothing, 0}, {Step::fail, ENOSPC}}, EIO, 0},
-      {"short, then nothing taken", {{Step::shortWrite, 60}, {Step::nothing, 0}, {Step::fail, ENOSPC}}, EIO, 60},
+      {"nothing taken", {{Step::kNothing, 0}, {Step::kFail, ENOSPC}}, EIO, 0},
+      {"short, then nothing taken", {{Step::kShortWrite, 60}, {Step::kNothing, 0}, {Step::kFail, ENOSPC}}, EIO, 60},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -341,7 +341,7 @@ TEST_F(ChannelOutputTest, CreateEmptiesAnExistingFile) {
   TextChannel ch;
   CreateTextFile(ch, Path("old.txt").c_str());
   ASSERT_EQ(runState.ioResult, 0);
-  EXPECT_EQ(ch.kind, ChannelKind::file);
+  EXPECT_EQ(ch.kind, ChannelKind::kFile);
   EXPECT_STREQ(ch.name, Path("old.txt").c_str());
   EXPECT_FALSE(ch.lineEndFlush);
   EXPECT_EQ(ReadFile(Path("old.txt")), "");  // emptied at once, not at closing
@@ -350,7 +350,7 @@ TEST_F(ChannelOutputTest, CreateEmptiesAnExistingFile) {
   EXPECT_EQ(ReadFile(Path("old.txt")), "");  // the short text still waits
   CloseTextFile(ch);
   EXPECT_EQ(runState.ioResult, 0);
-  EXPECT_EQ(ch.state, ChannelState::closed);
+  EXPECT_EQ(ch.state, ChannelState::kClosed);
   EXPECT_EQ(ReadFile(Path("old.txt")), "new\r\n");
 }
 
@@ -378,7 +378,7 @@ TEST_F(ChannelOutputTest, CreateRefusals) {
     TextChannel ch;
     CreateTextFile(ch, c.name.c_str());
     EXPECT_EQ(runState.ioResult, c.expected);
-    EXPECT_EQ(ch.state, ChannelState::closed);
+    EXPECT_EQ(ch.state, ChannelState::kClosed);
     EXPECT_EQ(ch.handle, -1);
   }
   EXPECT_EQ(ReadFile(Path("held.txt")), "first run");
@@ -412,7 +412,7 @@ TEST_F(ChannelOutputTest, NameLengthLimit) {
     TextChannel ch;
     CreateTextFile(ch, name.c_str());
     EXPECT_EQ(runState.ioResult, c.expected);
-    EXPECT_EQ(ch.state, c.expected == 0 ? ChannelState::output : ChannelState::closed);
+    EXPECT_EQ(ch.state, c.expected == 0 ? ChannelState::kOutput : ChannelState::kClosed);
     if (c.expected == 0) {
       EXPECT_STREQ(ch.name, name.c_str());
       WriteText(ch, "kept");
@@ -427,17 +427,17 @@ TEST_F(ChannelOutputTest, CloseFailureKeepsTheChannelOpen) {
   TextChannel ch;
   CreateTextFile(ch, Path("close.txt").c_str());
   WriteText(ch, "lost");
-  script.push_back({Step::fail, ENOSPC});
+  script.push_back({Step::kFail, ENOSPC});
   const int handle = ch.handle;
   CloseTextFile(ch);
   EXPECT_EQ(runState.ioResult, ENOSPC);
-  EXPECT_EQ(ch.state, ChannelState::output);
+  EXPECT_EQ(ch.state, ChannelState::kOutput);
   EXPECT_EQ(ch.handle, handle);
   WriteText(ch, "kept");
   runState.ioResult = 0;
   CloseTextFile(ch);
   EXPECT_EQ(runState.ioResult, 0);
-  EXPECT_EQ(ch.state, ChannelState::closed);
+  EXPECT_EQ(ch.state, ChannelState::kClosed);
   EXPECT_EQ(ReadFile(Path("close.txt")), "kept");
 }
 
@@ -452,7 +452,7 @@ TEST_F(ChannelOutputTest, CloseOpenFileChannelsWritesPendingText) {
   runState.ioResult = 42;
   CloseOpenFileChannels();
   EXPECT_EQ(runState.ioResult, 42);  // left as it was
-  EXPECT_EQ(first.state, ChannelState::closed);
+  EXPECT_EQ(first.state, ChannelState::kClosed);
   EXPECT_EQ(ReadFile(Path("a.txt")), "pending a");
   EXPECT_EQ(ReadFile(Path("b.txt")), "pending b");
   CloseOpenFileChannels();  // nothing left: nothing written twice
@@ -465,12 +465,12 @@ TEST_F(ChannelOutputTest, CloseOpenFileChannelsAfterALostBlockAppendsNothing) {
   TextChannel ch;
   CreateTextFile(ch, Path("gap.txt").c_str());
   WriteText(ch, Pattern(128));  // reaches the file
-  script.push_back({Step::fail, EIO});
+  script.push_back({Step::kFail, EIO});
   WriteText(ch, Pattern(200));  // its first block is lost, the rest dropped
   EXPECT_EQ(runState.ioResult, EIO);
   WriteText(ch, "after the gap");
   CloseOpenFileChannels();
-  EXPECT_EQ(ch.state, ChannelState::closed);
+  EXPECT_EQ(ch.state, ChannelState::kClosed);
   EXPECT_EQ(ReadFile(Path("gap.txt")), Pattern(128));
 }
 
@@ -484,7 +484,7 @@ TEST_F(ChannelOutputTest, ConsoleOpening) {
     runState.ioResult = 0;
     WriteText(bad, "x");
     EXPECT_EQ(runState.ioResult, kErrOutputNotOpen);
-    EXPECT_EQ(bad.state, ChannelState::closed);
+    EXPECT_EQ(bad.state, ChannelState::kClosed);
   }
   runState.ioResult = 0;
   WriteLine(bad);  // no 103 for the console channel
@@ -497,7 +497,7 @@ TEST_F(ChannelOutputTest, ConsoleOpening) {
   TextChannel ch = ConsoleChannel(pipeFds[1]);
   WriteText(ch, "");
   EXPECT_EQ(runState.ioResult, 0);
-  EXPECT_EQ(ch.state, ChannelState::output);
+  EXPECT_EQ(ch.state, ChannelState::kOutput);
   EXPECT_EQ(ch.handle, pipeFds[1]);
   EXPECT_TRUE(ch.crlfLineEnds);
 
@@ -505,7 +505,7 @@ TEST_F(ChannelOutputTest, ConsoleOpening) {
   WriteText(ch, "bye");
   CloseTextFile(ch);
   EXPECT_EQ(runState.ioResult, 0);
-  EXPECT_EQ(ch.state, ChannelState::output);
+  EXPECT_EQ(ch.state, ChannelState::kOutput);
   EXPECT_EQ(ch.handle, pipeFds[1]);
   EXPECT_EQ(calls.size(), 1u);
   EXPECT_EQ(Drain(pipeFds[0], 3), "bye");

@@ -47,10 +47,10 @@ TEST(FailureEndToEnd, InfiniteInputVoltageTrapsAtTheFirstParallelUpperCell) {
 
 // How a run in a hostile environment may end.
 enum class Expect {
-  completeOrNoMemory,  // exit 0 and the complete report, or 203 with the report's header at most
-  complete,            // exit 0 and the complete report
-  lostBlock,           // exit 5 (EIO); the report is the complete one cut at a whole block
-  refusedLink,         // exit 1, "can't create ouput file"; the link's target as it was
+  kCompleteOrNoMemory,  // exit 0 and the complete report, or 203 with the report's header at most
+  kComplete,            // exit 0 and the complete report
+  kLostBlock,           // exit 5 (EIO); the report is the complete one cut at a whole block
+  kRefusedLink,         // exit 1, "can't create ouput file"; the link's target as it was
 };
 
 struct Environment {
@@ -74,7 +74,7 @@ std::vector<Environment> Environments() {
   std::vector<Environment> table;
   constexpr long kMegabyte = 1 << 20;
   for (long mb = 4; mb <= 64; mb += 2) {
-    table.push_back({"address space " + std::to_string(mb) + " MB", Expect::completeOrNoMemory,
+    table.push_back({"address space " + std::to_string(mb) + " MB", Expect::kCompleteOrNoMemory,
                      [mb](const TempDir&, harness::Run& run) -> std::string {
                        if (UnderSanitizerOrEmulator()) return "the sanitizer or emulator maps memory of its own";
                        run.addressSpaceLimit = mb * kMegabyte;
@@ -83,7 +83,7 @@ std::vector<Environment> Environments() {
   }
   // No thread can be started: the search runs on the calling thread alone.
   // Root is not bound by the process limit, so it runs as nobody then.
-  table.push_back({"process limit", Expect::complete, [](const TempDir& dir, harness::Run& run) -> std::string {
+  table.push_back({"process limit", Expect::kComplete, [](const TempDir& dir, harness::Run& run) -> std::string {
                      if (std::string_view(RESDIV_LAUNCHER) != "") return "the emulator needs threads of its own";
                      if (geteuid() == 0) {
                        if (!Runs("setpriv --reuid=nobody --regid=nogroup --clear-groups true"))
@@ -96,7 +96,7 @@ std::vector<Environment> Environments() {
                      return "";
                    }});
   // The 40th write call is a report block (the console's blocks come between).
-  table.push_back({"one transient EIO on a report block", Expect::lostBlock,
+  table.push_back({"one transient EIO on a report block", Expect::kLostBlock,
                    [](const TempDir&, harness::Run& run) -> std::string {
                      if (std::string_view(RESDIV_LAUNCHER) != "") return "strace would trace the emulator";
                      if (!Runs("strace -f -o /dev/null true")) return "strace is missing or cannot trace here";
@@ -104,11 +104,11 @@ std::vector<Environment> Environments() {
                                     "-e", "inject=write:error=EIO:when=40", RESDIV_BINARY};
                      return "";
                    }});
-  table.push_back({"a dangling link", Expect::refusedLink, [](const TempDir& dir, harness::Run&) -> std::string {
+  table.push_back({"a dangling link", Expect::kRefusedLink, [](const TempDir& dir, harness::Run&) -> std::string {
                      harness::fs::create_symlink(kLinkTarget, dir / "rcon.txt");
                      return "";
                    }});
-  table.push_back({"a link to a file", Expect::refusedLink, [](const TempDir& dir, harness::Run&) -> std::string {
+  table.push_back({"a link to a file", Expect::kRefusedLink, [](const TempDir& dir, harness::Run&) -> std::string {
                      harness::WriteFile(dir / kLinkTarget, "not the runner's to overwrite\n");
                      harness::fs::create_symlink(kLinkTarget, dir / "rcon.txt");
                      return "";
@@ -147,7 +147,7 @@ TEST_P(HostileEnvironment, OneClearEndNothingCorrupted) {
   ASSERT_FALSE(console.empty());
   const bool complete = got.reportExists && harness::Sha256(dir / "rcon.txt") == harness::kTypicalReportSha256;
   switch (env.expect) {
-    case Expect::completeOrNoMemory:
+    case Expect::kCompleteOrNoMemory:
       ASSERT_TRUE(got.exitCode == 0 || got.exitCode == 203) << got.exitCode << " signal " << got.signal;
       EXPECT_EQ(ErrorLines(console), got.exitCode == 0 ? 0 : 1);
       if (got.exitCode == 0) {
@@ -157,12 +157,12 @@ TEST_P(HostileEnvironment, OneClearEndNothingCorrupted) {
         EXPECT_TRUE(complete || !got.reportExists || got.report == kHeader) << got.report.size() << " bytes";
       }
       break;
-    case Expect::complete:
+    case Expect::kComplete:
       EXPECT_EQ(got.exitCode, 0);
       EXPECT_EQ(ErrorLines(console), 0);
       EXPECT_TRUE(complete);
       break;
-    case Expect::lostBlock:
+    case Expect::kLostBlock:
       EXPECT_EQ(got.exitCode, 5);
       EXPECT_EQ(ErrorLines(console), 1);
       EXPECT_TRUE(std::regex_match(console.back(), std::regex("Runtime error   5 at [0-9A-F]{8}"))) << console.back();
@@ -170,7 +170,7 @@ TEST_P(HostileEnvironment, OneClearEndNothingCorrupted) {
       EXPECT_GT(got.report.size(), 0u);
       EXPECT_TRUE(CompleteReport().starts_with(got.report));
       break;
-    case Expect::refusedLink:
+    case Expect::kRefusedLink:
       EXPECT_EQ(got.exitCode, 1);
       EXPECT_EQ(console.back(), "can't create ouput file");
       EXPECT_TRUE(harness::fs::is_symlink(dir / "rcon.txt"));

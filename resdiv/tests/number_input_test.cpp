@@ -472,7 +472,7 @@ TEST_F(NumberInputTest, InputThatCannotBeOpenedGives104AndIsRetried) {
   TextChannel ch = ConsoleChannel(fd);
   EXPECT_EQ(Hex(BitsOf(ReadNumber(ch))), Hex(BitsOf(Extended(0))));
   EXPECT_EQ(runState.ioResult, kErrInputNotOpen);
-  EXPECT_EQ(ch.state, ChannelState::closed);
+  EXPECT_EQ(ch.state, ChannelState::kClosed);
   runState.ioResult = 0;
   SkipLine(ch);
   EXPECT_EQ(runState.ioResult, kErrInputNotOpen);
@@ -484,7 +484,7 @@ TEST_F(NumberInputTest, FailedReadStoresErrnoAndReplaces106) {
   TextChannel ch = ConsoleChannel(fd);
   EXPECT_EQ(Hex(BitsOf(ReadNumber(ch))), Hex(BitsOf(Extended(0))));
   EXPECT_EQ(runState.ioResult, EISDIR);
-  EXPECT_EQ(ch.state, ChannelState::input);  // open, not at end: the next call reads again
+  EXPECT_EQ(ch.state, ChannelState::kInput);  // open, not at end: the next call reads again
   runState.ioResult = kErrMalformedNumber;
   SkipLine(ch);
   EXPECT_EQ(runState.ioResult, EISDIR);
@@ -548,11 +548,11 @@ TEST_F(NumberInputTest, ReadCallsInterruptedShortOrFailing) {
 
 TEST_F(NumberInputTest, OutputChannelIsNotTakenOverForInput) {
   PipeInput in("5\n");
-  in.ch.state = ChannelState::output;
+  in.ch.state = ChannelState::kOutput;
   in.ch.position = 3;  // text waiting to be written
   EXPECT_EQ(Hex(BitsOf(ReadNumber(in.ch))), Hex(BitsOf(Extended(0))));
   EXPECT_EQ(runState.ioResult, kErrInputNotOpen);
-  EXPECT_EQ(in.ch.state, ChannelState::output);
+  EXPECT_EQ(in.ch.state, ChannelState::kOutput);
   EXPECT_EQ(in.ch.position, 3);
 }
 

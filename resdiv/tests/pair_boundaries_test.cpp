@@ -10,8 +10,8 @@
 #include <limits>
 #include <string>
 
+#include "calc/acceptance.h"
 #include "calc/parameters.h"
-#include "calc/search.h"
 
 namespace {
 

@@ -18,7 +18,7 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 class PairFilterOnMergedSet : public testing_support::MergedSetTest {
  protected:
-  void SetUp() override { LoadMaskedFloatEnvironment(); }
+  const FloatModeScope masked_{FloatMode::kMasked};
 };
 
 // Inputs evaluated pair by pair, the filter's reason to be: every pair of
@@ -65,12 +65,12 @@ TEST_F(PairFilterOnMergedSet, DecidesNearlyEveryPairOfPairByPairRows) {
 TEST_F(PairFilterOnMergedSet, DecidesTheTypicalPairAsTheExtendedEvaluation) {
   const Parameters p = {10, 5, 0.02f, 35, 0.125f, 1000, 100};
   PairQuantities q, evaluated;
-  ASSERT_EQ(FilterPair(PreparePairFilter(p, *merged), 2, 2, q), FilterVerdict::accepted);
+  ASSERT_EQ(FilterPair(PreparePairFilter(p, *merged), 2, 2, q), FilterVerdict::kAccepted);
   ASSERT_TRUE(EvaluatePair(p, merged->cells[2], merged->cells[2], evaluated));
   EXPECT_TRUE(testing_support::SameQuantities(q, evaluated));
   EXPECT_EQ(q.Vo, 5.0f);
   const Parameters lowerVout = {10, 10.0f / 3, 0.02f, 35, 0.125f, 1000, 100};
-  EXPECT_EQ(FilterPair(PreparePairFilter(lowerVout, *merged), 2, 2, q), FilterVerdict::rejected);
+  EXPECT_EQ(FilterPair(PreparePairFilter(lowerVout, *merged), 2, 2, q), FilterVerdict::kRejected);
 }
 
 TEST_F(PairFilterOnMergedSet, UnusableWhereTheTestsMeetNaNOrAnInfiniteVout) {
@@ -90,7 +90,7 @@ TEST_F(PairFilterOnMergedSet, LeavesAFiniteVoUndecidedAtVoutZero) {
     for (const float Vout : {0.0f, -0.0f}) {
       const Parameters p = {Vin, Vout, kInf, 35, kInf, kInf, -kInf};
       PairQuantities q;
-      EXPECT_EQ(FilterPair(PreparePairFilter(p, *merged), 0, 0, q), FilterVerdict::undecided)
+      EXPECT_EQ(FilterPair(PreparePairFilter(p, *merged), 0, 0, q), FilterVerdict::kUndecided)
           << testing_support::Hex(p);
     }
   }
@@ -111,7 +111,7 @@ TEST_F(PairFilterOnMergedSet, LeavesVoUndecidedWhereItsDoubleFormMissesATie) {
     const float doubleForm = static_cast<float>(double{c.Vin} * Rl * (1 / (Rl + Ru)));
     ASSERT_NE(doubleForm, UnloadedOutput(p, merged->cells[c.u].value, merged->cells[c.l].value));
     PairQuantities q;
-    EXPECT_EQ(FilterPair(PreparePairFilter(p, *merged), c.u, c.l, q), FilterVerdict::undecided) << c.u << ", " << c.l;
+    EXPECT_EQ(FilterPair(PreparePairFilter(p, *merged), c.u, c.l, q), FilterVerdict::kUndecided) << c.u << ", " << c.l;
   }
 }
 
@@ -123,7 +123,7 @@ TEST(PairFilterOnOneCell, TestBAtItsLimitWithANegligibleLoadedOutput) {
   std::unique_ptr<Txset> set = NewSet();
   set->count = 0;
   AddBaseCell(*set, 1);
-  LoadMaskedFloatEnvironment();
+  const FloatModeScope masked(FloatMode::kMasked);
   for (const int exponent : {-70, -67, -66, -65, -64, -63, -62, -60}) {
     for (const float sign : {1.0f, -1.0f}) {
       const Parameters p = {1, 1, 1, sign * std::ldexp(1.0f, exponent) / 1000, 1, 1e6f, 0};

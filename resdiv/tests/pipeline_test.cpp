@@ -19,8 +19,8 @@
 #include "arith/extended.h"
 #include "calc/fast_search.h"
 #include "calc/pruning.h"
+#include "calc/reference_search.h"
 #include "calc/run.h"
-#include "calc/search.h"
 #include "candidate_fixture.h"
 #include "temp_dir.h"
 #include "search_differential.h"
@@ -30,7 +30,7 @@
 namespace {
 
 using Record = PipelineProbe::Record;
-constexpr int32_t kAny = INT32_MIN;
+constexpr int32_t kAnyIndex = INT32_MIN;
 
 // Every 12th cell of the run's set: cells of every kind, and whole searches
 // short enough to run several times.
@@ -51,33 +51,34 @@ Bytes SearchBytes(SearchFn search, const Parameters& p, const Txset& set, const 
   runState.ioResult = 0;
   const int consoleFd = open((dir / "console.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   EXPECT_GE(consoleFd, 0);
-  consoleOutput = ConsoleChannel(consoleFd);
+  // The search's own console, not the process's: a line written elsewhere is missed.
+  TextChannel console = ConsoleChannel(consoleFd);
   {
     Report report(set);
     CreateTextFile(report.channel, (dir / "rcon.txt").c_str());
-    LoadTrappingFloatEnvironment();
-    search(p, set, report);
-    LoadMaskedFloatEnvironment();
+    {
+      const FloatModeScope trapping(FloatMode::kTrapping);  // the run's mode
+      search(p, set, {console, report});
+    }
     CloseTextFile(report.channel);
   }
-  CloseTextFile(consoleOutput);
+  CloseTextFile(console);
   EXPECT_EQ(runState.ioResult, 0);
   close(consoleFd);
-  consoleOutput = ConsoleChannel(STDOUT_FILENO);
   return {harness::ReadFile(dir / "console.txt"), harness::ReadFile(dir / "rcon.txt")};
 }
 
 struct Pause {
   Record record;
-  int32_t row;    // kAny: the first such record the writer puts
-  int32_t lower;  // of a pair; kAny otherwise
+  int32_t row;    // kAnyIndex: the first such record the writer puts
+  int32_t lower;  // of a pair; kAnyIndex otherwise
 };
 
 // Who may compute which block.
 enum class Claims {
-  any,          // as the pipeline chooses
-  writerNone,   // the workers compute every block; the writer only waits and writes
-  aheadByWriter,  // the writer computes block 1 alone until it pauses there; a
+  kAny,          // as the pipeline chooses
+  kWriterNone,   // the workers compute every block; the writer only waits and writes
+  kAheadByWriter,  // the writer computes block 1 alone until it pauses there; a
                   // worker takes block 0 and every other block, and resumes block 1
 };
 
@@ -98,7 +99,7 @@ class Schedule {
       if (!fired_[k])
         return ::testing::AssertionFailure() << "pause " << k << " (row " << pauses_[k].row << ", lower "
                                              << pauses_[k].lower << ") was never reached";
-    if (claims_ == Claims::aheadByWriter && !resumedByWorker_)
+    if (claims_ == Claims::kAheadByWriter && !resumedByWorker_)
       return ::testing::AssertionFailure() << "no worker resumed the writer's paused block";
     return ::testing::AssertionSuccess();
   }
@@ -109,11 +110,11 @@ class Schedule {
   static bool MayClaim(void* context, int32_t block, bool writer) {
     Schedule& s = *static_cast<Schedule*>(context);
     switch (s.claims_) {
-      case Claims::any:
+      case Claims::kAny:
         return true;
-      case Claims::writerNone:
+      case Claims::kWriterNone:
         return !writer;
-      case Claims::aheadByWriter:
+      case Claims::kAheadByWriter:
         if (writer) return block == kAheadBlock && !s.aheadPaused_;
         if (block != kAheadBlock) return true;
         if (s.aheadPaused_) s.resumedByWorker_ = true;
@@ -126,8 +127,8 @@ class Schedule {
     Schedule& s = *static_cast<Schedule*>(context);
     for (size_t k = 0; k < s.pauses_.size(); ++k) {
       const Pause& pause = s.pauses_[k];
-      if (pause.record != record || (pause.row != kAny && pause.row != row) ||
-          (pause.lower != kAny && pause.lower != lower) || s.fired_[k])
+      if (pause.record != record || (pause.row != kAnyIndex && pause.row != row) ||
+          (pause.lower != kAnyIndex && pause.lower != lower) || s.fired_[k])
         continue;
       s.fired_[k] = true;
       s.aheadPaused_ = true;  // the only block this writer computes, when it computes only one
@@ -153,15 +154,15 @@ class Pipeline : public testing_support::MergedSetTest {
 // progress line, the first block's end, and the first, a middle and the last
 // accepted pair of the first rows that accept three or more.
 std::vector<Pause> WriterPauses(const Parameters& p, const Txset& set) {
-  std::vector<Pause> pauses = {{Record::progress, 0, kAny}, {Record::progress, set.count / 2, kAny},
-                               {Record::blockEnd, kAny, kAny}};
+  std::vector<Pause> pauses = {{Record::kProgress, 0, kAnyIndex}, {Record::kProgress, set.count / 2, kAnyIndex},
+                               {Record::kBlockEnd, kAnyIndex, kAnyIndex}};
   int rows = 0;
   for (int32_t u = 0; u < set.count && rows < 3; ++u) {
     const RowOutcome row = testing_support::ReferenceRow(p, set, u);
     if (row.accepted.size() < 3) continue;
     ++rows;
     for (const size_t i : {size_t{0}, row.accepted.size() / 2, row.accepted.size() - 1})
-      pauses.push_back({Record::pair, u, row.accepted[i].lower});
+      pauses.push_back({Record::kPair, u, row.accepted[i].lower});
   }
   EXPECT_EQ(rows, 3) << "too few rows with three accepted pairs";
   return pauses;
@@ -179,7 +180,7 @@ TEST_F(Pipeline, TurnsOnDemandWriteTheReferenceBytes) {
   };
   for (const Inputs& in : inputs) {
     SCOPED_TRACE(in.what);
-    LoadMaskedFloatEnvironment();
+    const FloatModeScope masked(FloatMode::kMasked);
     for (int32_t u = 0; u < set->count; ++u)
       ASSERT_EQ(testing_support::ReferenceRow(in.p, *set, u).trapLower, -1) << "row " << u << " traps";
     harness::TempDir referenceDir;
@@ -192,12 +193,12 @@ TEST_F(Pipeline, TurnsOnDemandWriteTheReferenceBytes) {
       std::vector<Pause> pauses;
     };
     const Turns table[] = {
-        {"the writer alone, paused at progress lines, pairs and a block end", 0, Claims::any,
+        {"the writer alone, paused at progress lines, pairs and a block end", 0, Claims::kAny,
          WriterPauses(in.p, *set)},
         {"a block computed ahead by the writer, paused at its first pair, resumed by a worker", 1,
-         Claims::aheadByWriter, {{Record::pair, kAny, kAny}}},
-        {"the same, paused at its first progress line", 1, Claims::aheadByWriter, {{Record::progress, kAny, kAny}}},
-        {"a writer that waits for every block", 2, Claims::writerNone, {}},
+         Claims::kAheadByWriter, {{Record::kPair, kAnyIndex, kAnyIndex}}},
+        {"the same, paused at its first progress line", 1, Claims::kAheadByWriter, {{Record::kProgress, kAnyIndex, kAnyIndex}}},
+        {"a writer that waits for every block", 2, Claims::kWriterNone, {}},
     };
     for (const Turns& t : table) {
       SCOPED_TRACE(t.what);
@@ -288,26 +289,26 @@ TEST_F(Pipeline, WorkersHoldNoneOfTheWritersDescriptors) {
   harness::TempDir dir;
   const int consoleFd = open((dir / "console.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   ASSERT_GE(consoleFd, 0);
-  consoleOutput = ConsoleChannel(consoleFd);
-  WriteText(consoleOutput, "");  // opens the console channel, as the run's first lines do
+  TextChannel console = ConsoleChannel(consoleFd);
+  WriteText(console, "");  // opens the console channel, as the run's first lines do
   {
     Report report(*set);
     CreateTextFile(report.channel, (dir / "rcon.txt").c_str());
     seen.fds[0] = consoleFd;
     seen.fds[1] = report.channel.handle;
     pipelineProbe = &probe;
-    LoadTrappingFloatEnvironment();
-    SearchDividers(p, *set, report);
-    LoadMaskedFloatEnvironment();
+    {
+      const FloatModeScope trapping(FloatMode::kTrapping);  // the run's mode
+      SearchDividers(p, *set, {console, report});
+    }
     pipelineProbe = nullptr;
     EXPECT_NE(fcntl(report.channel.handle, F_GETFD), -1);
     CloseTextFile(report.channel);
   }
   EXPECT_NE(fcntl(consoleFd, F_GETFD), -1);
-  CloseTextFile(consoleOutput);
+  CloseTextFile(console);
   EXPECT_EQ(runState.ioResult, 0);
   close(consoleFd);
-  consoleOutput = ConsoleChannel(STDOUT_FILENO);
   EXPECT_GT(seen.claims.load(), 0);
   EXPECT_EQ(seen.open.load(), 0);
   EXPECT_TRUE(harness::ReadFile(dir / "console.txt") == expected.console);

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "calc/acceptance.h"
 #include "calc/parameters.h"
 #include "calc/pruning.h"
-#include "calc/search.h"
 #include "calc/value_order.h"
 #include "candidate_fixture.h"
 #include "search_differential.h"
@@ -33,25 +33,25 @@ constexpr Parameters kOpen = {10, 5, 100, 1e6f, kInf, kInf, 0};
 // accuracy that places one voltage test leaves the other clear.
 constexpr float kOffset = 1.02f;
 
-enum class Deciding { A, B, E, F };
-const Deciding kTests[] = {Deciding::A, Deciding::B, Deciding::E, Deciding::F};
+enum class Deciding { kA, kB, kE, kF };
+const Deciding kTests[] = {Deciding::kA, Deciding::kB, Deciding::kE, Deciding::kF};
 const char* Name(Deciding t) {
   static const char* const names[] = {"A", "B", "E", "F"};
   return names[static_cast<int>(t)];
 }
 // With input and output of one sign: A and F keep a prefix of the lower
 // candidates in value order, B and E a suffix.
-bool KeepsPrefix(Deciding t) { return t == Deciding::A || t == Deciding::F; }
+bool KeepsPrefix(Deciding t) { return t == Deciding::kA || t == Deciding::kF; }
 
 bool Passes(const Parameters& p, Deciding t, float Ru, float Rl) {
   switch (t) {
-    case Deciding::A:
+    case Deciding::kA:
       return PassesTestA(p, UnloadedOutput(p, Ru, Rl));
-    case Deciding::B:
+    case Deciding::kB:
       return PassesTestB(p, LoadedOutput(p, Ru, LoadedLower(p, Rl)));
-    case Deciding::E:
+    case Deciding::kE:
       return InternalResistance(Ru, Rl) > p.RiMin;
-    case Deciding::F:
+    case Deciding::kF:
       return InternalResistance(Ru, Rl) < p.RiMax;
   }
   return false;
@@ -84,7 +84,7 @@ Parameters Place(Deciding t, float Ru, const std::vector<float>& values, int32_t
   auto missing = [n](int32_t position) { return position < 0 || position >= n; };
   Parameters p = kOpen;
   switch (t) {
-    case Deciding::A: {
+    case Deciding::kA: {
       const float Vo = UnloadedOutput(p, Ru, valueAt(inside));
       p.Vout = Vo / kOffset;
       p.accuracy = LeastAccuracy(p, static_cast<float>((double{Vo} - double{p.Vout}) / double{p.Vout}),
@@ -92,7 +92,7 @@ Parameters Place(Deciding t, float Ru, const std::vector<float>& values, int32_t
       if (missing(inside)) p.accuracy = std::nextafter(p.accuracy, -kInf);
       break;
     }
-    case Deciding::B: {
+    case Deciding::kB: {
       const float Voload = LoadedOutput(p, Ru, LoadedLower(p, valueAt(inside)));
       p.Vout = Voload * kOffset;
       p.accuracy = LeastAccuracy(p, static_cast<float>((double{p.Vout} - double{Voload}) / double{p.Vout}),
@@ -100,12 +100,12 @@ Parameters Place(Deciding t, float Ru, const std::vector<float>& values, int32_t
       if (missing(inside)) p.accuracy = std::nextafter(p.accuracy, -kInf);
       break;
     }
-    case Deciding::E: {  // Ri equal to RiMin fails
+    case Deciding::kE: {  // Ri equal to RiMin fails
       const float Ri = InternalResistance(Ru, valueAt(outside));
       p.RiMin = missing(outside) ? std::nextafter(Ri, -kInf) : Ri;
       break;
     }
-    case Deciding::F: {  // Ri equal to RiMax fails
+    case Deciding::kF: {  // Ri equal to RiMax fails
       const float Ri = InternalResistance(Ru, valueAt(outside));
       p.RiMax = missing(outside) ? std::nextafter(Ri, kInf) : Ri;
       break;
@@ -145,7 +145,7 @@ void CompareRowsAtEdges(const Txset& set, const std::vector<int32_t>& uppers,
   const ValueOrder order = SortByValue(set);
   const std::vector<float>& values = order.values;
   const int32_t n = static_cast<int32_t>(values.size());
-  LoadMaskedFloatEnvironment();
+  const FloatModeScope masked(FloatMode::kMasked);
   for (const int32_t u : uppers) {
     const float Ru = set.cells[u].value;
     for (const Deciding t : kTests) {
@@ -182,7 +182,7 @@ Parameters PowerOnly(float Pmax) { return {10, 5, 100, kInf, Pmax, kInf, 0}; }
 // pair is rejected, then accepted.  Compared with the reference row, the
 // pruned row must keep it both times.
 void CompareRowsAtPowers(const Txset& set, int32_t u, const std::vector<int32_t>& lowers, bool upperPower) {
-  LoadMaskedFloatEnvironment();
+  const FloatModeScope masked(FloatMode::kMasked);
   for (const int32_t l : lowers) {
     PairQuantities q;
     ASSERT_TRUE(EvaluatePair(PowerOnly(kInf), set.cells[u], set.cells[l], q));

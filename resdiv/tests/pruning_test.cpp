@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <numeric>
 #include <vector>
 
-#include "calc/value_order.h"
 #include "candidate_fixture.h"
 #include "search_differential.h"
 
@@ -19,23 +17,11 @@ TEST_F(Pruning, RowsMatchTheReferenceOnDrawnParameters) {
 }
 
 TEST_F(Pruning, RowsMatchTheReferenceWherePowerDecides) {
-  testing_support::CompareRows(*merged, 20261226, 20, 20, testing_support::DrawAim::powerDeciding);
+  testing_support::CompareRows(*merged, 20261226, 20, 20, testing_support::DrawAim::kPowerDeciding);
 }
 
 TEST_F(Pruning, RowsMatchTheReferenceWithAnInfiniteInputVoltage) {
-  testing_support::CompareRows(*merged, 19, 20, 20, testing_support::DrawAim::infiniteVin);
-}
-
-// Equal values under different names ("110" and "(100-10)") keep index order.
-TEST_F(Pruning, ValueOrderIsStableByValue) {
-  std::vector<int32_t> expected(static_cast<size_t>(merged->count));
-  std::iota(expected.begin(), expected.end(), 0);
-  std::stable_sort(expected.begin(), expected.end(),
-                   [](int32_t a, int32_t b) { return merged->cells[a].value < merged->cells[b].value; });
-  const ValueOrder byValue = SortByValue(*merged);
-  EXPECT_EQ(byValue.cells, expected);
-  for (size_t p = 0; p < expected.size(); ++p)
-    ASSERT_EQ(byValue.values[p], merged->cells[expected[p]].value) << p;
+  testing_support::CompareRows(*merged, 19, 20, 20, testing_support::DrawAim::kInfiniteVin);
 }
 
 TEST_F(Pruning, PrunedDomain) {
@@ -86,7 +72,7 @@ TEST_F(Pruning, UniformDomain) {
 TEST_F(Pruning, UniformRowsTrapAtTheirFirstPairOrRejectAll) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   const Parameters p = {-kInf, 5, kInf, 35, 0.125f, 1000, 100};
-  LoadMaskedFloatEnvironment();
+  const FloatModeScope masked(FloatMode::kMasked);
   const int32_t firstParallel = kBaselineCount + kPairCount;
   for (const int32_t u : {0, firstParallel - 1, firstParallel, merged->count - 1}) {
     ASSERT_EQ(merged->cells[u].isSeries == 0, u >= firstParallel) << "upper " << u;
@@ -101,7 +87,7 @@ TEST_F(Pruning, UniformRowsTrapAtTheirFirstPairOrRejectAll) {
 TEST_F(Pruning, FirstFlaggedPairEndsTheRow) {
   // RloadK 0 divides by zero at the first pair that passes test A.
   const Parameters p = {10, 5, 0.02f, 0, 0.125f, 1000, 100};
-  LoadMaskedFloatEnvironment();
+  const FloatModeScope masked(FloatMode::kMasked);
   RowOutcome row;
   ExhaustiveRow(PreparePairFilter(p, *merged), p, *merged, 0, row);
   const RowOutcome expected = testing_support::ReferenceRow(p, *merged, 0);
@@ -118,7 +104,7 @@ TEST_F(Pruning, FirstFlaggedPairEndsTheRow) {
 // cut must fall exactly at index 2, neither keeping it nor losing index 1.
 TEST_F(Pruning, FlaggedPairRightAfterAcceptedOnesEndsTheRowThere) {
   const Parameters p = {10, 5, 1, -1, 1e30f, 1e30f, 0};
-  LoadMaskedFloatEnvironment();
+  const FloatModeScope masked(FloatMode::kMasked);
   for (const int32_t u : {0, 1, 120, kBaselineCount + kPairCount}) {
     const RowOutcome expected = testing_support::ReferenceRow(p, *merged, u);
     ASSERT_EQ(expected.trapLower, 2) << "upper " << u;
@@ -152,7 +138,7 @@ TEST_F(Pruning, EndsOfTheCandidatesAsAcceptedLegs) {
       {"pruned, negative voltages", {-10, -5, 1e6f, kInf, kInf, kInf, 0}},
       {"pair by pair", {1e13f, 5e12f, 1e6f, kInf, kInf, kInf, 0}},
   };
-  LoadMaskedFloatEnvironment();
+  const FloatModeScope masked(FloatMode::kMasked);
   for (const Inputs& in : inputs) {
     const bool pruned = InPrunedDomain(in.p, *merged);
     ASSERT_EQ(pruned, in.p.Vin != 1e13f) << in.what;

@@ -195,19 +195,44 @@ TEST(FloatEnvironment, MaskedModeRaisesStickyFlags) {
   EXPECT_EQ(TakeFloatFlags(), 0u);
 }
 
+// A scope's mode holds inside it; its end loads the mode before it again,
+// without the flags raised inside (a pending flag would trap at once).
+TEST(FloatEnvironment, ScopeLoadsItsModeAndRestoresTheOneBefore) {
+  for (const FloatMode before : {FloatMode::kMasked, FloatMode::kTrapping}) {
+    if (before == FloatMode::kMasked)
+      LoadMaskedFloatEnvironment();
+    else
+      LoadTrappingFloatEnvironment();
+    ASSERT_EQ(CurrentFloatMode(), before);
+    {
+      const FloatModeScope masked(FloatMode::kMasked);
+      EXPECT_EQ(CurrentFloatMode(), FloatMode::kMasked);
+      {
+        const FloatModeScope trapping(FloatMode::kTrapping);
+        EXPECT_EQ(CurrentFloatMode(), FloatMode::kTrapping);
+      }
+      EXPECT_EQ(CurrentFloatMode(), FloatMode::kMasked);
+      StoreSingle(Extended(big) * Extended(10));
+    }
+    EXPECT_EQ(CurrentFloatMode(), before);
+    EXPECT_EQ(TakeFloatFlags(), 0u);
+  }
+  LoadMaskedFloatEnvironment();
+}
+
 TEST(TrapNumber, MapsEveryKind) {
   struct Case {
     TrapKind kind;
     int32_t number;
   };
   const Case cases[] = {
-      {TrapKind::floatDivisionByZero, 200}, {TrapKind::integerDivisionByZero, 200},
-      {TrapKind::floatInvalid, 207},        {TrapKind::floatStackFault, 207},
-      {TrapKind::floatInexact, 207},        {TrapKind::floatOverflow, 205},
-      {TrapKind::floatUnderflow, 206},      {TrapKind::floatDenormal, 206},
-      {TrapKind::boundsExceeded, 201},      {TrapKind::integerOverflow, 215},
-      {TrapKind::accessViolation, 216},     {TrapKind::privilegedInstruction, 218},
-      {TrapKind::stackOverflow, 202},       {TrapKind::other, 255},
+      {TrapKind::kFloatDivisionByZero, 200}, {TrapKind::kIntegerDivisionByZero, 200},
+      {TrapKind::kFloatInvalid, 207},        {TrapKind::kFloatStackFault, 207},
+      {TrapKind::kFloatInexact, 207},        {TrapKind::kFloatOverflow, 205},
+      {TrapKind::kFloatUnderflow, 206},      {TrapKind::kFloatDenormal, 206},
+      {TrapKind::kBoundsExceeded, 201},      {TrapKind::kIntegerOverflow, 215},
+      {TrapKind::kAccessViolation, 216},     {TrapKind::kPrivilegedInstruction, 218},
+      {TrapKind::kStackOverflow, 202},       {TrapKind::kOther, 255},
   };
   for (const Case& c : cases) EXPECT_EQ(TrapNumber(c.kind), c.number);
 }
@@ -222,15 +247,15 @@ TEST(TrapNumber, StackOverflowIsAFaultNearTheStackPointer) {
     TrapKind kind;
   };
   const Case cases[] = {
-      {kSp, TrapKind::stackOverflow},
-      {kSp - 8, TrapKind::stackOverflow},
-      {kSp + 8, TrapKind::stackOverflow},
-      {kSp - (kReach - 1), TrapKind::stackOverflow},
-      {kSp + (kReach - 1), TrapKind::stackOverflow},
-      {kSp - kReach, TrapKind::accessViolation},
-      {kSp + kReach, TrapKind::accessViolation},
-      {0, TrapKind::accessViolation},  // a null pointer
-      {UINTPTR_MAX, TrapKind::accessViolation},
+      {kSp, TrapKind::kStackOverflow},
+      {kSp - 8, TrapKind::kStackOverflow},
+      {kSp + 8, TrapKind::kStackOverflow},
+      {kSp - (kReach - 1), TrapKind::kStackOverflow},
+      {kSp + (kReach - 1), TrapKind::kStackOverflow},
+      {kSp - kReach, TrapKind::kAccessViolation},
+      {kSp + kReach, TrapKind::kAccessViolation},
+      {0, TrapKind::kAccessViolation},  // a null pointer
+      {UINTPTR_MAX, TrapKind::kAccessViolation},
   };
   for (const Case& c : cases)
     EXPECT_EQ(MemoryTrapKind(c.fault, kSp), c.kind) << std::hex << "fault at sp" << (c.fault >= kSp ? "+" : "-")

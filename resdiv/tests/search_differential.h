@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "arith/extended.h"
-#include "calc/pruning.h"
+#include "calc/acceptance.h"
 #include "calc/pair_filter.h"
 #include "calc/parameters.h"
-#include "calc/search.h"
+#include "calc/pruning.h"
 
 namespace testing_support {
 
@@ -75,13 +75,13 @@ inline ::testing::AssertionResult AgreesWhereDecided(const PairFilter& filter, c
                                                      int32_t u, int32_t l, bool& decided) {
   PairQuantities filtered, evaluated;
   const FilterVerdict verdict = FilterPair(filter, u, l, filtered);
-  decided = verdict != FilterVerdict::undecided;
+  decided = verdict != FilterVerdict::kUndecided;
   TakeFloatFlags();
   const bool accepted = EvaluatePair(p, set.cells[u], set.cells[l], evaluated);
   const unsigned flags = TakeFloatFlags();
   if (!decided) return ::testing::AssertionSuccess();
   if (flags != 0) return ::testing::AssertionFailure() << "decided, but the evaluation raised " << flags;
-  if ((verdict == FilterVerdict::accepted) != accepted)
+  if ((verdict == FilterVerdict::kAccepted) != accepted)
     return ::testing::AssertionFailure() << "verdict " << (accepted ? "rejected" : "accepted") << ", expected "
                                          << (accepted ? "accepted" : "rejected");
   if (accepted && !SameQuantities(filtered, evaluated))
@@ -91,9 +91,9 @@ inline ::testing::AssertionResult AgreesWhereDecided(const PairFilter& filter, c
 
 // What a draw aims at.
 enum class DrawAim : uint8_t {
-  realistic,      // coherent sets, half of them with awkward values
-  powerDeciding,  // wide voltage and Ri windows: tests C and D decide
-  infiniteVin,    // Vin infinite: the rows of uniform pairs, and their traps
+  kRealistic,      // coherent sets, half of them with awkward values
+  kPowerDeciding,  // wide voltage and Ri windows: tests C and D decide
+  kInfiniteVin,    // Vin infinite: the rows of uniform pairs, and their traps
 };
 
 // Draws parameter sets from realistic values and the awkward ones.
@@ -103,11 +103,11 @@ class ParameterDraw {
 
   Parameters Next(DrawAim aim) {
     switch (aim) {
-      case DrawAim::realistic:
+      case DrawAim::kRealistic:
         return Next();
-      case DrawAim::powerDeciding:
+      case DrawAim::kPowerDeciding:
         return NextPowerDeciding();
-      case DrawAim::infiniteVin:
+      case DrawAim::kInfiniteVin:
         return NextInfiniteVin();
     }
     return Next();
@@ -195,11 +195,11 @@ class ParameterDraw {
 // Compares sampled rows of each drawn parameter set, each row the way the
 // search computes it; prints the failing set in hex.
 inline void CompareRows(const Txset& set, uint32_t seed, int sets, int uppersPerSet,
-                        DrawAim aim = DrawAim::realistic) {
+                        DrawAim aim = DrawAim::kRealistic) {
   ParameterDraw draw(seed);
   std::mt19937 pick(seed + 1);
   std::uniform_int_distribution<int32_t> upperIndex(0, set.count - 1);
-  LoadMaskedFloatEnvironment();
+  const FloatModeScope masked(FloatMode::kMasked);
   for (int s = 0; s < sets; ++s) {
     const Parameters p = draw.Next(aim);
     const bool pruned = InPrunedDomain(p, set);

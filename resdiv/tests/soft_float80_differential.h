@@ -128,7 +128,7 @@ inline void LoadMaskedX87() {
   asm volatile("fninit\n\tfldcw %0" : : "m"(cw));
 }
 
-enum class BinaryOp { add, sub, mul, div };
+enum class BinaryOp { kAdd, kSub, kMul, kDiv };
 
 // a op b exactly as GCC emits it: fldt a; fldt b; f<op>p.
 inline Bits80 X87Binary(BinaryOp op, Bits80 a, Bits80 b, unsigned* flags) {
@@ -137,22 +137,22 @@ inline Bits80 X87Binary(BinaryOp op, Bits80 a, Bits80 b, unsigned* flags) {
   long double r = 0;
   uint16_t sw = 0;
   switch (op) {
-    case BinaryOp::add:
+    case BinaryOp::kAdd:
       asm volatile("fnclex\n\tfldt %2\n\tfldt %3\n\tfaddp %%st, %%st(1)\n\tfstpt %0\n\tfnstsw %1"
                    : "=m"(r), "=m"(sw)
                    : "m"(x), "m"(y));
       break;
-    case BinaryOp::sub:
+    case BinaryOp::kSub:
       asm volatile("fnclex\n\tfldt %2\n\tfldt %3\n\tfsubrp %%st, %%st(1)\n\tfstpt %0\n\tfnstsw %1"
                    : "=m"(r), "=m"(sw)
                    : "m"(x), "m"(y));
       break;
-    case BinaryOp::mul:
+    case BinaryOp::kMul:
       asm volatile("fnclex\n\tfldt %2\n\tfldt %3\n\tfmulp %%st, %%st(1)\n\tfstpt %0\n\tfnstsw %1"
                    : "=m"(r), "=m"(sw)
                    : "m"(x), "m"(y));
       break;
-    case BinaryOp::div:
+    case BinaryOp::kDiv:
       asm volatile("fnclex\n\tfldt %2\n\tfldt %3\n\tfdivrp %%st, %%st(1)\n\tfstpt %0\n\tfnstsw %1"
                    : "=m"(r), "=m"(sw)
                    : "m"(x), "m"(y));
@@ -279,7 +279,7 @@ inline Bits80 SecondOperand(OperandSource& src, BinaryOp op, Bits80 a) {
   int ea = a.signExponent & 0x7FFF;
   unsigned pick = src.Below(8);
   if (ea == 0 || ea == 0x7FFF || pick == 0) return src.Value();
-  if (op == BinaryOp::add || op == BinaryOp::sub) {
+  if (op == BinaryOp::kAdd || op == BinaryOp::kSub) {
     if (pick == 1)
       return {static_cast<uint16_t>(a.signExponent ^ 0x8000), a.significand};  // exact cancellation
     if (pick == 2) {                                                           // one ulp away, either side
@@ -296,7 +296,7 @@ inline Bits80 SecondOperand(OperandSource& src, BinaryOp op, Bits80 a) {
   // Products: ea + eb - bias near 0x7FFE, 1 or -64; quotients: ea - eb + bias likewise.
   static constexpr int kTargets[] = {0x7FFE, 0x7FFF, 1, 0, -20, -64, 16383};
   int target = kTargets[src.Below(7)];
-  int eb = op == BinaryOp::mul ? target - ea + 16383 : ea - target + 16383;
+  int eb = op == BinaryOp::kMul ? target - ea + 16383 : ea - target + 16383;
   if (eb < 0 || eb > 0x7FFE) return src.Value();
   return src.Value(eb);
 }
@@ -316,10 +316,10 @@ inline void CheckBinary(BinaryOp op, uint64_t seed, uint64_t count) {
     TakeSoftFloatFlags();
     SoftFloat80 r;
     switch (op) {
-      case BinaryOp::add: r = Soft(a) + Soft(b); break;
-      case BinaryOp::sub: r = Soft(a) - Soft(b); break;
-      case BinaryOp::mul: r = Soft(a) * Soft(b); break;
-      case BinaryOp::div: r = Soft(a) / Soft(b); break;
+      case BinaryOp::kAdd: r = Soft(a) + Soft(b); break;
+      case BinaryOp::kSub: r = Soft(a) - Soft(b); break;
+      case BinaryOp::kMul: r = Soft(a) * Soft(b); break;
+      case BinaryOp::kDiv: r = Soft(a) / Soft(b); break;
     }
     unsigned softFlags = TakeSoftFloatFlags();
     Bits80 got = BitsOf(r);

@@ -31,14 +31,14 @@ constexpr SoftFloat80 kMinDenormal = Bits(0x0000, 0x0000000000000001);
 constexpr SoftFloat80 kInf = Bits(0x7FFF, 0x8000000000000000);
 constexpr Bits80 kIndefinite = {0xFFFF, 0xC000000000000000};
 
-enum class Op { add, sub, mul, div };
+enum class Op { kAdd, kSub, kMul, kDiv };
 
 SoftFloat80 Apply(Op op, SoftFloat80 a, SoftFloat80 b) {
   switch (op) {
-    case Op::add: return a + b;
-    case Op::sub: return a - b;
-    case Op::mul: return a * b;
-    case Op::div: return a / b;
+    case Op::kAdd: return a + b;
+    case Op::kSub: return a - b;
+    case Op::kMul: return a * b;
+    case Op::kDiv: return a / b;
   }
   return a;
 }
@@ -53,96 +53,96 @@ TEST(SoftFloat80Test, ArithmeticEdgeCases) {
     unsigned flags;
   };
   const Case cases[] = {
-      {"1/3 rounds up", Op::div, 1, 3, {0x3FFD, 0xAAAAAAAAAAAAAAAB}, 0},
-      {"2/3 rounds up", Op::div, 2, 3, {0x3FFE, 0xAAAAAAAAAAAAAAAB}, 0},
+      {"1/3 rounds up", Op::kDiv, 1, 3, {0x3FFD, 0xAAAAAAAAAAAAAAAB}, 0},
+      {"2/3 rounds up", Op::kDiv, 2, 3, {0x3FFE, 0xAAAAAAAAAAAAAAAB}, 0},
       // The remainder is (d - 1) / 2 for an odd quotient: just below half, so
       // it rounds down, where a tie would round the odd quotient up.
       {"remainder just below half, odd quotient",
-       Op::div,
+       Op::kDiv,
        Bits(0x3FFF, 0xD65FE11F6E270357),
        Bits(0x3FFF, 0xB382D1E77AE6459B),
        {0x3FFF, 0x98DBFF4C26BB4C49},
        0},
       {"2^64 + 1 ties to even, down",
-       Op::add,
+       Op::kAdd,
        Bits(0x403F, 0x8000000000000000),
        1,
        {0x403F, 0x8000000000000000},
        0},
-      {"tie to even, up", Op::add, Bits(0x403F, 0x8000000000000001), 1, {0x403F, 0x8000000000000002}, 0},
-      {"carry renormalizes", Op::add, Bits(0x403F, 0xFFFFFFFFFFFFFFFF), 1, {0x4040, 0x8000000000000000}, 0},
-      {"x - x is +0", Op::sub, 5, 5, {0x0000, 0}, 0},
-      {"-0 + -0 is -0", Op::add, -SoftFloat80(0), -SoftFloat80(0), {0x8000, 0}, 0},
-      {"-0 + +0 is +0", Op::add, -SoftFloat80(0), 0, {0x0000, 0}, 0},
-      {"min normal - min denormal", Op::sub, kMinNormal, kMinDenormal, {0x0000, 0x7FFFFFFFFFFFFFFF}, 0},
+      {"tie to even, up", Op::kAdd, Bits(0x403F, 0x8000000000000001), 1, {0x403F, 0x8000000000000002}, 0},
+      {"carry renormalizes", Op::kAdd, Bits(0x403F, 0xFFFFFFFFFFFFFFFF), 1, {0x4040, 0x8000000000000000}, 0},
+      {"x - x is +0", Op::kSub, 5, 5, {0x0000, 0}, 0},
+      {"-0 + -0 is -0", Op::kAdd, -SoftFloat80(0), -SoftFloat80(0), {0x8000, 0}, 0},
+      {"-0 + +0 is +0", Op::kAdd, -SoftFloat80(0), 0, {0x0000, 0}, 0},
+      {"min normal - min denormal", Op::kSub, kMinNormal, kMinDenormal, {0x0000, 0x7FFFFFFFFFFFFFFF}, 0},
       {"denormal + denormal carries to normal",
-       Op::add,
+       Op::kAdd,
        Bits(0, 0x4000000000000000),
        Bits(0, 0x4000000000000000),
        {0x0001, 0x8000000000000000},
        0},
-      {"min normal / 2 is exact denormal", Op::div, kMinNormal, 2, {0x0000, 0x4000000000000000}, 0},
-      {"min denormal / 2 ties to 0", Op::div, kMinDenormal, 2, {0x0000, 0}, 0},
+      {"min normal / 2 is exact denormal", Op::kDiv, kMinNormal, 2, {0x0000, 0x4000000000000000}, 0},
+      {"min denormal / 2 ties to 0", Op::kDiv, kMinDenormal, 2, {0x0000, 0}, 0},
       {"3 * min denormal / 2 ties to even 2",
-       Op::mul,
+       Op::kMul,
        Bits(0, 3),
        Bits(0x3FFE, 0x8000000000000000),
        {0x0000, 2},
        0},
       {"-min denormal * 0.25 is -0",
-       Op::mul,
+       Op::kMul,
        -kMinDenormal,
        Bits(0x3FFD, 0x8000000000000000),
        {0x8000, 0},
        0},
-      {"max * 2 overflows", Op::mul, kMaxFinite, 2, {0x7FFF, 0x8000000000000000}, kSoftFloatOverflow},
+      {"max * 2 overflows", Op::kMul, kMaxFinite, 2, {0x7FFF, 0x8000000000000000}, kSoftFloatOverflow},
       {"max + max overflows negative",
-       Op::add,
+       Op::kAdd,
        -kMaxFinite,
        -kMaxFinite,
        {0xFFFF, 0x8000000000000000},
        kSoftFloatOverflow},
       {"max + half ulp ties up to inf",
-       Op::add,
+       Op::kAdd,
        kMaxFinite,
        Bits(0x7FBE, 0x8000000000000000),
        {0x7FFF, 0x8000000000000000},
        kSoftFloatOverflow},
       {"max + below half ulp stays",
-       Op::add,
+       Op::kAdd,
        kMaxFinite,
        Bits(0x7FBD, 0xFFFFFFFFFFFFFFFF),
        {0x7FFE, 0xFFFFFFFFFFFFFFFF},
        0},
-      {"1 / 0", Op::div, 1, 0, {0x7FFF, 0x8000000000000000}, kSoftFloatDivideByZero},
-      {"-denormal / +0", Op::div, -kMinDenormal, 0, {0xFFFF, 0x8000000000000000}, kSoftFloatDivideByZero},
-      {"0 / 0", Op::div, 0, 0, kIndefinite, kSoftFloatInvalid},
-      {"inf - inf", Op::sub, kInf, kInf, kIndefinite, kSoftFloatInvalid},
-      {"0 * inf", Op::mul, 0, -kInf, kIndefinite, kSoftFloatInvalid},
-      {"inf / inf", Op::div, kInf, -kInf, kIndefinite, kSoftFloatInvalid},
-      {"1 / inf is 0", Op::div, -SoftFloat80(1), kInf, {0x8000, 0}, 0},
-      {"inf / 0 is inf, no flag", Op::div, kInf, 0, {0x7FFF, 0x8000000000000000}, 0},
-      {"quiet NaN passes", Op::add, Bits(0x7FFF, 0xC000000000000123), 1, {0x7FFF, 0xC000000000000123}, 0},
+      {"1 / 0", Op::kDiv, 1, 0, {0x7FFF, 0x8000000000000000}, kSoftFloatDivideByZero},
+      {"-denormal / +0", Op::kDiv, -kMinDenormal, 0, {0xFFFF, 0x8000000000000000}, kSoftFloatDivideByZero},
+      {"0 / 0", Op::kDiv, 0, 0, kIndefinite, kSoftFloatInvalid},
+      {"inf - inf", Op::kSub, kInf, kInf, kIndefinite, kSoftFloatInvalid},
+      {"0 * inf", Op::kMul, 0, -kInf, kIndefinite, kSoftFloatInvalid},
+      {"inf / inf", Op::kDiv, kInf, -kInf, kIndefinite, kSoftFloatInvalid},
+      {"1 / inf is 0", Op::kDiv, -SoftFloat80(1), kInf, {0x8000, 0}, 0},
+      {"inf / 0 is inf, no flag", Op::kDiv, kInf, 0, {0x7FFF, 0x8000000000000000}, 0},
+      {"quiet NaN passes", Op::kAdd, Bits(0x7FFF, 0xC000000000000123), 1, {0x7FFF, 0xC000000000000123}, 0},
       {"signaling NaN is quieted",
-       Op::mul,
+       Op::kMul,
        1,
        Bits(0xFFFF, 0x8000000000000123),
        {0xFFFF, 0xC000000000000123},
        kSoftFloatInvalid},
       {"larger significand wins",
-       Op::sub,
+       Op::kSub,
        Bits(0xFFFF, 0xC000000000000001),
        Bits(0x7FFF, 0xC000000000000002),
        {0x7FFF, 0xC000000000000002},
        0},
       {"equal significands: positive wins",
-       Op::div,
+       Op::kDiv,
        Bits(0xFFFF, 0xC000000000000001),
        Bits(0x7FFF, 0xC000000000000001),
        {0x7FFF, 0xC000000000000001},
        0},
       {"NaN - x keeps the NaN's sign",
-       Op::sub,
+       Op::kSub,
        1,
        Bits(0x7FFF, 0xC000000000000000),
        {0x7FFF, 0xC000000000000000},
@@ -333,10 +333,10 @@ TEST(SoftFloat80Test, LimitsAreTheX87LongDouble) {
 namespace diff = soft_float80_differential;
 constexpr uint64_t kQuickCount = 100000;
 
-TEST(SoftFloat80Test, MatchesX87Add) { diff::CheckBinary(diff::BinaryOp::add, 1, kQuickCount); }
-TEST(SoftFloat80Test, MatchesX87Sub) { diff::CheckBinary(diff::BinaryOp::sub, 2, kQuickCount); }
-TEST(SoftFloat80Test, MatchesX87Mul) { diff::CheckBinary(diff::BinaryOp::mul, 3, kQuickCount); }
-TEST(SoftFloat80Test, MatchesX87Div) { diff::CheckBinary(diff::BinaryOp::div, 4, kQuickCount); }
+TEST(SoftFloat80Test, MatchesX87Add) { diff::CheckBinary(diff::BinaryOp::kAdd, 1, kQuickCount); }
+TEST(SoftFloat80Test, MatchesX87Sub) { diff::CheckBinary(diff::BinaryOp::kSub, 2, kQuickCount); }
+TEST(SoftFloat80Test, MatchesX87Mul) { diff::CheckBinary(diff::BinaryOp::kMul, 3, kQuickCount); }
+TEST(SoftFloat80Test, MatchesX87Div) { diff::CheckBinary(diff::BinaryOp::kDiv, 4, kQuickCount); }
 TEST(SoftFloat80Test, MatchesX87Compare) { diff::CheckComparisons(5, kQuickCount); }
 TEST(SoftFloat80Test, MatchesX87StoreSingle) { diff::CheckStoreSingle(6, kQuickCount); }
 TEST(SoftFloat80Test, MatchesX87RoundToInt64) { diff::CheckRoundToInt64(7, kQuickCount); }

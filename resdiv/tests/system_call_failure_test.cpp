@@ -40,18 +40,19 @@ const std::string kFullReport =
 
 constexpr int32_t kCell1000 = 2;  // "10", "100", "1000", ...
 
-void ThreeLines(const Parameters&, const Txset&, Report& report) {
-  for (int i = 0; i < 3; ++i) WriteResultLine(report, kCell1000, kCell1000, 5.0f, 4.9295774f, 0.0049999999f, 500.0f);
+void ThreeLines(const Parameters&, const Txset&, SearchOutput out) {
+  for (int i = 0; i < 3; ++i)
+    WriteResultLine(out.report, kCell1000, kCell1000, 5.0f, 4.9295774f, 0.0049999999f, 500.0f);
 }
 
 // Whose descriptor a call works on: the console's input (0), its output (1)
 // or the report's (any other; open has none and is always the report's).
-enum class Where { consoleInput, consoleOutput, report };
+enum class Where { kConsoleInput, kConsoleOutput, kReport };
 
 Where WhereOf(int fd) {
-  if (fd == STDIN_FILENO) return Where::consoleInput;
-  if (fd == STDOUT_FILENO) return Where::consoleOutput;
-  return Where::report;
+  if (fd == STDIN_FILENO) return Where::kConsoleInput;
+  if (fd == STDOUT_FILENO) return Where::kConsoleOutput;
+  return Where::kReport;
 }
 
 // Which call fails: from its nth use on that descriptor on, every use fails
@@ -104,7 +105,7 @@ void InstallFaultyCalls() {
   };
 }
 
-enum class End { normal, stop, runError };
+enum class End { kNormal, kStop, kRunError };
 
 struct Case {
   const char* what;
@@ -119,32 +120,32 @@ TEST(SystemCallFailureDeathTest, EachFailureEndsTheRunAsItShould) {
   const std::string created = kPrompts + std::string("can't create ouput file\r\n");
   const std::string searched = kPrompts + std::string(kDeriving);
   const Case cases[] = {
-      {"no failure", {"", Where::report, 1, 0}, 0, searched + "FINISHED: 3 dividers in rcon.txt\r\n", End::normal,
+      {"no failure", {"", Where::kReport, 1, 0}, 0, searched + "FINISHED: 3 dividers in rcon.txt\r\n", End::kNormal,
        kFullReport},
       // The report cannot be created: an existing one stays as it was.
-      {"open refused", {"open", Where::report, 1, EACCES}, 1, created, End::stop, kOldReport},
-      {"lock held", {"flock", Where::report, 1, EWOULDBLOCK}, 1, created, End::stop, kOldReport},
-      {"report's type unknown", {"fstat", Where::report, 1, EIO}, 1, created, End::stop, kOldReport},
-      {"report not emptied", {"ftruncate", Where::report, 1, EPERM}, 1, created, End::stop, kOldReport},
+      {"open refused", {"open", Where::kReport, 1, EACCES}, 1, created, End::kStop, kOldReport},
+      {"lock held", {"flock", Where::kReport, 1, EWOULDBLOCK}, 1, created, End::kStop, kOldReport},
+      {"report's type unknown", {"fstat", Where::kReport, 1, EIO}, 1, created, End::kStop, kOldReport},
+      {"report not emptied", {"ftruncate", Where::kReport, 1, EPERM}, 1, created, End::kStop, kOldReport},
       // A report block lost: the check after that result line; the text after
       // the gap never reaches the file.
-      {"first report block", {"write", Where::report, 1, ENOSPC}, ENOSPC, searched, End::runError, ""},
-      {"second report block", {"write", Where::report, 2, ENOSPC}, ENOSPC, searched, End::runError,
+      {"first report block", {"write", Where::kReport, 1, ENOSPC}, ENOSPC, searched, End::kRunError, ""},
+      {"second report block", {"write", Where::kReport, 2, ENOSPC}, ENOSPC, searched, End::kRunError,
        kFullReport.substr(0, 128)},
       // The closing: its check ends the run before the closing console line.
-      {"closing's last block", {"write", Where::report, 3, ENOSPC}, ENOSPC, searched, End::runError,
+      {"closing's last block", {"write", Where::kReport, 3, ENOSPC}, ENOSPC, searched, End::kRunError,
        kFullReport.substr(0, 256)},
-      {"closing the report", {"close", Where::report, 1, EIO}, EIO, searched, End::runError, kFullReport},
+      {"closing the report", {"close", Where::kReport, 1, EIO}, EIO, searched, End::kRunError, kFullReport},
       // The console: the check after the prompt or the reading concerned.
-      {"reading the first answer", {"read", Where::consoleInput, 1, EIO}, EIO, kFirstPrompt, End::runError,
+      {"reading the first answer", {"read", Where::kConsoleInput, 1, EIO}, EIO, kFirstPrompt, End::kRunError,
        kOldReport},
-      {"standard input not open", {"fcntl", Where::consoleInput, 1, EBADF}, 104, kFirstPrompt, End::runError,
+      {"standard input not open", {"fcntl", Where::kConsoleInput, 1, EBADF}, 104, kFirstPrompt, End::kRunError,
        kOldReport},
-      {"standard output not open", {"fcntl", Where::consoleOutput, 1, EBADF}, 105, "", End::runError, kOldReport},
-      {"standard output's type unknown", {"fstat", Where::consoleOutput, 1, EIO}, 105, "", End::runError,
+      {"standard output not open", {"fcntl", Where::kConsoleOutput, 1, EBADF}, 105, "", End::kRunError, kOldReport},
+      {"standard output's type unknown", {"fstat", Where::kConsoleOutput, 1, EIO}, 105, "", End::kRunError,
        kOldReport},
       // The first console block leaves at the fifth prompt, and is lost.
-      {"console block", {"write", Where::consoleOutput, 1, ENOSPC}, ENOSPC, "", End::runError, kOldReport},
+      {"console block", {"write", Where::kConsoleOutput, 1, ENOSPC}, ENOSPC, "", End::kRunError, kOldReport},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -169,7 +170,7 @@ TEST(SystemCallFailureDeathTest, EachFailureEndsTheRunAsItShould) {
     ASSERT_GE(console.size(), c.console.size()) << console;
     EXPECT_EQ(console.substr(0, c.console.size()), c.console);
     const std::string last = console.substr(c.console.size());
-    if (c.end == End::runError) {
+    if (c.end == End::kRunError) {
       char number[4];
       std::snprintf(number, sizeof number, "%3d", c.exitCode);
       EXPECT_TRUE(std::regex_match(last, std::regex("Runtime error " + std::string(number) + " at [0-9A-F]{8}\r\n")))

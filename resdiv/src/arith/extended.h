@@ -103,7 +103,30 @@ inline constexpr unsigned kFloatTrapFlags = kFloatInvalid | kFloatDivideByZero |
 static_assert(kFloatInvalid == kSoftFloatInvalid && kFloatDivideByZero == kSoftFloatDivideByZero &&
               kFloatOverflow == kSoftFloatOverflow);
 #endif
+// Each load clears the flags.  The run loads the trapping mode once, at its
+// start; a part that needs the other one for a while takes a FloatModeScope.
 void LoadTrappingFloatEnvironment();
 void LoadMaskedFloatEnvironment();
 // The flags of kFloatTrapFlags raised since the last call; clears them.
 unsigned TakeFloatFlags();
+
+enum class FloatMode : uint8_t { kMasked, kTrapping };
+// The calling thread's mode (a thread starts masked on the software backend).
+FloatMode CurrentFloatMode();
+
+// One mode for a scope: loaded at its start, the mode before it loaded again
+// at its end; both loads clear the flags, so no flag raised inside traps
+// outside.
+//   { FloatModeScope masked(FloatMode::kMasked);
+//     StoreSingle(Extended(1e39L)); }      -> +infinity, kFloatOverflow raised, no trap
+//   // traps live again here, as before the scope
+class FloatModeScope {
+ public:
+  explicit FloatModeScope(FloatMode mode);
+  ~FloatModeScope();
+  FloatModeScope(const FloatModeScope&) = delete;
+  FloatModeScope& operator=(const FloatModeScope&) = delete;
+
+ private:
+  FloatMode before_;
+};

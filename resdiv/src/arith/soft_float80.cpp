@@ -32,6 +32,8 @@ void SetSoftFloatTrapping(bool trapping) {
   stickyFlags = 0;
 }
 
+bool SoftFloatTrapping() { return trappingEnabled; }
+
 void SetSoftFloatTrapHandler(SoftFloatTrapHandler handler) { trapHandler = handler; }
 
 unsigned TakeSoftFloatFlags() {
@@ -61,20 +63,20 @@ namespace soft_float80_detail {
 [[gnu::noinline]] bool LessSlow(SoftFloat80 a, SoftFloat80 b) {
   unsigned flags = CompareFlags(a, b, true);
   if (flags != 0) Raise(flags, __builtin_return_address(0));
-  return CompareCore(a, b) == Order::less;
+  return CompareCore(a, b) == Order::kLess;
 }
 
 [[gnu::noinline]] bool LessEqualSlow(SoftFloat80 a, SoftFloat80 b) {
   unsigned flags = CompareFlags(a, b, true);
   if (flags != 0) Raise(flags, __builtin_return_address(0));
   Order o = CompareCore(a, b);
-  return o == Order::less || o == Order::equal;
+  return o == Order::kLess || o == Order::kEqual;
 }
 
 [[gnu::noinline]] bool EqualSlow(SoftFloat80 a, SoftFloat80 b) {
   unsigned flags = CompareFlags(a, b, false);
   if (flags != 0) Raise(flags, __builtin_return_address(0));
-  return CompareCore(a, b) == Order::equal;
+  return CompareCore(a, b) == Order::kEqual;
 }
 
 [[gnu::noinline]] float StoreSingleSlow(SoftFloat80 x) {

@@ -46,6 +46,7 @@ using SoftFloatTrapHandler = void (*)(unsigned flag, const void* address);
 // Unmasked (true) or masked (false, the start state) for the calling thread;
 // clears the thread's sticky flags.
 void SetSoftFloatTrapping(bool trapping);
+bool SoftFloatTrapping();
 void SetSoftFloatTrapHandler(SoftFloatTrapHandler handler);
 // The sticky flags raised on this thread since the last call; clears them.
 unsigned TakeSoftFloatFlags();
@@ -440,13 +441,13 @@ constexpr S128 OrderKey(SoftFloat80 x) {
   return SignOf(x) != 0 ? -magnitude : magnitude;
 }
 
-enum class Order { less, equal, greater, unordered };
+enum class Order { kLess, kEqual, kGreater, kUnordered };
 
 constexpr Order CompareCore(SoftFloat80 a, SoftFloat80 b) {
-  if (IsNaNValue(a) || IsNaNValue(b)) return Order::unordered;
+  if (IsNaNValue(a) || IsNaNValue(b)) return Order::kUnordered;
   S128 ka = OrderKey(a);
   S128 kb = OrderKey(b);
-  return ka < kb ? Order::less : ka == kb ? Order::equal : Order::greater;
+  return ka < kb ? Order::kLess : ka == kb ? Order::kEqual : Order::kGreater;
 }
 
 // The conditions of a comparison: any NaN for the ordered relations,
@@ -691,7 +692,7 @@ constexpr bool operator==(SoftFloat80 a, SoftFloat80 b) {
   }
   if (std::is_constant_evaluated()) {
     if (CompareFlags(a, b, false) != 0) SignalFlags(kSoftFloatInvalid);
-    return CompareCore(a, b) == Order::equal;
+    return CompareCore(a, b) == Order::kEqual;
   }
   return EqualSlow(a, b);
 }
@@ -703,7 +704,7 @@ constexpr bool operator<(SoftFloat80 a, SoftFloat80 b) {
   }
   if (std::is_constant_evaluated()) {
     if (CompareFlags(a, b, true) != 0) SignalFlags(kSoftFloatInvalid);
-    return CompareCore(a, b) == Order::less;
+    return CompareCore(a, b) == Order::kLess;
   }
   return LessSlow(a, b);
 }
@@ -716,7 +717,7 @@ constexpr bool operator<=(SoftFloat80 a, SoftFloat80 b) {
   if (std::is_constant_evaluated()) {
     if (CompareFlags(a, b, true) != 0) SignalFlags(kSoftFloatInvalid);
     Order o = CompareCore(a, b);
-    return o == Order::less || o == Order::equal;
+    return o == Order::kLess || o == Order::kEqual;
   }
   return LessEqualSlow(a, b);
 }

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <bit>
 #include <atomic>
-#include <climits>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -18,7 +18,6 @@
 #include "arith/extended.h"
 #include "calc/pruning.h"
 #include "calc/report.h"
-#include "calc/run.h"
 
 namespace {
 
@@ -52,7 +51,7 @@ constexpr uint64_t kReleaseBytes = 32 * 1024;
 const PairFilter kNoFilter;
 
 // A record: this header, then the bytes its lengths count.
-enum class RecordKind : uint8_t { progress, pair, trap, blockEnd };
+enum class RecordKind : uint8_t { kProgress, kPair, kTrap, kBlockEnd };
 // A pair's bytes are its whole result line, assembled (ResultLineOf), so
 // that the writer copies them in one piece.
 struct RecordHeader {
@@ -83,6 +82,7 @@ struct Slot {
 struct RowPipeline {
   const Parameters* parameters = nullptr;
   const Txset* set = nullptr;
+  TextChannel* console = nullptr;
   Report* report = nullptr;
   PrunedSearch pruned;  // an empty value order: exhaustive or uniform rows
   PairFilter filter;    // the exhaustive rows' first look
@@ -198,16 +198,16 @@ uint8_t* Reserve(Producer& p, uint64_t size) {
   return p.slot.ring.get() + (p.at & (ringBytes - 1));
 }
 
-static_assert(static_cast<int>(PipelineProbe::Record::progress) == static_cast<int>(RecordKind::progress) &&
-              static_cast<int>(PipelineProbe::Record::pair) == static_cast<int>(RecordKind::pair) &&
-              static_cast<int>(PipelineProbe::Record::trap) == static_cast<int>(RecordKind::trap) &&
-              static_cast<int>(PipelineProbe::Record::blockEnd) == static_cast<int>(RecordKind::blockEnd));
+static_assert(static_cast<int>(PipelineProbe::Record::kProgress) == static_cast<int>(RecordKind::kProgress) &&
+              static_cast<int>(PipelineProbe::Record::kPair) == static_cast<int>(RecordKind::kPair) &&
+              static_cast<int>(PipelineProbe::Record::kTrap) == static_cast<int>(RecordKind::kTrap) &&
+              static_cast<int>(PipelineProbe::Record::kBlockEnd) == static_cast<int>(RecordKind::kBlockEnd));
 
 // Whether the probe has the writer find its ring full before this record.
 bool ProbeFillsRing(const Producer& p, RecordKind kind, int32_t index) {
   const PipelineProbe& probe = *pipelineProbe;
   if (p.waitsForRoom || probe.ringFullAt == nullptr) return false;
-  const int32_t lower = kind == RecordKind::pair || kind == RecordKind::trap ? index : -1;
+  const int32_t lower = kind == RecordKind::kPair || kind == RecordKind::kTrap ? index : -1;
   return probe.ringFullAt(probe.context, static_cast<PipelineProbe::Record>(kind), p.row, lower);
 }
 
@@ -239,7 +239,7 @@ bool PutRecord(Producer& p, RecordKind kind, int32_t index, const std::string_vi
 bool PutProgress(Producer& p, int32_t u) {
   const RealText number = ProgressNumber(u, p.pipe.set->count);
   const std::string_view text = number.view();
-  return PutRecord(p, RecordKind::progress, u, &text, 1, &text, 1);
+  return PutRecord(p, RecordKind::kProgress, u, &text, 1, &text, 1);
 }
 
 bool PutPair(Producer& p, int32_t lower, const PairQuantities& q) {
@@ -247,7 +247,7 @@ bool PutPair(Producer& p, int32_t lower, const PairQuantities& q) {
   const std::string_view numbers[4] = {rendered.text[0].view(), rendered.text[1].view(), rendered.text[2].view(),
                                        rendered.text[3].view()};
   const ResultLinePieces pieces = ResultLineOf(*p.pipe.set, p.row, lower, numbers);
-  return PutRecord(p, RecordKind::pair, lower, pieces.data(), pieces.size(), numbers, 4);
+  return PutRecord(p, RecordKind::kPair, lower, pieces.data(), pieces.size(), numbers, 4);
 }
 
 // Row u's pairs from lower index `from` on.
@@ -264,7 +264,7 @@ RowStop EmitRow(Producer& p, int32_t u, int32_t from) {
   if (flags != 0) return StreamExhaustiveRow(kNoFilter, parameters, set, u, from, emit);
   for (size_t i = 0; i < count; ++i) {
     const AcceptedPair& a = p.scratch[i];
-    if (a.lower >= from && !PutPair(p, a.lower, a.q)) return {RowStop::paused, a.lower, 0};
+    if (a.lower >= from && !PutPair(p, a.lower, a.q)) return {RowStop::kPaused, a.lower, 0};
   }
   return {};
 }
@@ -301,16 +301,16 @@ void Produce(RowPipeline& pipe, Slot& slot, AcceptedPair* scratch, bool waitsFor
       from = 0;
     }
     const RowStop stop = EmitRow(p, u, from);
-    if (stop.how == RowStop::paused) return Pause(p, u, stop.lower);
-    if (stop.how == RowStop::trap) {
-      if (!PutRecord(p, RecordKind::trap, stop.lower, nullptr, 0)) return Pause(p, u, stop.lower);
+    if (stop.how == RowStop::kPaused) return Pause(p, u, stop.lower);
+    if (stop.how == RowStop::kTrap) {
+      if (!PutRecord(p, RecordKind::kTrap, stop.lower, nullptr, 0)) return Pause(p, u, stop.lower);
       std::lock_guard lock(pipe.mutex);
       pipe.lastNeededBlock = std::min(pipe.lastNeededBlock, slot.block);
       return Publish(p);
     }
   }
   p.row = end;
-  if (!PutRecord(p, RecordKind::blockEnd, 0, nullptr, 0)) return Pause(p, end, -1);
+  if (!PutRecord(p, RecordKind::kBlockEnd, 0, nullptr, 0)) return Pause(p, end, -1);
   Publish(p);
 }
 
@@ -334,7 +334,7 @@ void* RunWorker(void* start) {
   RowPipeline& pipe = *static_cast<WorkerStart*>(start)->pipe;
   AcceptedPair* scratch = static_cast<WorkerStart*>(start)->scratch;
   LeaveDescriptorsToWriter(pipe);
-  LoadMaskedFloatEnvironment();
+  const FloatModeScope masked(FloatMode::kMasked);
   for (;;) {
     Slot* slot = nullptr;
     {
@@ -366,7 +366,7 @@ void Release(Slot& slot, uint64_t at) {
   slot.roomSignal.notify_one();
 }
 
-enum class Written : uint8_t { more, blockDone, searchDone };
+enum class Written : uint8_t { kMore, kBlockDone, kSearchDone };
 
 // Writes the slot's records from `at` up to `upTo`; u is the row being written.
 Written WriteRecords(RowPipeline& pipe, Slot& slot, uint64_t& at, int32_t& u, uint64_t upTo) {
@@ -382,22 +382,22 @@ Written WriteRecords(RowPipeline& pipe, Slot& slot, uint64_t& at, int32_t& u, ui
     const char* text = reinterpret_cast<const char*>(record + sizeof h);
     at += RecordSize(h);
     switch (h.kind) {
-      case RecordKind::progress:
+      case RecordKind::kProgress:
         u = h.index;
-        WriteFormattedProgressLine({text, h.lengths[0]});
+        WriteFormattedProgressLine(*pipe.console, {text, h.lengths[0]});
         break;
-      case RecordKind::pair:
+      case RecordKind::kPair:
         WriteAssembledResultLine(*pipe.report, u, h.index, {text, h.textBytes}, h.lengths);
         break;
-      case RecordKind::trap:
+      case RecordKind::kTrap:
         // The flagged pair again, with traps live: the run ends there.
         // Should it not trap after all, the reference finishes the search.
         StopWorkers(pipe);
-        SearchFrom(*pipe.parameters, *pipe.set, *pipe.report, u, h.index);
-        return Written::searchDone;
-      case RecordKind::blockEnd:
+        SearchFrom(*pipe.parameters, *pipe.set, {*pipe.console, *pipe.report}, u, h.index);
+        return Written::kSearchDone;
+      case RecordKind::kBlockEnd:
         Release(slot, at);
-        return Written::blockDone;
+        return Written::kBlockDone;
     }
     if (at - released >= kReleaseBytes) {
       Release(slot, at);
@@ -405,7 +405,7 @@ Written WriteRecords(RowPipeline& pipe, Slot& slot, uint64_t& at, int32_t& u, ui
     }
   }
   if (at != released) Release(slot, at);
-  return Written::more;
+  return Written::kMore;
 }
 
 // With nothing to write, the writer computes a block itself: the one it
@@ -418,9 +418,8 @@ bool ComputeABlock(RowPipeline& pipe, int32_t block, uint64_t seen, AcceptedPair
     slot = ClaimBlock(pipe, block, true);
   }
   if (slot == nullptr) return false;
-  LoadMaskedFloatEnvironment();
+  const FloatModeScope masked(FloatMode::kMasked);
   Produce(pipe, *slot, scratch, false, &SlotOf(pipe, block), seen);
-  LoadTrappingFloatEnvironment();
   return true;
 }
 
@@ -434,8 +433,8 @@ void WriteBlocks(RowPipeline& pipe, AcceptedPair* scratch) {
     for (;;) {
       const uint64_t seen = slot.produced.load(std::memory_order_acquire);
       const Written written = WriteRecords(pipe, slot, at, u, seen);
-      if (written == Written::searchDone) return;
-      if (written == Written::blockDone) break;
+      if (written == Written::kSearchDone) return;
+      if (written == Written::kBlockDone) break;
       if (!ComputeABlock(pipe, block, seen, scratch)) slot.produced.wait(seen, std::memory_order_acquire);
     }
     {
@@ -460,17 +459,18 @@ unsigned WantedWorkers() {
 // here, from this one thread, before any worker exists.
 void PreparePipeline(RowPipeline& pipe, unsigned workers) {
   const Txset& set = *pipe.set;
-  LoadMaskedFloatEnvironment();
-  if (InPrunedDomain(*pipe.parameters, set)) {
-    pipe.pruned = PreparePrunedSearch(*pipe.parameters, set);
-    pipe.rowsPerBlock = kPrunedRowsPerBlock;
-  } else if (InUniformDomain(*pipe.parameters, set)) {
-    pipe.uniform = true;
-    pipe.rowsPerBlock = kPrunedRowsPerBlock;
-  } else {
-    pipe.filter = PreparePairFilter(*pipe.parameters, set);
+  {
+    const FloatModeScope masked(FloatMode::kMasked);
+    if (InPrunedDomain(*pipe.parameters, set)) {
+      pipe.pruned = PreparePrunedSearch(*pipe.parameters, set);
+      pipe.rowsPerBlock = kPrunedRowsPerBlock;
+    } else if (InUniformDomain(*pipe.parameters, set)) {
+      pipe.uniform = true;
+      pipe.rowsPerBlock = kPrunedRowsPerBlock;
+    } else {
+      pipe.filter = PreparePairFilter(*pipe.parameters, set);
+    }
   }
-  LoadTrappingFloatEnvironment();
   size_t longestName = 0;
   for (int32_t i = 0; i < set.count; ++i) longestName = std::max(longestName, set.cells[i].name.size());
   const std::string_view longestNumbers[4] = {{}, {}, {}, {}};
@@ -521,18 +521,19 @@ void ShutDown(RowPipeline& pipe, const std::vector<pthread_t>& threads) {
 
 const PipelineProbe* pipelineProbe = nullptr;
 
-void SearchDividers(const Parameters& p, const Txset& set, Report& report) {
+void SearchDividers(const Parameters& p, const Txset& set, SearchOutput out) {
   RowPipeline pipe;
   pipe.parameters = &p;
   pipe.set = &set;
-  pipe.report = &report;
+  pipe.console = &out.console;
+  pipe.report = &out.report;
   const PipelineProbe* probe = pipelineProbe;
   const unsigned workers = probe != nullptr && probe->workers >= 0
                                ? std::min(static_cast<unsigned>(probe->workers), kMaxWorkers)
                                : WantedWorkers();
   PreparePipeline(pipe, workers);
-  pipe.writerHandles[0] = consoleOutput.state == ChannelState::output ? consoleOutput.handle : -1;
-  pipe.writerHandles[1] = report.channel.state == ChannelState::output ? report.channel.handle : -1;
+  pipe.writerHandles[0] = out.console.state == ChannelState::kOutput ? out.console.handle : -1;
+  pipe.writerHandles[1] = out.report.channel.state == ChannelState::kOutput ? out.report.channel.handle : -1;
   std::vector<WorkerStart> starts;
   std::vector<pthread_t> threads;
   StartWorkers(pipe, workers, starts, threads);

@@ -15,16 +15,20 @@
 //
 // Each row is computed as calc/pruning.h sets out: pruned, uniform or
 // exhaustive, as the parameters and the set allow.
+//
+//   10 5 0.02 35 0.125 1000 100 on two cores: pruned rows, 64 to a block, so
+//   229 blocks for the 14,640 rows; one worker beside the writer, and 4
+//   slots for the blocks not yet written, each with a ring of its own.
 #pragma once
 
 #include <cstdint>
 
 #include "calc/candidates.h"
 #include "calc/parameters.h"
-#include "calc/report.h"
+#include "calc/reference_search.h"
 
 // The search the tool runs: the bytes of SearchDividersReference.
-void SearchDividers(const Parameters& p, const Txset& set, Report& report);
+void SearchDividers(const Parameters& p, const Txset& set, SearchOutput out);
 
 // Test seam: the pipeline's turns that only timing reaches otherwise, made
 // to order, so that a test can compare their bytes with the reference's.
@@ -32,7 +36,7 @@ void SearchDividers(const Parameters& p, const Txset& set, Report& report);
 // pointer per record and per claim.  Its callbacks run on the pipeline's
 // threads: whatever they share must be safe to touch from there.
 struct PipelineProbe {
-  enum class Record : uint8_t { progress, pair, trap, blockEnd };
+  enum class Record : uint8_t { kProgress, kPair, kTrap, kBlockEnd };
   int workers = -1;  // workers to start; -1: one per usable core but one, as the tool does
   void* context = nullptr;
   // Whether a producer (the writer itself, or a worker) may claim block now;

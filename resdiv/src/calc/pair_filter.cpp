@@ -68,14 +68,14 @@ bool DecideSingle(double x, int roundings, float& stored) {
   return DecideSingleWithin(x, ErrorBound(x, roundings), stored);
 }
 
-enum class Side : uint8_t { above, below, at, undecided };
+enum class Side : uint8_t { kAbove, kBelow, kAt, kUndecided };
 
 // Where every real within err of x lies against limit; an exact x (err 0)
 // may also lie at it.
 Side SideOf(double x, double err, double limit) {
-  if (x - err > limit) return Side::above;
-  if (x + err < limit) return Side::below;
-  return err == 0 && x == limit ? Side::at : Side::undecided;
+  if (x - err > limit) return Side::kAbove;
+  if (x + err < limit) return Side::kBelow;
+  return err == 0 && x == limit ? Side::kAt : Side::kUndecided;
 }
 
 // Far below half an extended ulp of Vout (2^-65 relative at a power of 2).
@@ -159,7 +159,7 @@ PairFilter PreparePairFilter(const Parameters& p, const Txset& set) {
 // (the same real as 1/(1/Rl + 1/Ru)) and Id = Vin / sum, each with two
 // roundings (the products of singles are exact).
 FilterVerdict FilterPair(const PairFilter& filter, int32_t u, int32_t l, PairQuantities& q) {
-  constexpr FilterVerdict kUndecided = FilterVerdict::undecided;
+  constexpr FilterVerdict kUndecided = FilterVerdict::kUndecided;
   const FilterCell& upper = filter.cells[static_cast<size_t>(u)];
   const FilterCell& lower = filter.cells[static_cast<size_t>(l)];
   const double reciprocalSum = 1 / (lower.value + upper.value);
@@ -167,8 +167,8 @@ FilterVerdict FilterPair(const PairFilter& filter, int32_t u, int32_t l, PairQua
   double err = 0;
   const double d1 = RelativeDeviation(filter, q.Vo, err);
   const Side a = SideOf(d1, err, filter.accuracy);  // test A rejects above
-  if (a == Side::above) return FilterVerdict::rejected;
-  if (a == Side::undecided) return kUndecided;
+  if (a == Side::kAbove) return FilterVerdict::kRejected;
+  if (a == Side::kUndecided) return kUndecided;
 
   if (!lower.loadedLowerKnown) return kUndecided;
   q.Rlow = lower.loadedLower;
@@ -177,8 +177,8 @@ FilterVerdict FilterPair(const PairFilter& filter, int32_t u, int32_t l, PairQua
   if (!DecideSingle(filter.Vin * double{q.Rlow} / loadedSum, 2, q.Voload)) return kUndecided;  // Vin*Rlow exact
   const double d2 = RelativeDeviation(filter, q.Voload, err);
   const Side b = SideOf(d2, err, filter.minusAccuracy);  // test B rejects below
-  if (b == Side::below) return FilterVerdict::rejected;
-  if (b == Side::undecided) return kUndecided;
+  if (b == Side::kBelow) return FilterVerdict::kRejected;
+  if (b == Side::kUndecided) return kUndecided;
 
   if (!DecideSingle(lower.value * upper.value * reciprocalSum, 2, q.Ri)) return kUndecided;
   if (!DecideSingle(filter.Vin * reciprocalSum, 2, q.Id)) return kUndecided;
@@ -190,11 +190,11 @@ FilterVerdict FilterPair(const PairFilter& filter, int32_t u, int32_t l, PairQua
                                          : ParallelPower(upper, filter.Vin - double{q.Vo}, 1, q.Pupper);
   if (!upperDecided) return kUndecided;
 
-  if (q.Plower >= filter.Pmax) return FilterVerdict::rejected;  // test C
-  if (q.Pupper >= filter.Pmax) return FilterVerdict::rejected;  // test D
-  if (q.Ri <= filter.RiMin) return FilterVerdict::rejected;     // test E
-  if (q.Ri >= filter.RiMax) return FilterVerdict::rejected;     // test F
-  return FilterVerdict::accepted;
+  if (q.Plower >= filter.Pmax) return FilterVerdict::kRejected;  // test C
+  if (q.Pupper >= filter.Pmax) return FilterVerdict::kRejected;  // test D
+  if (q.Ri <= filter.RiMin) return FilterVerdict::kRejected;     // test E
+  if (q.Ri >= filter.RiMax) return FilterVerdict::kRejected;     // test F
+  return FilterVerdict::kAccepted;
 }
 
 int32_t FilteredNextAcceptedLower(const PairFilter& filter, const Parameters& p, const Txset& set, int32_t u,
@@ -203,11 +203,11 @@ int32_t FilteredNextAcceptedLower(const PairFilter& filter, const Parameters& p,
   if (!filter.usable) return NextAcceptedLower(p, upper, set, from, q);
   for (int32_t l = from; l < set.count; ++l) {
     switch (FilterPair(filter, u, l, q)) {
-      case FilterVerdict::accepted:
+      case FilterVerdict::kAccepted:
         return l;
-      case FilterVerdict::rejected:
+      case FilterVerdict::kRejected:
         break;
-      case FilterVerdict::undecided:
+      case FilterVerdict::kUndecided:
         if (EvaluatePair(p, upper, set.cells[l], q)) return l;
         break;
     }

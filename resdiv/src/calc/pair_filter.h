@@ -26,9 +26,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "calc/acceptance.h"
 #include "calc/candidates.h"
 #include "calc/parameters.h"
-#include "calc/search.h"
 
 // Whether every cell's value and stress lie in [1, 2^21]: the sum of two
 // values is then exact in double and in extended precision.
@@ -64,7 +64,7 @@ PairFilter PreparePairFilter(const Parameters& p, const Txset& set);
 int32_t FilteredNextAcceptedLower(const PairFilter& filter, const Parameters& p, const Txset& set, int32_t u,
                                   int32_t from, PairQuantities& q);
 
-enum class FilterVerdict : uint8_t { rejected, accepted, undecided };
+enum class FilterVerdict : uint8_t { kRejected, kAccepted, kUndecided };
 // One pair: decided, with q receiving the stored quantities of an accepted
 // pair, or undecided.  filter.usable must hold.
 FilterVerdict FilterPair(const PairFilter& filter, int32_t u, int32_t l, PairQuantities& q);

@@ -145,7 +145,7 @@ RowStop FirstFlaggedPair(const Parameters& p, const Txset& set, const Tcell& upp
   PairQuantities q;
   for (int32_t l = from; l < to; ++l) {
     EvaluatePair(p, upper, set.cells[l], q);
-    if (const unsigned flags = TakeFloatFlags(); flags != 0) return {RowStop::trap, l, flags};
+    if (const unsigned flags = TakeFloatFlags(); flags != 0) return {RowStop::kTrap, l, flags};
   }
   return {};
 }
@@ -171,10 +171,10 @@ RowStop StreamExhaustiveRow(const PairFilter& filter, const Parameters& p, const
     if (TakeFloatFlags() != 0) {
       // Rare: find the pair that raised it.
       const RowStop trap = FirstFlaggedPair(p, set, upper, quietBefore, std::min(l + 1, set.count));
-      if (trap.how == RowStop::trap) return trap;
+      if (trap.how == RowStop::kTrap) return trap;
     }
     if (l >= set.count) return {};
-    if (!emit.take(emit.context, l, q)) return {RowStop::paused, l, 0};
+    if (!emit.take(emit.context, l, q)) return {RowStop::kPaused, l, 0};
     quietBefore = l + 1;
   }
 }
@@ -182,7 +182,7 @@ RowStop StreamExhaustiveRow(const PairFilter& filter, const Parameters& p, const
 void ExhaustiveRow(const PairFilter& filter, const Parameters& p, const Txset& set, int32_t u, RowOutcome& out) {
   out.accepted.clear();
   const RowStop stop = StreamExhaustiveRow(filter, p, set, u, 0, {&out, Collect});
-  out.trapLower = stop.how == RowStop::trap ? stop.lower : -1;
+  out.trapLower = stop.how == RowStop::kTrap ? stop.lower : -1;
   out.trapFlags = stop.flags;
 }
 
@@ -300,8 +300,8 @@ unsigned EvaluatePrunedRow(const Parameters& p, const Txset& set, const PrunedSe
       for (int32_t at = begin; at < end; ++at) {
         const int32_t l = cellAt(at);
         const FilterVerdict verdict = FilterPair(search.filter, u, l, q);
-        if (verdict == FilterVerdict::accepted ||
-            (verdict == FilterVerdict::undecided && EvaluatePair(p, upper, lowerAt(at), q)))
+        if (verdict == FilterVerdict::kAccepted ||
+            (verdict == FilterVerdict::kUndecided && EvaluatePair(p, upper, lowerAt(at), q)))
           add(AcceptedPair{l, q});
       }
     }
@@ -345,7 +345,7 @@ RowStop StreamUniformRow(const Parameters& p, const Txset& set, int32_t u, int32
     PairQuantities q;
     TakeFloatFlags();
     const bool accepted = EvaluatePair(p, set.cells[u], set.cells[0], q);
-    if (const unsigned flags = TakeFloatFlags(); flags != 0) return {RowStop::trap, 0, flags};
+    if (const unsigned flags = TakeFloatFlags(); flags != 0) return {RowStop::kTrap, 0, flags};
     if (!accepted) return {};
   }
   return StreamExhaustiveRow(kNoFilter, p, set, u, from, emit);
@@ -354,6 +354,6 @@ RowStop StreamUniformRow(const Parameters& p, const Txset& set, int32_t u, int32
 void UniformRow(const Parameters& p, const Txset& set, int32_t u, RowOutcome& out) {
   out.accepted.clear();
   const RowStop stop = StreamUniformRow(p, set, u, 0, {&out, Collect});
-  out.trapLower = stop.how == RowStop::trap ? stop.lower : -1;
+  out.trapLower = stop.how == RowStop::kTrap ? stop.lower : -1;
   out.trapFlags = stop.flags;
 }

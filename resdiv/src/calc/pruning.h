@@ -28,10 +28,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "calc/acceptance.h"
 #include "calc/candidates.h"
 #include "calc/pair_filter.h"
 #include "calc/parameters.h"
-#include "calc/search.h"
 #include "calc/value_order.h"
 
 struct AcceptedPair {
@@ -102,7 +102,7 @@ struct PairSink {
 };
 // Where a row's evaluation stopped.
 struct RowStop {
-  enum How : uint8_t { end, trap, paused } how = end;
+  enum How : uint8_t { kEnd, kTrap, kPaused } how = kEnd;
   int32_t lower = -1;  // trap: the flagged pair; paused: the first pair not yet passed on
   unsigned flags = 0;  // trap: the flags that pair raised (masked evaluation)
 };

@@ -93,7 +93,7 @@ void WriteAssembledResultLine(Report& report, int32_t u, int32_t l, std::string_
                               const uint8_t (&numberLengths)[4]) {
   TextChannel& reportFile = report.channel;
   // A line end that flushes, or one that is not CR LF, takes the line's own writes.
-  if (reportFile.state != ChannelState::output || reportFile.lineEndFlush || !reportFile.crlfLineEnds) {
+  if (reportFile.state != ChannelState::kOutput || reportFile.lineEndFlush || !reportFile.crlfLineEnds) {
     const std::array<uint16_t, kResultLinePieces> ends = PieceEnds(report.names, u, l, line, numberLengths);
     std::string_view numbers[4];
     for (size_t k = 0; k < 4; ++k) numbers[k] = line.substr(ends[4 + 2 * k], numberLengths[k]);

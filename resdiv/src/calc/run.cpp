@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "arith/extended.h"
+#include "calc/report.h"
 #include "process/run_errors.h"
 #include "report_format.h"
 #include "textio/channel.h"
@@ -53,7 +54,7 @@ void RunResdiv(SearchFn search) {
   WriteConsoleLine("DERIVING...");
   DerivePairs(*candidates, std::move(scratch));
 
-  search(parameters, *candidates, report);
+  search(parameters, *candidates, {consoleOutput, report});
 
   CloseReport(report);
   WriteConsoleLine("FINISHED: " + std::to_string(report.linesWritten) + " dividers in " + report_format::kFileName);

@@ -13,10 +13,10 @@
 
 #include "calc/candidates.h"
 #include "calc/parameters.h"
-#include "calc/report.h"
+#include "calc/reference_search.h"
 
-// A search over every pair of set, its lines written to report.
-using SearchFn = void (*)(const Parameters& p, const Txset& set, Report& report);
+// A search over every pair of set, its lines written to out.
+using SearchFn = void (*)(const Parameters& p, const Txset& set, SearchOutput out);
 // The whole run with the given search; never returns (exit code 0 after
 // "FINISHED: <N> dividers in rcon.txt").
 [[noreturn]] void RunResdiv(SearchFn search);

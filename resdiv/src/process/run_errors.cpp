@@ -36,21 +36,21 @@ void ReportRunError() {
     address >>= 4;
   }
   // Everything the run wrote before comes first.
-  if (consoleOutput.state == ChannelState::output) WriteBlock(consoleOutput);
+  if (consoleOutput.state == ChannelState::kOutput) WriteBlock(consoleOutput);
   [[maybe_unused]] const ssize_t ignored = write(STDOUT_FILENO, line, sizeof line - 1);
 }
 
 TrapKind FloatTrapKind(int code) {
   switch (code) {
-    case FPE_INTDIV: return TrapKind::integerDivisionByZero;
-    case FPE_INTOVF: return TrapKind::integerOverflow;
-    case FPE_FLTDIV: return TrapKind::floatDivisionByZero;
-    case FPE_FLTOVF: return TrapKind::floatOverflow;
-    case FPE_FLTUND: return TrapKind::floatUnderflow;
-    case FPE_FLTRES: return TrapKind::floatInexact;
-    case FPE_FLTINV: return TrapKind::floatInvalid;
-    case FPE_FLTSUB: return TrapKind::boundsExceeded;
-    default: return TrapKind::floatStackFault;
+    case FPE_INTDIV: return TrapKind::kIntegerDivisionByZero;
+    case FPE_INTOVF: return TrapKind::kIntegerOverflow;
+    case FPE_FLTDIV: return TrapKind::kFloatDivisionByZero;
+    case FPE_FLTOVF: return TrapKind::kFloatOverflow;
+    case FPE_FLTUND: return TrapKind::kFloatUnderflow;
+    case FPE_FLTRES: return TrapKind::kFloatInexact;
+    case FPE_FLTINV: return TrapKind::kFloatInvalid;
+    case FPE_FLTSUB: return TrapKind::kBoundsExceeded;
+    default: return TrapKind::kFloatStackFault;
   }
 }
 
@@ -75,12 +75,12 @@ TrapPoint TrapPointOf([[maybe_unused]] const siginfo_t* info, const void* contex
 
 void OnTrapSignal(int signal, siginfo_t* info, void* context) {
   const TrapPoint at = TrapPointOf(info, context);
-  TrapKind kind = TrapKind::other;
+  TrapKind kind = TrapKind::kOther;
   if (signal == SIGFPE) kind = FloatTrapKind(info->si_code);
   if (signal == SIGSEGV || signal == SIGBUS)
     kind = MemoryTrapKind(reinterpret_cast<uintptr_t>(info->si_addr), at.stack);
   if (signal == SIGILL && (info->si_code == ILL_PRVOPC || info->si_code == ILL_PRVREG))
-    kind = TrapKind::privilegedInstruction;
+    kind = TrapKind::kPrivilegedInstruction;
   TrapToRunError(kind, CodeLocation(at.instruction));
 }
 
@@ -110,9 +110,9 @@ void RouteTrapsToRunError() {
 
 // Traps of the software arithmetic backend (the x87 raises SIGFPE instead).
 void OnFloatTrap(unsigned flag, const void* address) {
-  const TrapKind kind = flag == kFloatDivideByZero ? TrapKind::floatDivisionByZero
-                        : flag == kFloatOverflow   ? TrapKind::floatOverflow
-                                                   : TrapKind::floatInvalid;
+  const TrapKind kind = flag == kFloatDivideByZero ? TrapKind::kFloatDivisionByZero
+                        : flag == kFloatOverflow   ? TrapKind::kFloatOverflow
+                                                   : TrapKind::kFloatInvalid;
   TrapToRunError(kind, CodeLocation(address));
 }
 
@@ -158,7 +158,7 @@ void EndRun() {
     ReportRunError();
     runState.errorAddress = 0;
   }
-  if (consoleOutput.state == ChannelState::output) {
+  if (consoleOutput.state == ChannelState::kOutput) {
     runState.ioResult = 0;
     CloseTextFile(consoleOutput);
     // A normal end whose last console text was lost is no success.
@@ -169,20 +169,20 @@ void EndRun() {
 
 int32_t TrapNumber(TrapKind kind) {
   switch (kind) {
-    case TrapKind::floatDivisionByZero:
-    case TrapKind::integerDivisionByZero: return kErrDivisionByZero;
-    case TrapKind::floatInvalid:
-    case TrapKind::floatStackFault:
-    case TrapKind::floatInexact: return kErrInvalidOperation;
-    case TrapKind::floatOverflow: return kErrFloatOverflow;
-    case TrapKind::floatUnderflow:
-    case TrapKind::floatDenormal: return kErrFloatUnderflow;
-    case TrapKind::boundsExceeded: return kErrRangeCheck;
-    case TrapKind::integerOverflow: return kErrIntegerOverflow;
-    case TrapKind::accessViolation: return kErrAccessViolation;
-    case TrapKind::privilegedInstruction: return kErrPrivilegedInstruction;
-    case TrapKind::stackOverflow: return kErrStackOverflow;
-    case TrapKind::other: return kErrUnknownTrap;
+    case TrapKind::kFloatDivisionByZero:
+    case TrapKind::kIntegerDivisionByZero: return kErrDivisionByZero;
+    case TrapKind::kFloatInvalid:
+    case TrapKind::kFloatStackFault:
+    case TrapKind::kFloatInexact: return kErrInvalidOperation;
+    case TrapKind::kFloatOverflow: return kErrFloatOverflow;
+    case TrapKind::kFloatUnderflow:
+    case TrapKind::kFloatDenormal: return kErrFloatUnderflow;
+    case TrapKind::kBoundsExceeded: return kErrRangeCheck;
+    case TrapKind::kIntegerOverflow: return kErrIntegerOverflow;
+    case TrapKind::kAccessViolation: return kErrAccessViolation;
+    case TrapKind::kPrivilegedInstruction: return kErrPrivilegedInstruction;
+    case TrapKind::kStackOverflow: return kErrStackOverflow;
+    case TrapKind::kOther: return kErrUnknownTrap;
   }
   return kErrUnknownTrap;
 }
@@ -192,7 +192,7 @@ constexpr uintptr_t kStackGuardReach = 64 * 1024;
 
 TrapKind MemoryTrapKind(uintptr_t fault, uintptr_t stackPointer) {
   const uintptr_t distance = fault > stackPointer ? fault - stackPointer : stackPointer - fault;
-  return distance < kStackGuardReach ? TrapKind::stackOverflow : TrapKind::accessViolation;
+  return distance < kStackGuardReach ? TrapKind::kStackOverflow : TrapKind::kAccessViolation;
 }
 
 void TrapToRunError(TrapKind kind, uint32_t location) { RunErrorExit(TrapNumber(kind), location); }

@@ -36,9 +36,9 @@ void CheckIo();
 [[noreturn]] void EndRun();
 
 enum class TrapKind : uint8_t {
-  floatDivisionByZero, integerDivisionByZero, floatInvalid, floatStackFault,
-  floatInexact, floatOverflow, floatUnderflow, floatDenormal, boundsExceeded,
-  integerOverflow, accessViolation, privilegedInstruction, stackOverflow, other,
+  kFloatDivisionByZero, kIntegerDivisionByZero, kFloatInvalid, kFloatStackFault,
+  kFloatInexact, kFloatOverflow, kFloatUnderflow, kFloatDenormal, kBoundsExceeded,
+  kIntegerOverflow, kAccessViolation, kPrivilegedInstruction, kStackOverflow, kOther,
 };
 int32_t TrapNumber(TrapKind kind);
 // A memory fault at address `fault` while the stack pointer stood at

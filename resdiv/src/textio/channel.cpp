@@ -43,7 +43,7 @@ bool ChooseLineEndFlush(TextChannel& ch) {
 }
 
 void ResetForOutput(TextChannel& ch) {
-  ch.state = ChannelState::output;
+  ch.state = ChannelState::kOutput;
   ch.crlfLineEnds = true;
   ch.lineEndFlush = false;
   ch.blockLost = false;
@@ -56,13 +56,13 @@ void OpenConsoleOutput(TextChannel& ch) {
   ch.handle = ch.standardHandle;
   if (systemCalls.fcntl.current(ch.handle, F_GETFD) == -1) {
     runState.ioResult = errno;
-    ch.state = ChannelState::closed;
+    ch.state = ChannelState::kClosed;
     ch.handle = -1;
     return;
   }
   if (!ChooseLineEndFlush(ch)) {
     // The console handle is not ours to close: releasing it is not keeping it.
-    ch.state = ChannelState::closed;
+    ch.state = ChannelState::kClosed;
     ch.handle = -1;
     runState.ioResult = kErrOutputNotOpen;
   }
@@ -71,10 +71,10 @@ void OpenConsoleOutput(TextChannel& ch) {
 // PutBytes when the bytes fill the buffer or the channel is not open for
 // output yet.
 [[gnu::noinline]] bool PutBytesThroughBlocks(TextChannel& ch, const char* bytes, size_t size) {
-  if (ch.state != ChannelState::output) {
+  if (ch.state != ChannelState::kOutput) {
     // A console channel reading input is not reopened for writing.
-    if (ch.kind == ChannelKind::console && ch.state == ChannelState::closed) OpenConsoleOutput(ch);
-    if (ch.state != ChannelState::output) {
+    if (ch.kind == ChannelKind::kConsole && ch.state == ChannelState::kClosed) OpenConsoleOutput(ch);
+    if (ch.state != ChannelState::kOutput) {
       runState.ioResult = kErrOutputNotOpen;
       return false;
     }
@@ -101,7 +101,7 @@ void OpenConsoleOutput(TextChannel& ch) {
 // write failed; ioResult holds why).
 bool PutBytes(TextChannel& ch, const char* bytes, size_t size) {
   // Most texts are short and fit with room to spare: no block to write.
-  if (ch.state == ChannelState::output && size < static_cast<size_t>(kChannelBufferSize - ch.position)) {
+  if (ch.state == ChannelState::kOutput && size < static_cast<size_t>(kChannelBufferSize - ch.position)) {
     std::memcpy(ch.buffer + ch.position, bytes, size);
     ch.position += static_cast<int>(size);
     return true;
@@ -114,18 +114,18 @@ constexpr uint8_t kEndMark = 26;  // Ctrl-Z: end of input while the CR LF flag i
 bool OpenConsoleInput(TextChannel& ch) {
   // Step 1: open, with an empty buffer.
   ch.crlfLineEnds = true;
-  ch.state = ChannelState::input;
+  ch.state = ChannelState::kInput;
   ch.position = 0;
   ch.count = 0;
   // Step 2: the descriptor must exist; console, file and pipe read alike.
   ch.handle = ch.standardHandle;
   if (systemCalls.fcntl.current(ch.handle, F_GETFD) == -1) {
     runState.ioResult = errno;
-    ch.state = ChannelState::closed;
+    ch.state = ChannelState::kClosed;
     ch.handle = -1;
   }
   // Step 3: the next GetInputChar tries again.
-  if (ch.state != ChannelState::input) {
+  if (ch.state != ChannelState::kInput) {
     runState.ioResult = kErrInputNotOpen;
     return false;
   }
@@ -152,7 +152,7 @@ TextChannel consoleOutput = ConsoleChannel(1);
 
 TextChannel ConsoleChannel(int fd) {
   TextChannel ch;
-  ch.kind = ChannelKind::console;
+  ch.kind = ChannelKind::kConsole;
   ch.standardHandle = fd;
   return ch;
 }
@@ -182,9 +182,9 @@ int WriteBlock(TextChannel& ch) {
 }
 
 int GetInputChar(TextChannel& ch) {
-  if (ch.state != ChannelState::input) {
+  if (ch.state != ChannelState::kInput) {
     // An output channel is not taken over: its waiting text would be lost.
-    if (ch.state != ChannelState::closed || ch.kind != ChannelKind::console) {
+    if (ch.state != ChannelState::kClosed || ch.kind != ChannelKind::kConsole) {
       runState.ioResult = kErrInputNotOpen;
       return kEndOfInput;
     }
@@ -245,7 +245,7 @@ void WriteTextsAfterFailure(TextChannel& ch, std::string_view bytes, std::span<c
 }
 
 void WriteTexts(TextChannel& ch, std::string_view bytes, std::span<const uint16_t> ends) {
-  if (ch.state == ChannelState::output) {
+  if (ch.state == ChannelState::kOutput) {
     if (const size_t done = PutUntilFailure(ch, bytes); done < bytes.size())
       WriteTextsAfterFailure(ch, bytes, ends, done);
     return;
@@ -274,11 +274,11 @@ void WriteLine(TextChannel& ch) {
   } else {
     PutBytes(ch, "\n", 1);
   }
-  if (ch.state == ChannelState::output) {
+  if (ch.state == ChannelState::kOutput) {
     if (ch.lineEndFlush) {
       if (const int err = WriteBlock(ch); err != 0) runState.ioResult = err;
     }
-  } else if (ch.kind == ChannelKind::file) {
+  } else if (ch.kind == ChannelKind::kFile) {
     runState.ioResult = kErrFileNotOpen;
   }
 }
@@ -287,8 +287,8 @@ void CreateTextFile(TextChannel& ch, const char* name) {
   // Step 1: a fresh file channel.
   UnregisterOpenFile(ch);
   ResetForOutput(ch);
-  ch.state = ChannelState::closed;
-  ch.kind = ChannelKind::file;
+  ch.state = ChannelState::kClosed;
+  ch.kind = ChannelKind::kFile;
   ch.handle = -1;
   ch.name[0] = '\0';
   const size_t length = std::strlen(name);
@@ -331,24 +331,24 @@ void CreateTextFile(TextChannel& ch, const char* name) {
     return;
   }
   ch.lineEndFlush = S_ISCHR(st.st_mode);
-  ch.state = ChannelState::output;
+  ch.state = ChannelState::kOutput;
   RegisterOpenFile(ch);
 }
 
 void CloseTextFile(TextChannel& ch) {
-  if (ch.state == ChannelState::closed) {
+  if (ch.state == ChannelState::kClosed) {
     runState.ioResult = kErrFileNotOpen;
     return;
   }
-  if (ch.state == ChannelState::output) {
+  if (ch.state == ChannelState::kOutput) {
     if (const int err = WriteBlock(ch); err != 0) {
       runState.ioResult = err;
       return;
     }
   }
-  if (ch.kind == ChannelKind::console) return;
+  if (ch.kind == ChannelKind::kConsole) return;
   UnregisterOpenFile(ch);
-  ch.state = ChannelState::closed;
+  ch.state = ChannelState::kClosed;
   const int fd = ch.handle;
   ch.handle = -1;
   if (systemCalls.close.current(fd) != 0) runState.ioResult = errno;

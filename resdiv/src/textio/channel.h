@@ -27,12 +27,12 @@
 inline constexpr int kChannelBufferSize = 128;
 inline constexpr int kMaxChannelName = 259;
 
-enum class ChannelState : uint8_t { closed, input, output };
-enum class ChannelKind : uint8_t { console, file };
+enum class ChannelState : uint8_t { kClosed, kInput, kOutput };
+enum class ChannelKind : uint8_t { kConsole, kFile };
 
 struct TextChannel {
-  ChannelState state = ChannelState::closed;
-  ChannelKind kind = ChannelKind::console;
+  ChannelState state = ChannelState::kClosed;
+  ChannelKind kind = ChannelKind::kConsole;
   // The platform handle the console channel takes when it opens (0 or 1 for
   // the process's channels; tests bind other descriptors).
   int standardHandle = -1;

@@ -18,12 +18,12 @@ TEST(FastSearchLong, RowsMatchTheReferenceOnDrawnParameters) {
 // power's range and the lower power's bound decide the rows.
 TEST(FastSearchLong, RowsMatchTheReferenceWherePowerDecides) {
   testing_support::CompareRows(*testing_support::BuildMergedSet(), 2718, 200, 300,
-                               testing_support::DrawAim::powerDeciding);
+                               testing_support::DrawAim::kPowerDeciding);
 }
 
 TEST(FastSearchLong, RowsMatchTheReferenceWithAnInfiniteInputVoltage) {
   testing_support::CompareRows(*testing_support::BuildMergedSet(), 3141, 100, 300,
-                               testing_support::DrawAim::infiniteVin);
+                               testing_support::DrawAim::kInfiniteVin);
 }
 
 // The pair filter on every 13th row of inputs evaluated pair by pair: every
@@ -37,7 +37,7 @@ TEST(FastSearchLong, PairFilterAgreesOnPairByPairInputs) {
       {1e20f, 5e19f, 0.02f, 35, 1e30f, 1e30f, 0},
       {kInf, -5, 0.02f, 35, 0.125f, 1000, 100},
   };
-  LoadMaskedFloatEnvironment();
+  const FloatModeScope masked(FloatMode::kMasked);
   for (const Parameters& p : inputs) {
     const PairFilter filter = PreparePairFilter(p, *set);
     for (int32_t u = 0; u < set->count; u += 13) {

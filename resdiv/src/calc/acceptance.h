@@ -1,6 +1,5 @@
-// The divider search: every ordered (upper, lower) pair of the 14,640
-// candidates, one progress line per upper candidate ("0.0DONE" .. "100.0DONE"),
-// one report line per accepted divider.
+// The acceptance rules: whether a pair of cells (upper, lower) makes a
+// divider the report lists, tests A to F, every search's one definition.
 //
 // A pair is evaluated in extended precision with stores to single where
 // marked; each test ends the evaluation when it rejects:
@@ -21,12 +20,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "calc/candidates.h"
 #include "calc/parameters.h"
-#include "calc/report.h"
-#include "textio/real_format.h"
 
 struct PairQuantities {
   float Vo, Rlow, Voload, Ri, Id, Plower, Pupper;
@@ -54,15 +50,3 @@ bool EvaluatePair(const Parameters& p, const Tcell& upper, const Tcell& lower, P
 // MergedSet/PairByPairRows/0 times this loop).
 int32_t NextAcceptedLower(const Parameters& p, const Tcell& upper, const Txset& set, int32_t from,
                           PairQuantities& q);
-
-// The straightforward search over all pairs of set; the reference for every
-// faster path.  report names the cells of set.
-void SearchDividersReference(const Parameters& p, const Txset& set, Report& report);
-// The same search from pair (u, l) on, row u's progress line written already.
-void SearchFrom(const Parameters& p, const Txset& set, Report& report, int32_t u, int32_t l);
-// The console's progress line for upper index u of n: "0.0DONE" .. "100.0DONE".
-void WriteProgressLine(int32_t u, int32_t n);
-// Its number, u * 100 / n rendered with width 3 and 1 decimal, and the line
-// from a number rendered ahead, with the same writes.
-RealText ProgressNumber(int32_t u, int32_t n);
-void WriteFormattedProgressLine(std::string_view number);

@@ -1,10 +1,6 @@
-#include "calc/search.h"
+#include "calc/acceptance.h"
 
 #include "arith/extended.h"
-#include "calc/report.h"
-#include "calc/run.h"
-#include "process/run_errors.h"
-#include "textio/channel.h"
 
 namespace {
 
@@ -28,19 +24,6 @@ float LowerPower(const Tcell& lower, float Vo, float Id) {
 }
 
 }  // namespace
-
-RealText ProgressNumber(int32_t u, int32_t n) { return RealToText(Extended(u * 100) / Extended(n), 3, 1); }
-
-void WriteFormattedProgressLine(std::string_view number) {
-  WriteText(consoleOutput, number);
-  WriteText(consoleOutput, "DONE");
-  WriteLine(consoleOutput);
-  CheckIo();
-}
-
-// Width 3 stays below the 255 at which WriteReal adds blanks of its own, so
-// the rendered number is written as it is.
-void WriteProgressLine(int32_t u, int32_t n) { WriteFormattedProgressLine(ProgressNumber(u, n).view()); }
 
 float UnloadedOutput(const Parameters& p, float Ru, float Rl) {
   return StoreSingle(Extended(p.Vin) * Extended(Rl) / (Extended(Rl) + Extended(Ru)));
@@ -108,30 +91,4 @@ bool EvaluatePair(const Parameters& p, const Tcell& upper, const Tcell& lower, P
   for (int32_t l = from; l < set.count; ++l)
     if (EvaluatePair(p, upper, set.cells[l], q)) return l;
   return set.count;
-}
-
-namespace {
-
-// Row u's accepted pairs from lower index `from` on, written to the report.
-void SearchRow(const Parameters& p, const Txset& set, Report& report, int32_t u, int32_t from) {
-  const Tcell& upper = set.cells[u];
-  PairQuantities q;
-  for (int32_t l = NextAcceptedLower(p, upper, set, from, q); l < set.count;
-       l = NextAcceptedLower(p, upper, set, l + 1, q))
-    WriteResultLine(report, u, l, q.Vo, q.Voload, q.Id, q.Ri);
-}
-
-}  // namespace
-
-void SearchFrom(const Parameters& p, const Txset& set, Report& report, int32_t u, int32_t l) {
-  for (int32_t row = u; row < set.count; ++row) {
-    if (row > u) WriteProgressLine(row, set.count);
-    SearchRow(p, set, report, row, row == u ? l : 0);
-  }
-}
-
-void SearchDividersReference(const Parameters& p, const Txset& set, Report& report) {
-  if (set.count == 0) return;  // no row, no progress line
-  WriteProgressLine(0, set.count);
-  SearchFrom(p, set, report, 0, 0);
 }

@@ -1,4 +1,4 @@
-#include "calc/search.h"
+#include "calc/acceptance.h"
 
 #include <gtest/gtest.h>
 
