@@ -19,6 +19,7 @@
 
 #include <sched.h>
 
+#include "digits.h"
 #include "shortest.h"
 
 namespace {
@@ -26,8 +27,50 @@ namespace {
 constexpr size_t kColumnCount = column::kCount;
 
 __extension__ typedef unsigned __int128 Wide;
+__extension__ typedef unsigned __int128 Bytes16;  // 16 characters, the first in the low byte
 
-constexpr uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+// m / 2^shift, 1 <= shift <= 63, rounded to `places` decimals as FixedText
+// rounds it, when the rounded value has at most 15 digits (any figure of a
+// divider): the product's halves in 64-bit words, the digits built in
+// registers and stored in one 16-byte copy (out has room past the text).
+// nullptr for any other value.
+char* ShortFixedText(bool negative, uint64_t m, int shift, size_t places, char* out) {
+  const Wide scaled = static_cast<Wide>(m) * kPowersOfTen[places];
+  const uint64_t low = static_cast<uint64_t>(scaled);
+  const uint64_t high = static_cast<uint64_t>(scaled >> 64);
+  if ((high >> shift) != 0) return nullptr;
+  uint64_t q = low >> shift | high << (64 - shift);
+  if (q >= kPowersOfTen[15] - 1) return nullptr;
+  const uint64_t rest = low & ((uint64_t{1} << shift) - 1);
+  const uint64_t half = uint64_t{1} << (shift - 1);
+  // Branch-free: which way a figure rounds is anyone's guess.
+  q += static_cast<uint64_t>(rest > half) | (static_cast<uint64_t>(rest == half) & q & 1);
+  const size_t count = q == 0 ? 1 : static_cast<size_t>(DigitCount(q));
+  const size_t n = std::max(count, places + 1);  // the digits shown, at least one before the point
+  const size_t whole = n - places;
+  char* p = out;
+  *p = '-';
+  p += negative;
+  if (n <= 8) {
+    // A volt, a percent, a milliamp: one word of digits, stored twice about the point.
+    const uint64_t kept = EightDigits(static_cast<uint32_t>(q)) >> (8 * (8 - n));
+    std::memcpy(p, &kept, 8);
+    if (places == 0) return p + n;
+    p[whole] = '.';
+    const uint64_t fraction = kept >> (8 * whole);
+    std::memcpy(p + whole + 1, &fraction, 8);
+    return p + n + 1;
+  }
+  // 16 digits, leading zeros in.
+  const Bytes16 digits = static_cast<Bytes16>(EightDigits(static_cast<uint32_t>(q / 100000000))) |
+                         static_cast<Bytes16>(EightDigits(static_cast<uint32_t>(q % 100000000))) << 64;
+  const Bytes16 kept = digits >> (8 * (16 - n));
+  const Bytes16 before = (static_cast<Bytes16>(1) << (8 * whole)) - 1;
+  const Bytes16 text =
+      places == 0 ? kept : (kept & before) | static_cast<Bytes16>('.') << (8 * whole) | (kept & ~before) << 8;
+  std::memcpy(p, &text, 16);
+  return p + n + (places == 0 ? 0 : 1);
+}
 
 }  // namespace
 
@@ -41,6 +84,12 @@ char* FixedText(double value, int decimals, char* out) {
   if (field == 0x7ff) return out + std::snprintf(out, kFixedTextBytes, "%.*f", decimals, value);
   if (decimals < 0 || decimals > 9 || shift <= 0) {
     return std::to_chars(out, out + kFixedTextBytes, value, std::chars_format::fixed, decimals).ptr;
+  }
+  if constexpr (kDigitsInMemoryOrder) {
+    if (shift < 64) {
+      char* end = ShortFixedText((bits >> 63) != 0, m, shift, static_cast<size_t>(decimals), out);
+      if (end != nullptr) return end;
+    }
   }
   // value * 10^decimals = m * 10^decimals / 2^shift exactly, rounded to the
   // nearest integer, ties to even, as printf rounds the exact binary value.

@@ -45,7 +45,8 @@ TEST(RankingOutput, CsvQuotesOnlyWhatNeedsIt) {
 }
 
 // The table's fixed decimals are printf's to the byte: exact ties, carries
-// into a new digit, tiny and huge values, negative zero, the special values.
+// into a new digit, both sides of every rounding boundary, tiny and huge
+// values, negative zero, the special values, 0 to 9 decimals.
 TEST(RankingOutput, FixedTextIsPrintfsFixedForm) {
   std::vector<double> values = {0.0,    -0.0,     0.5,       1.5,         2.5,     0.125,   0.375,
                                 9.99995, 9.9999, -0.00005,  0.00015,     1e-300,  5e-324,  -4.9296,
@@ -65,8 +66,24 @@ TEST(RankingOutput, FixedTextIsPrintfsFixedForm) {
       }
     }
   }
+  // Figures' magnitudes, both signs: milliamps, volts, percents, ohms.
+  std::uniform_real_distribution<double> exponent(-7, 8);
+  for (int i = 0; i < 20000; ++i) values.push_back((i % 2 ? -1 : 1) * std::pow(10.0, exponent(random)));
+  // At each count of decimals: exact ties ((2k + 1) / 2^(d + 1), 0.125 at
+  // 2), and the doubles nearest a rounding boundary (k + 1/2) / 10^d and
+  // either side of it; negatives that round to "-0.000".
+  for (int d = 0; d <= 9; ++d) {
+    for (int i = 0; i < 300; ++i) {
+      const double k = static_cast<double>(random() % 20000000);
+      values.push_back(std::ldexp(2 * k + 1, -(d + 1)));
+      const double boundary = (k + 0.5) / std::pow(10.0, d);
+      for (double v : {boundary, std::nextafter(boundary, 0.0), std::nextafter(boundary, HUGE_VAL)})
+        values.push_back(v), values.push_back(-v);
+      values.push_back(-0.4 / std::pow(10.0, d) * static_cast<double>(random() % 1000 + 1) / 1000);
+    }
+  }
   for (double v : values) {
-    for (int decimals : {0, 3, 4, 6, 9}) {
+    for (int decimals = 0; decimals <= 9; ++decimals) {
       char expected[400];
       char got[kFixedTextBytes];
       std::snprintf(expected, sizeof expected, "%.*f", decimals, v);
