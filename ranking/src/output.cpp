@@ -204,35 +204,62 @@ std::string_view Prefixed(double value, const char* unit, int digits, char* out)
   return std::string_view(out, static_cast<size_t>(std::max(0, n)));
 }
 
-// The fields of one row as the table shows them; names stay as read.
+// The figure a column shows; 0 for a column that shows none.
+double FigureOf(size_t c, const Figures& f) {
+  switch (c) {
+    case column::kUpperOhms: return f.upperOhms;
+    case column::kLowerOhms: return f.lowerOhms;
+    case column::kVo: return f.vo;
+    case column::kVoLoad: return f.voLoad;
+    case column::kErrorPct: return f.errorPct;
+    case column::kWorstLow: return f.worstLow;
+    case column::kWorstHigh: return f.worstHigh;
+    case column::kCurrentMa: return f.currentMa;
+    case column::kRiOhms: return f.riOhms;
+    case column::kWorstLowPct: return f.worstLowPct;
+    case column::kWorstHighPct: return f.worstHighPct;
+    case column::kPartWMax: return f.partPowerMax;
+    case column::kPartVMax: return f.partVoltageMax;
+    default: return 0;
+  }
+}
+
+// The decimals of a figure's column in the wide table: ohms 3, volts and
+// percents 4, milliamps and watts 6; -1 for a column that is not one figure.
+constexpr std::array<int, kColumnCount> kWideDecimals = [] {
+  std::array<int, kColumnCount> decimals{};
+  for (int& d : decimals) d = -1;
+  for (size_t c : {column::kUpperOhms, column::kLowerOhms, column::kRiOhms}) decimals[c] = 3;
+  for (size_t c : {column::kVo, column::kVoLoad, column::kErrorPct, column::kWorstLow, column::kWorstHigh,
+                   column::kWorstLowPct, column::kWorstHighPct, column::kPartVMax})
+    decimals[c] = 4;
+  for (size_t c : {column::kCurrentMa, column::kPartWMax}) decimals[c] = 6;
+  return decimals;
+}();
+
 // One field as the table shows it; names stay as read.  Narrow: the fewest
 // digits that tell dividers apart, with prefixes and units.
 void TableField(size_t c, size_t rank, const Ranked& r, bool narrow, Fields& cells) {
   const Figures& f = r.figures;
+  if (narrow) {
+    switch (c) {
+      case column::kCurrentMa: return cells.Prefixed(c, f.currentMa / 1000, "A", 4);
+      case column::kRiOhms: return cells.Prefixed(c, f.riOhms, "", 4);
+      case column::kPartWMax: return cells.Prefixed(c, f.partPowerMax, "W", 3);
+      case column::kPartVMax: return cells.Prefixed(c, f.partVoltageMax, "V", 4);
+      default: break;
+    }
+  }
   switch (c) {
     case column::kRank: return cells.Integer(c, static_cast<int64_t>(rank));
     case column::kUpper: return cells.Set(c, r.upper);
     case column::kLower: return cells.Set(c, r.lower);
     case column::kParts: return cells.Integer(c, f.parts);
-    case column::kUpperOhms: return cells.Fixed(c, f.upperOhms, 3);
-    case column::kLowerOhms: return cells.Fixed(c, f.lowerOhms, 3);
-    case column::kVo: return cells.Fixed(c, f.vo, 4);
-    case column::kVoLoad: return cells.Fixed(c, f.voLoad, 4);
-    case column::kErrorPct: return cells.Fixed(c, f.errorPct, 4);
-    case column::kWorstLow: return cells.Fixed(c, f.worstLow, 4);
-    case column::kWorstHigh: return cells.Fixed(c, f.worstHigh, 4);
-    case column::kCurrentMa:
-      return narrow ? cells.Prefixed(c, f.currentMa / 1000, "A", 4) : cells.Fixed(c, f.currentMa, 6);
-    case column::kRiOhms: return narrow ? cells.Prefixed(c, f.riOhms, "", 4) : cells.Fixed(c, f.riOhms, 3);
     case column::kLine: return cells.Integer(c, r.keys.line);
-    case column::kWorstLowPct: return cells.Fixed(c, f.worstLowPct, 4);
-    case column::kWorstHighPct: return cells.Fixed(c, f.worstHighPct, 4);
-    case column::kPartWMax:
-      return narrow ? cells.Prefixed(c, f.partPowerMax, "W", 3) : cells.Fixed(c, f.partPowerMax, 6);
-    case column::kPartVMax:
-      return narrow ? cells.Prefixed(c, f.partVoltageMax, "V", 4) : cells.Fixed(c, f.partVoltageMax, 4);
     case column::kWorstPct: return cells.Range(c, f.worstLowPct, f.worstHighPct, 2);
-    default: return;
+    default:
+      if (kWideDecimals[c] >= 0) cells.Fixed(c, FigureOf(c, f), kWideDecimals[c]);
+      return;
   }
 }
 
@@ -385,6 +412,85 @@ void HeadingFields(const Layout& layout, Fields& cells) {
   for (size_t c = 0; c < kColumnCount; ++c) cells.Set(c, Heading(c, layout.narrow));
 }
 
+// The widest fields of the wide table's columns, from the extremes of their
+// values: a figure's fixed text grows with its magnitude on either side of
+// zero (rounding keeps the order, and "-0.0000" is written "0.0000"), and so
+// does an integer's, so a column's widest field is that of its largest or of
+// its smallest value.  A row costs its figures and a few compares instead of
+// the text of its fields.
+class Extremes {
+ public:
+  // Whether the layout's columns are all figures, integers and names.
+  static bool Fit(const Layout& layout) {
+    if (layout.narrow) return false;
+    return std::all_of(layout.columns.begin(), layout.columns.end(), [](size_t c) {
+      return kWideDecimals[c] >= 0 || IsTextColumn(c) || c == column::kRank || c == column::kParts ||
+             c == column::kLine;
+    });
+  }
+  explicit Extremes(const Layout& layout) {
+    for (size_t c : layout.columns) (kWideDecimals[c] >= 0 ? figures_ : others_).push_back(c);
+  }
+  void Add(const Ranked& r) {
+    for (size_t c : figures_) {
+      double v = FigureOf(c, r.figures);
+      if (std::isfinite(v)) {
+        low_[c] = std::min(low_[c], v);
+        high_[c] = std::max(high_[c], v);
+        seen_[c] = true;
+      } else {
+        // Not a figure to list; measured as it would be written all the same.
+        char text[kFixedTextBytes];
+        unfinite_[c] = std::max(unfinite_[c], static_cast<size_t>(FixedText(v, kWideDecimals[c], text) - text));
+      }
+    }
+    for (size_t c : others_) {
+      switch (c) {
+        case column::kUpper: names_[c] = std::max(names_[c], r.upper.size()); break;
+        case column::kLower: names_[c] = std::max(names_[c], r.lower.size()); break;
+        case column::kParts: Integer(c, r.figures.parts); break;
+        case column::kLine: Integer(c, r.keys.line); break;
+        default: break;
+      }
+    }
+  }
+  // The widest fields of the rows added, the rank column as wide as `last`.
+  void Widen(size_t last, Fields& cells, Widths& width) const {
+    auto widen = [&width, &cells](size_t c) { width[c] = std::max(width[c], cells[c].size()); };
+    for (size_t c : figures_) {
+      width[c] = std::max(width[c], unfinite_[c]);
+      if (!seen_[c]) continue;
+      for (double v : {low_[c], high_[c]}) cells.Fixed(c, v, kWideDecimals[c]), widen(c);
+    }
+    for (size_t c : others_) {
+      if (IsTextColumn(c)) {
+        width[c] = std::max(width[c], names_[c]);
+      } else if (c == column::kRank) {
+        if (last > 0) cells.Integer(c, static_cast<int64_t>(last)), widen(c);
+      } else if (seenInteger_[c]) {
+        for (int64_t v : {lowInteger_[c], highInteger_[c]}) cells.Integer(c, v), widen(c);
+      }
+    }
+  }
+
+ private:
+  void Integer(size_t c, int64_t v) {
+    lowInteger_[c] = seenInteger_[c] ? std::min(lowInteger_[c], v) : v;
+    highInteger_[c] = seenInteger_[c] ? std::max(highInteger_[c], v) : v;
+    seenInteger_[c] = true;
+  }
+  std::vector<size_t> figures_;
+  std::vector<size_t> others_;
+  std::array<double, kColumnCount> low_{};
+  std::array<double, kColumnCount> high_{};
+  std::array<bool, kColumnCount> seen_{};
+  std::array<size_t, kColumnCount> unfinite_{};
+  std::array<size_t, kColumnCount> names_{};
+  std::array<int64_t, kColumnCount> lowInteger_{};
+  std::array<int64_t, kColumnCount> highInteger_{};
+  std::array<bool, kColumnCount> seenInteger_{};
+};
+
 // The widths of the columns over the heading and every row; the rank column
 // is as wide as the last rank.
 Widths ColumnWidths(const ListedRows& rows, const Layout& layout) {
@@ -395,6 +501,15 @@ Widths ColumnWidths(const ListedRows& rows, const Layout& layout) {
   std::vector<Widths> partWidths(rows.parts(), width);
   auto measure = [&rows, &partWidths, &layout, last = rows.size()](size_t part) {
     auto cells = std::make_unique<Fields>();
+    if (Extremes::Fit(layout)) {
+      Extremes extremes(layout);
+      rows.ForEachIn(part, [&extremes](const Ranked& r) {
+        extremes.Add(r);
+        return true;
+      });
+      extremes.Widen(last, *cells, partWidths[part]);
+      return;
+    }
     rows.ForEachIn(part, [&](const Ranked& r) {
       RowFields(last, r, layout, *cells);
       Widen(*cells, layout, partWidths[part]);
