@@ -16,12 +16,22 @@ uint32_t NameTable::Intern(std::string_view name, const Leg& leg) {
     if (slot == 0) {
       uint32_t id = static_cast<uint32_t>(entries_.size());
       std::string shown = LegNotation(name);
-      Entry e{arena_.size(), static_cast<uint32_t>(name.size()), shown_.size(),
-              static_cast<uint32_t>(shown.size()), leg.parts, leg.ohms, 0, {}};
-      e.ohmsLength = static_cast<uint8_t>(NumberText(leg.ohms, e.ohmsText) - e.ohmsText);
-      entries_.push_back(e);
+      char ohms[kShortestTextBytes];
+      const size_t ohmsLength = static_cast<size_t>(NumberText(leg.ohms, ohms) - ohms);
+      // The entry's offsets and lengths hold any table that fits in memory
+      // short of 4 GB of names, and names of the lengths ParseName takes.
+      constexpr size_t kMaxArena = UINT32_MAX;
+      if (arena_.size() + name.size() > kMaxArena || shown_.size() + shown.size() > kMaxArena ||
+          ohmsText_.size() + ohmsLength > kMaxArena || name.size() > UINT16_MAX || shown.size() > UINT16_MAX ||
+          leg.parts < 0 || leg.parts > UINT8_MAX)
+        throw std::bad_alloc();
+      entries_.push_back({leg.ohms, static_cast<uint32_t>(arena_.size()), static_cast<uint32_t>(shown_.size()),
+                          static_cast<uint32_t>(ohmsText_.size()), static_cast<uint16_t>(name.size()),
+                          static_cast<uint16_t>(shown.size()), static_cast<uint8_t>(leg.parts),
+                          static_cast<uint8_t>(ohmsLength)});
       arena_.append(name);
       shown_.append(shown);
+      ohmsText_.append(ohms, ohmsLength);
       slots_[i] = id + 1;
       return id;
     }
@@ -38,13 +48,6 @@ void NameTable::Grow() {
     slots[i] = id + 1;
   }
   slots_ = std::move(slots);
-}
-
-Leg NameTable::LegOf(uint32_t id) const {
-  Leg leg;
-  leg.ohms = entries_[id].ohms;
-  leg.parts = entries_[id].parts;
-  return leg;
 }
 
 namespace {
@@ -269,4 +272,13 @@ void ListedRows::RowAt(const Place& place, Ranked& out) const {
     return;
   }
   Expand(lists_[place.list], lists_[place.list].rows()[place.row], out, false);
+}
+
+void ListedRows::Prefetch(const Place& row, const Place& names) const {
+  if (!compact_) return;
+  __builtin_prefetch(&lists_[row.list].rows()[row.row]);
+  const CompactList& list = lists_[names.list];
+  const CompactRow& r = list.rows()[names.row];
+  list.names().Prefetch(r.upper);
+  list.names().Prefetch(r.lower);
 }

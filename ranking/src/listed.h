@@ -40,26 +40,37 @@ class NameTable {
   // The leg's ohms as the lists write them (NumberText), made once per name.
   std::string_view OhmsText(uint32_t id) const {
     const Entry& e = entries_[id];
-    return std::string_view(e.ohmsText, e.ohmsLength);
+    return std::string_view(ohmsText_.data() + e.ohmsOffset, e.ohmsLength);
   }
   // A leg with the resistance and part count of the name (no part list).
-  Leg LegOf(uint32_t id) const;
+  Leg LegOf(uint32_t id) const {
+    Leg leg;
+    leg.ohms = entries_[id].ohms;
+    leg.parts = entries_[id].parts;
+    return leg;
+  }
   size_t size() const { return entries_.size(); }
+  // A hint that the name's entry is read soon.
+  void Prefetch(uint32_t id) const { __builtin_prefetch(&entries_[id]); }
 
  private:
-  struct Entry {
-    size_t offset;
-    uint32_t length;
-    size_t shownOffset;
-    uint32_t shownLength;
-    int parts;
+  // A name in 32 bytes, its texts in arenas: the rows of a big list visit
+  // thousands of names in rank order, which then stay in a core's cache.
+  struct alignas(32) Entry {
     double ohms;
+    uint32_t offset;       // in arena_
+    uint32_t shownOffset;  // in shown_
+    uint32_t ohmsOffset;   // in ohmsText_
+    uint16_t length;       // a name ParseName takes is far shorter
+    uint16_t shownLength;
+    uint8_t parts;         // at most kMaxLegParts
     uint8_t ohmsLength;
-    char ohmsText[kShortestTextBytes];
   };
+  static_assert(sizeof(Entry) <= 32);
   void Grow();
   std::string arena_;
   std::string shown_;
+  std::string ohmsText_;
   std::vector<Entry> entries_;
   std::vector<uint32_t> slots_;  // open addressing: id + 1, 0 for empty
 };
@@ -210,6 +221,10 @@ class ListedRows {
   // The row at a place as the lists write it: its figures, names and line;
   // a compact row's other keys are not made again for it (0).
   void RowAt(const Place& place, Ranked& out) const;
+  // Hints for a batch of places in rank order, whose rows come from all over
+  // memory: the row at a place is read soon, and so are the names of another
+  // (whose row has been fetched).
+  void Prefetch(const Place& row, const Place& names) const;
 
  private:
   void Expand(const CompactList& list, const CompactRow& row, Ranked& out, bool keys = true) const;

@@ -592,7 +592,11 @@ void WriteRows(const ListedRows& rows, Pieces& out, RowText&& rowText) {
   auto format = [&](Batch& b) {
     try {
       b.text.clear();
-      for (size_t i = 0; i < b.places.size(); ++i) {
+      constexpr size_t kRowsAhead = 16;
+      constexpr size_t kNamesAhead = 8;
+      const size_t n = b.places.size();
+      for (size_t i = 0; i < n; ++i) {
+        rows.Prefetch(b.places[std::min(i + kRowsAhead, n - 1)], b.places[std::min(i + kNamesAhead, n - 1)]);
         rows.RowAt(b.places[i], b.row);
         rowText(b.firstRank + i, b.row, *b.fields, b.text);
       }
