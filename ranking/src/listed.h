@@ -195,7 +195,8 @@ class ListedRows {
   template <typename Visit>
   void ForEach(Visit&& visit) const;
   // The same rows as parts in no particular order, for work that does not
-  // depend on the order and can go one thread to a part.
+  // depend on the order and can go one thread to a part; a compact row's
+  // keys other than its line are not made again for it (0), as in RowAt.
   size_t parts() const { return compact_ ? lists_.size() : 1; }
   template <typename Visit>
   void ForEachIn(size_t part, Visit&& visit) const;
@@ -264,9 +265,16 @@ void ListedRows::ForEachIn(size_t part, Visit&& visit) const {
       if (!visit(r)) return;
     return;
   }
+  const CompactList& list = lists_[part];
+  const RowStore& rows = list.rows();
+  constexpr size_t kNamesAhead = 8;
   Ranked row;
-  for (const CompactRow& c : lists_[part].rows()) {
-    Expand(lists_[part], c, row);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i + kNamesAhead < rows.size()) {
+      list.names().Prefetch(rows[i + kNamesAhead].upper);
+      list.names().Prefetch(rows[i + kNamesAhead].lower);
+    }
+    Expand(list, rows[i], row, false);
     if (!visit(static_cast<const Ranked&>(row))) return;
   }
 }
