@@ -12,3 +12,6 @@
 // fixed-size pieces); returns the end of the text.
 inline constexpr size_t kFixedTextBytes = 400;  // "%.9f" of the largest double, and more
 char* FixedText(double value, int decimals, char* out);
+
+// The decimals of the table's resistances: "1820000.000".
+inline constexpr int kOhmsDecimals = 3;

@@ -16,22 +16,24 @@ uint32_t NameTable::Intern(std::string_view name, const Leg& leg) {
     if (slot == 0) {
       uint32_t id = static_cast<uint32_t>(entries_.size());
       std::string shown = LegNotation(name);
-      char ohms[kShortestTextBytes];
+      char ohms[kShortestTextBytes + kFixedTextBytes];
       const size_t ohmsLength = static_cast<size_t>(NumberText(leg.ohms, ohms) - ohms);
+      const size_t tableLength = static_cast<size_t>(FixedText(leg.ohms, kOhmsDecimals, ohms + ohmsLength) - ohms) -
+                                 ohmsLength;
       // The entry's offsets and lengths hold any table that fits in memory
       // short of 4 GB of names, and names of the lengths ParseName takes.
       constexpr size_t kMaxArena = UINT32_MAX;
       if (arena_.size() + name.size() > kMaxArena || shown_.size() + shown.size() > kMaxArena ||
-          ohmsText_.size() + ohmsLength > kMaxArena || name.size() > UINT16_MAX || shown.size() > UINT16_MAX ||
-          leg.parts < 0 || leg.parts > UINT8_MAX)
+          ohmsText_.size() + ohmsLength + tableLength > kMaxArena || name.size() > UINT16_MAX ||
+          shown.size() > UINT16_MAX || tableLength > UINT8_MAX || leg.parts < 0 || leg.parts > UINT8_MAX)
         throw std::bad_alloc();
       entries_.push_back({leg.ohms, static_cast<uint32_t>(arena_.size()), static_cast<uint32_t>(shown_.size()),
                           static_cast<uint32_t>(ohmsText_.size()), static_cast<uint16_t>(name.size()),
                           static_cast<uint16_t>(shown.size()), static_cast<uint8_t>(leg.parts),
-                          static_cast<uint8_t>(ohmsLength)});
+                          static_cast<uint8_t>(ohmsLength), static_cast<uint8_t>(tableLength)});
       arena_.append(name);
       shown_.append(shown);
-      ohmsText_.append(ohms, ohmsLength);
+      ohmsText_.append(ohms, ohmsLength + tableLength);
       slots_[i] = id + 1;
       return id;
     }
@@ -245,6 +247,8 @@ void ListedRows::Expand(const CompactList& list, const CompactRow& row, Ranked& 
   r.lower = list.names().Shown(row.lower);
   r.upperOhmsText = list.names().OhmsText(row.upper);
   r.lowerOhmsText = list.names().OhmsText(row.lower);
+  r.upperOhmsTable = list.names().OhmsTableText(row.upper);
+  r.lowerOhmsTable = list.names().OhmsTableText(row.lower);
 }
 
 void ListedRows::Walk::Next(size_t n, std::vector<Place>& places) {

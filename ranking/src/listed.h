@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "figures.h"
+#include "fixed.h"
 #include "names.h"
 #include "ranking.h"
 #include "shortest.h"
@@ -42,6 +43,11 @@ class NameTable {
     const Entry& e = entries_[id];
     return std::string_view(ohmsText_.data() + e.ohmsOffset, e.ohmsLength);
   }
+  // The leg's ohms as the table writes them (FixedText, 3 decimals).
+  std::string_view OhmsTableText(uint32_t id) const {
+    const Entry& e = entries_[id];
+    return std::string_view(ohmsText_.data() + e.ohmsOffset + e.ohmsLength, e.tableLength);
+  }
   // A leg with the resistance and part count of the name (no part list).
   Leg LegOf(uint32_t id) const {
     Leg leg;
@@ -60,11 +66,12 @@ class NameTable {
     double ohms;
     uint32_t offset;       // in arena_
     uint32_t shownOffset;  // in shown_
-    uint32_t ohmsOffset;   // in ohmsText_
+    uint32_t ohmsOffset;   // in ohmsText_: the list's text, then the table's
     uint16_t length;       // a name ParseName takes is far shorter
     uint16_t shownLength;
     uint8_t parts;         // at most kMaxLegParts
     uint8_t ohmsLength;
+    uint8_t tableLength;
   };
   static_assert(sizeof(Entry) <= 32);
   void Grow();

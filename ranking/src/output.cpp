@@ -121,7 +121,7 @@ double FigureOf(size_t c, const Figures& f) {
 constexpr std::array<int, kColumnCount> kWideDecimals = [] {
   std::array<int, kColumnCount> decimals{};
   for (int& d : decimals) d = -1;
-  for (size_t c : {column::kUpperOhms, column::kLowerOhms, column::kRiOhms}) decimals[c] = 3;
+  for (size_t c : {column::kUpperOhms, column::kLowerOhms, column::kRiOhms}) decimals[c] = kOhmsDecimals;
   for (size_t c : {column::kVo, column::kVoLoad, column::kErrorPct, column::kWorstLow, column::kWorstHigh,
                    column::kWorstLowPct, column::kWorstHighPct, column::kPartVMax})
     decimals[c] = 4;
@@ -149,10 +149,17 @@ void TableField(size_t c, size_t rank, const Ranked& r, bool narrow, Fields& cel
     case column::kParts: return cells.Integer(c, f.parts);
     case column::kLine: return cells.Integer(c, r.keys.line);
     case column::kWorstPct: return cells.Range(c, f.worstLowPct, f.worstHighPct, 2);
+    // A leg's ohms, where its name came with their text (a part's ohms are positive: no "-0.000").
+    case column::kUpperOhms:
+      if (r.upperOhmsTable.empty()) break;
+      return cells.Set(c, r.upperOhmsTable);
+    case column::kLowerOhms:
+      if (r.lowerOhmsTable.empty()) break;
+      return cells.Set(c, r.lowerOhmsTable);
     default:
-      if (kWideDecimals[c] >= 0) cells.Fixed(c, FigureOf(c, f), kWideDecimals[c]);
-      return;
+      break;
   }
+  if (kWideDecimals[c] >= 0) cells.Fixed(c, FigureOf(c, f), kWideDecimals[c]);
 }
 
 void DataFields(size_t rank, const Ranked& r, Fields& cells) {
