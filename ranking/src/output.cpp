@@ -205,20 +205,58 @@ void JsonText(std::string_view text, std::string& out) {
   out += '"';
 }
 
+// Text made in place: room at its end is taken without being cleared (a
+// row writes into more than it needs), then cut back to what was written.
+class Text {
+ public:
+  // n bytes to write at the end, returned; End() tells where the text stops.
+  char* Room(size_t n) {
+    if (capacity_ - size_ < n) Grow(n);
+    return data_.get() + size_;
+  }
+  void End(char* end) { size_ = static_cast<size_t>(end - data_.get()); }
+  Text& operator+=(std::string_view text) {
+    End(static_cast<char*>(std::memcpy(Room(text.size()), text.data(), text.size())) + text.size());
+    return *this;
+  }
+  Text& operator+=(char c) {
+    char* p = Room(1);
+    *p = c;
+    End(p + 1);
+    return *this;
+  }
+  std::string_view view() const { return std::string_view(data_.get(), size_); }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void clear() { size_ = 0; }
+
+ private:
+  void Grow(size_t n) {
+    const size_t capacity = std::max(size_ + n, 2 * capacity_);
+    std::unique_ptr<char[]> data(new char[capacity]);  // not cleared
+    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
 // Collects text and hands it on in pieces.
 class Pieces {
  public:
-  explicit Pieces(TextSink& sink) : sink_(sink) { text_.reserve(kPiece + 4096); }
+  explicit Pieces(TextSink& sink) : sink_(sink) { text_.Room(kPiece + 4096); }
   ~Pieces() { Flush(); }
   Pieces(const Pieces&) = delete;
   Pieces& operator=(const Pieces&) = delete;
-  std::string& text() { return text_; }
+  Text& text() { return text_; }
   // After each row: passes the text on once a piece is full.
   void Row() {
     if (text_.size() >= kPiece) Flush();
   }
   void Flush() {
-    if (!text_.empty()) sink_.Write(text_);
+    if (!text_.empty()) sink_.Write(text_.view());
     text_.clear();
   }
   // Text made elsewhere, after what is held.
@@ -230,7 +268,7 @@ class Pieces {
  private:
   static constexpr size_t kPiece = 64 * 1024;
   TextSink& sink_;
-  std::string text_;
+  Text text_;
 };
 
 // The narrow table's headings.
@@ -266,12 +304,10 @@ inline char* Spaces(char* p, size_t n) {
   return p + n;
 }
 
-void TableLine(const Fields& cells, const Widths& width, const Layout& layout, std::string& out) {
+void TableLine(const Fields& cells, const Widths& width, const Layout& layout, Text& out) {
   size_t room = 1 + kShortCopy;
   for (size_t c : layout.columns) room += 2 + width[c] + kShortCopy;
-  const size_t start = out.size();
-  out.resize(start + room);
-  char* const line = out.data() + start;
+  char* const line = out.Room(room);
   char* p = line;
   for (size_t i = 0; i < layout.columns.size(); ++i) {
     size_t c = layout.columns[i];
@@ -295,7 +331,7 @@ void TableLine(const Fields& cells, const Widths& width, const Layout& layout, s
   }
   while (p > line && p[-1] == ' ') --p;
   *p++ = '\n';
-  out.resize(static_cast<size_t>(p - out.data()));
+  out.End(p);
 }
 
 void Widen(const Fields& cells, const Layout& layout, Widths& width) {
@@ -476,7 +512,7 @@ void WriteRows(const ListedRows& rows, Pieces& out, RowText&& rowText) {
   struct Batch {
     std::vector<ListedRows::Place> places;
     size_t firstRank = 0;
-    std::string text;
+    Text text;
     std::unique_ptr<Fields> fields = std::make_unique<Fields>();
     Ranked row;
     bool done = false;
@@ -580,7 +616,7 @@ void WriteRows(const ListedRows& rows, Pieces& out, RowText&& rowText) {
       formatted.wait(lock, [&] { return next.done || failed != nullptr; });
       if (failed) std::rethrow_exception(failed);
     }
-    out.Pass(next.text);
+    out.Pass(next.text.view());
     ++written;
   }
   std::lock_guard<std::mutex> lock(mutex);
@@ -594,7 +630,7 @@ void WriteTable(const ListedRows& rows, const Layout& layout, TextSink& sink) {
   Pieces out(sink);
   HeadingFields(layout, cells);
   TableLine(cells, width, layout, out.text());
-  WriteRows(rows, out, [&width, &layout](size_t rank, const Ranked& r, Fields& f, std::string& text) {
+  WriteRows(rows, out, [&width, &layout](size_t rank, const Ranked& r, Fields& f, Text& text) {
     RowFields(rank, r, layout, f);
     TableLine(f, width, layout, text);
   });
@@ -662,11 +698,8 @@ class RowRoom {
 
 // One row's bytes appended to out, written in place within a bound.
 template <typename Write>
-void AppendRow(std::string& out, size_t bound, Write&& write) {
-  size_t at = out.size();
-  out.resize(at + bound);
-  char* end = write(out.data() + at);
-  out.resize(static_cast<size_t>(end - out.data()));
+void AppendRow(Text& out, size_t bound, Write&& write) {
+  out.End(write(out.Room(bound)));
 }
 
 char* CsvName(std::string_view field, char* p) {
@@ -683,13 +716,13 @@ char* CsvName(std::string_view field, char* p) {
 
 void WriteCsv(const ListedRows& rows, const Layout& layout, TextSink& sink) {
   Pieces out(sink);
-  std::string& s = out.text();
+  Text& s = out.text();
   for (size_t i = 0; i < layout.columns.size(); ++i) {
     if (i > 0) s += ',';
     s += kColumnNames[layout.columns[i]];
   }
   s += "\r\n";
-  WriteRows(rows, out, [&layout, room = RowRoom(layout, 2)](size_t rank, const Ranked& r, Fields&, std::string& text) {
+  WriteRows(rows, out, [&layout, room = RowRoom(layout, 2)](size_t rank, const Ranked& r, Fields&, Text& text) {
     AppendRow(text, room(r), [&](char* p) {
       for (size_t i = 0; i < layout.columns.size(); ++i) {
         size_t c = layout.columns[i];
@@ -740,14 +773,14 @@ char* JsonName(std::string_view text, char* p) {
 
 void WriteJson(const ListedRows& rows, const Layout& layout, TextSink& sink) {
   Pieces out(sink);
-  std::string& s = out.text();
+  Text& s = out.text();
   if (rows.size() == 0) {
     s += "[]\n";
     return;
   }
   s += "[\n";
   WriteRows(rows, out, [&layout, last = rows.size(), room = RowRoom(layout, 6)](size_t rank, const Ranked& r, Fields&,
-                                                                                std::string& text) {
+                                                                                Text& text) {
     AppendRow(text, room(r), [&](char* p) {
       p = std::copy_n("  {", 3, p);
       for (size_t i = 0; i < layout.columns.size(); ++i) {
