@@ -20,20 +20,25 @@ uint32_t NameTable::Intern(std::string_view name, const Leg& leg) {
       const size_t ohmsLength = static_cast<size_t>(NumberText(leg.ohms, ohms) - ohms);
       const size_t tableLength = static_cast<size_t>(FixedText(leg.ohms, kOhmsDecimals, ohms + ohmsLength) - ohms) -
                                  ohmsLength;
+      // The texts are read in copies of 16 bytes: padding after the last.
+      constexpr size_t kPadding = 16;
+      const size_t ohmsAt = ohmsText_.empty() ? 0 : ohmsText_.size() - kPadding;
       // The entry's offsets and lengths hold any table that fits in memory
       // short of 4 GB of names, and names of the lengths ParseName takes.
       constexpr size_t kMaxArena = UINT32_MAX;
       if (arena_.size() + name.size() > kMaxArena || shown_.size() + shown.size() > kMaxArena ||
-          ohmsText_.size() + ohmsLength + tableLength > kMaxArena || name.size() > UINT16_MAX ||
+          ohmsAt + ohmsLength + tableLength + kPadding > kMaxArena || name.size() > UINT16_MAX ||
           shown.size() > UINT16_MAX || tableLength > UINT8_MAX || leg.parts < 0 || leg.parts > UINT8_MAX)
         throw std::bad_alloc();
       entries_.push_back({leg.ohms, static_cast<uint32_t>(arena_.size()), static_cast<uint32_t>(shown_.size()),
-                          static_cast<uint32_t>(ohmsText_.size()), static_cast<uint16_t>(name.size()),
+                          static_cast<uint32_t>(ohmsAt), static_cast<uint16_t>(name.size()),
                           static_cast<uint16_t>(shown.size()), static_cast<uint8_t>(leg.parts),
                           static_cast<uint8_t>(ohmsLength), static_cast<uint8_t>(tableLength)});
       arena_.append(name);
       shown_.append(shown);
+      ohmsText_.resize(ohmsAt);
       ohmsText_.append(ohms, ohmsLength + tableLength);
+      ohmsText_.append(kPadding, ' ');
       slots_[i] = id + 1;
       return id;
     }

@@ -43,7 +43,8 @@ class NameTable {
     const Entry& e = entries_[id];
     return std::string_view(ohmsText_.data() + e.ohmsOffset, e.ohmsLength);
   }
-  // The leg's ohms as the table writes them (FixedText, 3 decimals).
+  // The leg's ohms as the table writes them (FixedText, 3 decimals); 16
+  // bytes can be read from its start (the arena ends in padding).
   std::string_view OhmsTableText(uint32_t id) const {
     const Entry& e = entries_[id];
     return std::string_view(ohmsText_.data() + e.ohmsOffset + e.ohmsLength, e.tableLength);

@@ -32,6 +32,13 @@ class Fields {
  public:
   std::string_view operator[](size_t c) const { return view_[c]; }
   void Set(size_t c, std::string_view text) { view_[c] = text; }
+  // Text from elsewhere that can be read 16 bytes from its start, copied
+  // into the field's own so that the line takes it in one fixed-size copy.
+  void Copy(size_t c, std::string_view text) {
+    if (text.size() > 16) return Set(c, text);
+    std::memcpy(text_[c], text.data(), 16);
+    view_[c] = std::string_view(text_[c], text.size());
+  }
   // Whether n bytes can be read from the start of field c, past its end:
   // its text is made here, not Set from elsewhere.
   bool Readable(size_t c, size_t n) const {
@@ -152,10 +159,10 @@ void TableField(size_t c, size_t rank, const Ranked& r, bool narrow, Fields& cel
     // A leg's ohms, where its name came with their text (a part's ohms are positive: no "-0.000").
     case column::kUpperOhms:
       if (r.upperOhmsTable.empty()) break;
-      return cells.Set(c, r.upperOhmsTable);
+      return cells.Copy(c, r.upperOhmsTable);
     case column::kLowerOhms:
       if (r.lowerOhmsTable.empty()) break;
-      return cells.Set(c, r.lowerOhmsTable);
+      return cells.Copy(c, r.lowerOhmsTable);
     default:
       break;
   }
@@ -300,7 +307,10 @@ inline char* Put(char* p, const char* from, size_t n) {
   return p + n;
 }
 inline char* Spaces(char* p, size_t n) {
-  std::memset(p, ' ', n <= kShortCopy ? kShortCopy : n);
+  if (n <= kShortCopy)
+    std::memset(p, ' ', kShortCopy);  // a fixed size: stores, not a call
+  else
+    std::memset(p, ' ', n);
   return p + n;
 }
 
