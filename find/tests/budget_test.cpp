@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 // Counted leg by leg: every part, and every pair a <= b in series and in parallel.

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <map>
-#include <cstring>
-#include <tuple>
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "design_fixture.h"
 #include "eseries.h"

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>

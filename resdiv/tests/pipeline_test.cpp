@@ -9,11 +9,13 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <limits>
 #include <condition_variable>
 #include <mutex>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "arith/extended.h"
