@@ -246,7 +246,7 @@ TEST(FindDividers, SizeBoundsAsThePairByPairReference) {
     const LegClasses& classes = set.built.classes;
     for (Case c : cases) {
       c.design.maxParts = set.maxParts;
-      for (size_t top : {1, 4}) {
+      for (size_t top : {size_t{1}, size_t{4}}) {
         SCOPED_TRACE(std::to_string(classes.size()) + " classes, " + c.name + ", top " + std::to_string(top));
         Listing listing{top, SortKey::kError};
         listing.resolution = c.resolution;
