@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -172,6 +173,18 @@ std::string Show(const Ranked& r) {
   return r.upper + " / " + r.lower + " line " + std::to_string(r.keys.line);
 }
 
+// Bit for bit, field by field: the bytes that pad Figures after parts are no
+// figure, and a copy need not keep them.
+bool SameFigures(const Figures& a, const Figures& b) {
+  static_assert(sizeof(Figures) == 14 * sizeof(double), "a new figure joins the list below");
+  auto doubles = [](const Figures& x) {
+    return std::array{x.upperOhms, x.lowerOhms, x.vo, x.voLoad, x.errorPct, x.worstLow, x.worstHigh,
+                      x.currentMa, x.riOhms, x.partPowerMax, x.partVoltageMax, x.worstLowPct, x.worstHighPct};
+  };
+  const auto da = doubles(a), db = doubles(b);
+  return a.parts == b.parts && std::memcmp(da.data(), db.data(), sizeof da) == 0;
+}
+
 TEST(FindDividers, SameRowsAsThePairByPairReference) {
   // Fixed legs: one side a single leg the user gave, the other the set.
   const LegClasses fixedSeries = LegClasses::OneLeg({{47, 2}, {1, 3}}, LegKind::kSeries);
@@ -200,7 +213,7 @@ TEST(FindDividers, SameRowsAsThePairByPairReference) {
           const Ranked& f = fast.rows[i];
           const Ranked& r = reference.rows[i];
           ASSERT_EQ(Show(f), Show(r)) << "row " << i;
-          EXPECT_EQ(std::memcmp(&f.figures, &r.figures, sizeof f.figures), 0) << "row " << i;
+          EXPECT_TRUE(SameFigures(f.figures, r.figures)) << "row " << i;
         }
         EXPECT_LE(fast.evaluated, reference.evaluated);
       }
