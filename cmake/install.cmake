@@ -50,10 +50,20 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/pa
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME resdiv)
 
-# The manual-page test lints the pages where they stand in the source tree.
+# The manual-page test lints the pages where they stand in the source tree,
+# with the system's groff found here as the checkers' python3 is; without
+# one the test is skipped.
 if(TARGET resdiv_tests)
+  find_program(RESDIV_GROFF NAMES groff PATHS /usr/bin NO_DEFAULT_PATH)
+  if(NOT RESDIV_GROFF)
+    find_program(RESDIV_GROFF NAMES groff)
+  endif()
+  set(groff "")
+  if(RESDIV_GROFF)
+    set(groff "${RESDIV_GROFF}")
+  endif()
   target_compile_definitions(resdiv_tests PRIVATE
-    RESDIV_MAN_DIR="${PROJECT_SOURCE_DIR}/man")
+    RESDIV_MAN_DIR="${PROJECT_SOURCE_DIR}/man" RESDIV_GROFF="${groff}")
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace {
 
 TEST(EscapedBytes, ControlAndHighBytesNeverPass) {

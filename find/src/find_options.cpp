@@ -1,8 +1,10 @@
 #include "find_options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 #include "command_line.h"
 

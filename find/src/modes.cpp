@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 #include "find_text.h"
 #include "ranking.h"

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <initializer_list>
+
 namespace {
 
 // Counted leg by leg: every part, and every pair a <= b in series and in parallel.
@@ -17,7 +20,8 @@ uint64_t LegsByHand(uint64_t values, int maxParts) {
 
 TEST(Budget, LegsFromValues) {
   for (int maxParts : {2, 3, 4})
-    for (uint64_t values : {0, 1, 2, 7, 673, 1921}) EXPECT_EQ(LegCount(values, maxParts), LegsByHand(values, maxParts));
+    for (uint64_t values : std::initializer_list<uint64_t>{0, 1, 2, 7, 673, 1921})
+      EXPECT_EQ(LegCount(values, maxParts), LegsByHand(values, maxParts));
   EXPECT_EQ(LegCount(10000, 4), 100020000u);
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -94,7 +95,8 @@ Corners Enumerate(const WorstCase& c, bool loaded) {
   nominal.insert(nominal.end(), c.lower.parts.begin(), c.lower.parts.end());
   size_t n = nominal.size();
   size_t nu = c.upper.parts.size();
-  Corners extremes{INFINITY, -INFINITY};
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  Corners extremes{kInf, -kInf};
   for (double temp : {d.tempMin, d.tempMax}) {
     for (size_t signs = 0; signs < (size_t{1} << (2 * n)); ++signs) {
       std::vector<double> values;

@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <map>
-#include <cstring>
-#include <tuple>
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "design_fixture.h"
 #include "eseries.h"
@@ -168,6 +173,18 @@ std::string Show(const Ranked& r) {
   return r.upper + " / " + r.lower + " line " + std::to_string(r.keys.line);
 }
 
+// Bit for bit, field by field: the bytes that pad Figures after parts are no
+// figure, and a copy need not keep them.
+bool SameFigures(const Figures& a, const Figures& b) {
+  static_assert(sizeof(Figures) == 14 * sizeof(double), "a new figure joins the list below");
+  auto doubles = [](const Figures& x) {
+    return std::array{x.upperOhms, x.lowerOhms, x.vo, x.voLoad, x.errorPct, x.worstLow, x.worstHigh,
+                      x.currentMa, x.riOhms, x.partPowerMax, x.partVoltageMax, x.worstLowPct, x.worstHighPct};
+  };
+  const auto da = doubles(a), db = doubles(b);
+  return a.parts == b.parts && std::memcmp(da.data(), db.data(), sizeof da) == 0;
+}
+
 TEST(FindDividers, SameRowsAsThePairByPairReference) {
   // Fixed legs: one side a single leg the user gave, the other the set.
   const LegClasses fixedSeries = LegClasses::OneLeg({{47, 2}, {1, 3}}, LegKind::kSeries);
@@ -196,7 +213,7 @@ TEST(FindDividers, SameRowsAsThePairByPairReference) {
           const Ranked& f = fast.rows[i];
           const Ranked& r = reference.rows[i];
           ASSERT_EQ(Show(f), Show(r)) << "row " << i;
-          EXPECT_EQ(std::memcmp(&f.figures, &r.figures, sizeof f.figures), 0) << "row " << i;
+          EXPECT_TRUE(SameFigures(f.figures, r.figures)) << "row " << i;
         }
         EXPECT_LE(fast.evaluated, reference.evaluated);
       }
@@ -242,7 +259,7 @@ TEST(FindDividers, SizeBoundsAsThePairByPairReference) {
     const LegClasses& classes = set.built.classes;
     for (Case c : cases) {
       c.design.maxParts = set.maxParts;
-      for (size_t top : {1, 4}) {
+      for (size_t top : {size_t{1}, size_t{4}}) {
         SCOPED_TRACE(std::to_string(classes.size()) + " classes, " + c.name + ", top " + std::to_string(top));
         Listing listing{top, SortKey::kError};
         listing.resolution = c.resolution;

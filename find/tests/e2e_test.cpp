@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "quantity.h"
@@ -48,7 +49,7 @@ TEST(FindEndToEnd, BothExactDividersLeadTheList) {
   EXPECT_EQ(records[0][1], "upper");
   EXPECT_EQ(records[1][1] + "/" + records[1][2], "30k/7k5");
   EXPECT_EQ(records[2][1] + "/" + records[2][2], "7k5/1k2");
-  for (int row : {1, 2}) {
+  for (size_t row : {size_t{1}, size_t{2}}) {
     EXPECT_EQ(std::stod(records[row][8]), 0) << row;  // error_pct
     EXPECT_EQ(records[row][3], "2");
   }
@@ -125,7 +126,8 @@ TEST(FindEndToEnd, FeedbackAndStockRuns) {
   std::vector<std::vector<std::string>> records;
   ASSERT_TRUE(harness::ReadCsvStrict(stock.out, records));
   ASSERT_GT(records.size(), 1u);
-  size_t current = std::find(records[0].begin(), records[0].end(), "current_ma") - records[0].begin();
+  const auto current =
+      static_cast<size_t>(std::find(records[0].begin(), records[0].end(), "current_ma") - records[0].begin());
   ASSERT_LT(current, records[0].size());
   for (size_t i = 1; i < records.size(); ++i) {
     double ma = std::stod(records[i][current]);

@@ -3,6 +3,9 @@
 // table is resdiv-rank's too, testing/hostile_table.h).
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "hostile_table.h"
 
 namespace {

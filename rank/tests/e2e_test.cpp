@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "output.h"
@@ -240,7 +242,7 @@ TEST(RankEndToEnd, ResdivThenRankWithTheLoad) {
   // The first row has the smallest loaded error of every line, and the fewest
   // parts among the lines of that error; computed here from the names alone.
   auto parts = [](const std::string& name) { return name[0] == '(' ? 2 : 1; };
-  double best = INFINITY;
+  double best = std::numeric_limits<double>::infinity();
   int fewest = 99;
   for (size_t i = 2; i < lines.size(); ++i) {
     const std::string& l = lines[i];

@@ -3,6 +3,9 @@
 // table is resdiv-find's too, testing/hostile_table.h).
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "hostile_table.h"
 #include "report_fixtures.h"
 

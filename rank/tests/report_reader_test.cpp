@@ -7,7 +7,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "temp_dir.h"
@@ -151,12 +154,14 @@ TEST(RankReportReader, HeaderRefusalsNextToAcceptedForms) {
     bool accepted;
     double vin, vout;  // when accepted
   };
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
       {"input voltage:10.00 output voltage:5.00\r", true, 10, 5},
       {"input voltage:-10.00 output voltage:-5.00", true, -10, -5},
       {"input voltage: 1.3E+0036 output voltage:-3.0E-0038\r", true, 1.3e36, -3.0e-38},
-      {"input voltage:+Inf output voltage:-Inf\r", true, INFINITY, -INFINITY},
-      {"input voltage:Nan output voltage:5.00\r", true, NAN, 5},
+      {"input voltage:+Inf output voltage:-Inf\r", true, kInf, -kInf},
+      {"input voltage:Nan output voltage:5.00\r", true, kNaN, 5},
       {"input voltage: 1.3e+0036 output voltage:5.00\r", false, 0, 0},  // lower-case exponent
       {"input voltage:10.00 output voltage:5e0\r", false, 0, 0},
       {"input voltage:+10.00 output voltage:5.00\r", false, 0, 0},

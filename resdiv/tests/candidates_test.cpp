@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -63,8 +64,8 @@ TEST_F(CandidateSet, CellsAtTheBlockBoundaries) {
 TEST_F(CandidateSet, PairsAreTheExactResistancesRounded) {
   for (int32_t i = 0; i < kBaselineCount; ++i) {
     for (int32_t j = i; j < kBaselineCount; ++j) {
-      const double a = merged->cells[j].value;
-      const double b = merged->cells[i].value;
+      const double a = static_cast<double>(merged->cells[j].value);
+      const double b = static_cast<double>(merged->cells[i].value);
       const int32_t at = PairPosition(i, j);
       const Tcell& series = merged->cells[kBaselineCount + at];
       const Tcell& parallel = merged->cells[kBaselineCount + kPairCount + at];

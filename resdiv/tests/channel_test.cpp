@@ -6,17 +6,19 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "process/run_errors.h"
+#include "temp_dir.h"
 #include "textio/real_format.h"
 #include "textio/system_calls.h"
 
@@ -51,15 +53,6 @@ ssize_t ScriptedWrite(int fd, const void* bytes, size_t count) {
   return -1;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 // Everything a descriptor holds right now (pipes, pty masters), without blocking
 // once at least `want` bytes have arrived.
 std::string Drain(int fd, size_t want) {
@@ -86,18 +79,14 @@ class ChannelOutputTest : public ::testing::Test {
     systemCalls.write.current = ScriptedWrite;
     script.clear();
     calls.clear();
-    char pattern[] = "/tmp/channel_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
   }
   void TearDown() override {
     ResetSystemCalls();
     ResetRunState();
-    std::filesystem::remove_all(dir);
   }
-  std::string Path(const char* leaf) const { return dir + "/" + leaf; }
+  std::string Path(const char* leaf) const { return dir.File(leaf); }
 
-  std::string dir;
+  harness::TempDir dir;
 };
 
 TEST_F(ChannelOutputTest, FullBufferLeavesAtOnce) {
@@ -123,7 +112,7 @@ TEST_F(ChannelOutputTest, FullBufferLeavesAtOnce) {
     EXPECT_EQ(calls.size(), c.writeCalls);
     CloseTextFile(ch);
     EXPECT_EQ(runState.ioResult, 0);
-    EXPECT_EQ(ReadFile(Path("out.txt")), Pattern(c.size));
+    EXPECT_EQ(harness::ReadFile(Path("out.txt")), Pattern(c.size));
   }
 }
 
@@ -193,7 +182,7 @@ TEST_F(ChannelOutputTest, FailedBlockDropsTheRestOfThatOperation) {
   WriteLine(ch);
   EXPECT_EQ(runState.ioResult, ENOSPC);  // a success leaves the number alone
   CloseTextFile(ch);
-  EXPECT_EQ(ReadFile(Path("full.txt")), "next\r\n");
+  EXPECT_EQ(harness::ReadFile(Path("full.txt")), "next\r\n");
 
   // A failed blanks block of a wide WriteReal drops the number as well.
   TextChannel wide;
@@ -204,7 +193,7 @@ TEST_F(ChannelOutputTest, FailedBlockDropsTheRestOfThatOperation) {
   EXPECT_EQ(runState.ioResult, ENOSPC);
   EXPECT_EQ(wide.position, 0);
   CloseTextFile(wide);
-  EXPECT_EQ(ReadFile(Path("wide.txt")), "");
+  EXPECT_EQ(harness::ReadFile(Path("wide.txt")), "");
 }
 
 // WriteTexts against WriteText of each text in turn: the same write calls,
@@ -254,7 +243,7 @@ TEST_F(ChannelOutputTest, WriteTextsWritesAsEachTextInTurn) {
       Outcome o{calls, runState.ioResult, ch.position, {}};
       script.clear();
       CloseTextFile(ch);
-      o.file = ReadFile(Path("texts.txt"));
+      o.file = harness::ReadFile(Path("texts.txt"));
       return o;
     };
     const Outcome expected = run(false);
@@ -332,31 +321,31 @@ TEST_F(ChannelOutputTest, ShortWritesAndInterruptsCompleteTheBlock) {
     EXPECT_EQ(runState.ioResult, c.expected);
     EXPECT_EQ(ch.position, 0);
     CloseTextFile(ch);
-    EXPECT_EQ(ReadFile(Path("short.txt")), Pattern(c.written));
+    EXPECT_EQ(harness::ReadFile(Path("short.txt")), Pattern(c.written));
   }
 }
 
 TEST_F(ChannelOutputTest, CreateEmptiesAnExistingFile) {
-  WriteFile(Path("old.txt"), Pattern(1000));
+  harness::WriteFile(Path("old.txt"), Pattern(1000));
   TextChannel ch;
   CreateTextFile(ch, Path("old.txt").c_str());
   ASSERT_EQ(runState.ioResult, 0);
   EXPECT_EQ(ch.kind, ChannelKind::kFile);
   EXPECT_STREQ(ch.name, Path("old.txt").c_str());
   EXPECT_FALSE(ch.lineEndFlush);
-  EXPECT_EQ(ReadFile(Path("old.txt")), "");  // emptied at once, not at closing
+  EXPECT_EQ(harness::ReadFile(Path("old.txt")), "");  // emptied at once, not at closing
   WriteText(ch, "new");
   WriteLine(ch);
-  EXPECT_EQ(ReadFile(Path("old.txt")), "");  // the short text still waits
+  EXPECT_EQ(harness::ReadFile(Path("old.txt")), "");  // the short text still waits
   CloseTextFile(ch);
   EXPECT_EQ(runState.ioResult, 0);
   EXPECT_EQ(ch.state, ChannelState::kClosed);
-  EXPECT_EQ(ReadFile(Path("old.txt")), "new\r\n");
+  EXPECT_EQ(harness::ReadFile(Path("old.txt")), "new\r\n");
 }
 
 TEST_F(ChannelOutputTest, CreateRefusals) {
   // A file whose lock another writer holds stays as it was.
-  WriteFile(Path("held.txt"), "first run");
+  harness::WriteFile(Path("held.txt"), "first run");
   const int holder = open(Path("held.txt").c_str(), O_RDONLY);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
@@ -381,7 +370,7 @@ TEST_F(ChannelOutputTest, CreateRefusals) {
     EXPECT_EQ(ch.state, ChannelState::kClosed);
     EXPECT_EQ(ch.handle, -1);
   }
-  EXPECT_EQ(ReadFile(Path("held.txt")), "first run");
+  EXPECT_EQ(harness::ReadFile(Path("held.txt")), "first run");
   close(holder);
 
   // Once the holder is gone the file can be taken over.
@@ -390,14 +379,15 @@ TEST_F(ChannelOutputTest, CreateRefusals) {
   CreateTextFile(ch, Path("held.txt").c_str());
   EXPECT_EQ(runState.ioResult, 0);
   CloseTextFile(ch);
-  EXPECT_EQ(ReadFile(Path("held.txt")), "");
+  EXPECT_EQ(harness::ReadFile(Path("held.txt")), "");
 }
 
 // Names of up to 259 bytes are taken whole; a longer one is refused before
 // the system sees it, though the system would take it.  Real directories make
 // both lengths real paths.
 TEST_F(ChannelOutputTest, NameLengthLimit) {
-  const std::string deep = dir + "/" + std::string(200 - dir.size() - 1, 'd');
+  const std::string root = dir.path().string();
+  const std::string deep = root + "/" + std::string(200 - root.size() - 1, 'd');
   ASSERT_TRUE(std::filesystem::create_directory(deep));
   struct Case {
     size_t length;
@@ -417,7 +407,7 @@ TEST_F(ChannelOutputTest, NameLengthLimit) {
       EXPECT_STREQ(ch.name, name.c_str());
       WriteText(ch, "kept");
       CloseTextFile(ch);
-      EXPECT_EQ(ReadFile(name), "kept");
+      EXPECT_EQ(harness::ReadFile(name), "kept");
     }
     EXPECT_EQ(std::filesystem::exists(name), c.expected == 0);
   }
@@ -438,7 +428,7 @@ TEST_F(ChannelOutputTest, CloseFailureKeepsTheChannelOpen) {
   CloseTextFile(ch);
   EXPECT_EQ(runState.ioResult, 0);
   EXPECT_EQ(ch.state, ChannelState::kClosed);
-  EXPECT_EQ(ReadFile(Path("close.txt")), "kept");
+  EXPECT_EQ(harness::ReadFile(Path("close.txt")), "kept");
 }
 
 TEST_F(ChannelOutputTest, CloseOpenFileChannelsWritesPendingText) {
@@ -453,8 +443,8 @@ TEST_F(ChannelOutputTest, CloseOpenFileChannelsWritesPendingText) {
   CloseOpenFileChannels();
   EXPECT_EQ(runState.ioResult, 42);  // left as it was
   EXPECT_EQ(first.state, ChannelState::kClosed);
-  EXPECT_EQ(ReadFile(Path("a.txt")), "pending a");
-  EXPECT_EQ(ReadFile(Path("b.txt")), "pending b");
+  EXPECT_EQ(harness::ReadFile(Path("a.txt")), "pending a");
+  EXPECT_EQ(harness::ReadFile(Path("b.txt")), "pending b");
   CloseOpenFileChannels();  // nothing left: nothing written twice
   EXPECT_EQ(calls.size(), 2u);
 }
@@ -471,7 +461,7 @@ TEST_F(ChannelOutputTest, CloseOpenFileChannelsAfterALostBlockAppendsNothing) {
   WriteText(ch, "after the gap");
   CloseOpenFileChannels();
   EXPECT_EQ(ch.state, ChannelState::kClosed);
-  EXPECT_EQ(ReadFile(Path("gap.txt")), Pattern(128));
+  EXPECT_EQ(harness::ReadFile(Path("gap.txt")), Pattern(128));
 }
 
 TEST_F(ChannelOutputTest, ConsoleOpening) {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -182,7 +184,7 @@ TEST(EndToEnd, TypicalRun) {
   for (size_t i = 0; i < 7; ++i) EXPECT_EQ(run.console[i], kPrompts[i]);
   EXPECT_EQ(run.console[7], "DERIVING...");
   EXPECT_EQ(run.console[8], "0.0DONE");
-  for (int u = 14633; u < kProgressLines; ++u) EXPECT_EQ(run.console[8 + u], "100.0DONE") << u;
+  for (size_t u = 14633; u < kProgressLines; ++u) EXPECT_EQ(run.console[8 + u], "100.0DONE") << u;
   const size_t dividers = run.report.size() - 2;
   EXPECT_EQ(run.console.back(), "FINISHED: " + std::to_string(dividers) + " dividers in rcon.txt");
   ASSERT_GE(run.report.size(), 3u);

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>

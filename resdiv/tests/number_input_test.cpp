@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cinttypes>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -212,7 +214,8 @@ std::string Hex(const Bits& b) {
 // Escapes control bytes so that a failing row names its input readably.
 std::string Printable(const std::string& s) {
   std::string out;
-  for (const unsigned char c : s) {
+  for (const char byte : s) {
+    const auto c = static_cast<unsigned char>(byte);
     if (c < 32 || c > 126) {
       char code[8];
       std::snprintf(code, sizeof code, "\\x%02X", c);

@@ -19,7 +19,7 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 std::string Hex(float x) {
   char text[32];
-  std::snprintf(text, sizeof text, "%a", double{x});
+  std::snprintf(text, sizeof text, "%a", static_cast<double>(x));
   return text;
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 
@@ -107,8 +109,8 @@ TEST_F(PairFilterOnMergedSet, LeavesVoUndecidedWhereItsDoubleFormMissesATie) {
   const Case cases[] = {{0x1.07d4d8p+4f, 4625, 4359}, {0x1.3638b2p+4f, 1214, 1097}, {0x1.954786p+3f, 4631, 2495}};
   for (const Case& c : cases) {
     const Parameters p = {c.Vin, 5, 10, 35, 1, 1e6f, 0};
-    const double Rl = merged->cells[c.l].value, Ru = merged->cells[c.u].value;
-    const float doubleForm = static_cast<float>(double{c.Vin} * Rl * (1 / (Rl + Ru)));
+    const double Rl = static_cast<double>(merged->cells[c.l].value), Ru = static_cast<double>(merged->cells[c.u].value);
+    const float doubleForm = static_cast<float>(static_cast<double>(c.Vin) * Rl * (1 / (Rl + Ru)));
     ASSERT_NE(doubleForm, UnloadedOutput(p, merged->cells[c.u].value, merged->cells[c.l].value));
     PairQuantities q;
     EXPECT_EQ(FilterPair(PreparePairFilter(p, *merged), c.u, c.l, q), FilterVerdict::kUndecided) << c.u << ", " << c.l;

@@ -5,15 +5,25 @@
 // bytes are the reference search's.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <condition_variable>
 #include <mutex>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "arith/extended.h"
@@ -311,6 +321,101 @@ TEST_F(Pipeline, WorkersHoldNoneOfTheWritersDescriptors) {
   close(consoleFd);
   EXPECT_GT(seen.claims.load(), 0);
   EXPECT_EQ(seen.open.load(), 0);
+  EXPECT_TRUE(harness::ReadFile(dir / "console.txt") == expected.console);
+  EXPECT_TRUE(harness::ReadFile(dir / "rcon.txt") == expected.report);
+}
+
+// The system call filter's name for this architecture's calls; 0: none
+// written here, and the test below is skipped.
+#if defined(__x86_64__) && !defined(__ILP32__)
+constexpr uint32_t kAuditArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr uint32_t kAuditArch = AUDIT_ARCH_AARCH64;
+#else
+constexpr uint32_t kAuditArch = 0;
+#endif
+
+// From now on unshare fails with EPERM, in this thread and every thread it
+// starts; every other call goes through.  False where no seccomp filter can
+// be installed (a kernel without it, an emulator that refuses it).
+bool RefuseUnshare() {
+  if (kAuditArch == 0) return false;
+  constexpr uint16_t kLoadWord = BPF_LD | BPF_W | BPF_ABS, kIfEqual = BPF_JMP | BPF_JEQ | BPF_K,
+                     kReturn = BPF_RET | BPF_K;
+  sock_filter filter[] = {
+      {kLoadWord, 0, 0, offsetof(seccomp_data, arch)},
+      {kIfEqual, 1, 0, kAuditArch},
+      {kReturn, 0, 0, SECCOMP_RET_ALLOW},  // another ABI's call: not ours to judge
+      {kLoadWord, 0, 0, offsetof(seccomp_data, nr)},
+      {kIfEqual, 0, 1, __NR_unshare},
+      {kReturn, 0, 0, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)},
+      {kReturn, 0, 0, SECCOMP_RET_ALLOW},
+  };
+  sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Where unshare fails the workers keep the process's descriptor table, the
+// writer's descriptors in it, and the bytes stay those of a search whose
+// workers leave them.  The filter goes on in a child of its own, whose exit
+// tells what it saw; the parent reads the files it leaves.
+TEST_F(Pipeline, WorkersShareTheTableWhereUnshareFails) {
+  const std::unique_ptr<Txset> set = SampledSet(*merged);
+  const Parameters p = {10, 5, 0.02f, 35, 0.125f, 1000, 100};
+  harness::TempDir plainDir;
+  const Bytes expected = SearchBytes(SearchDividers, p, *set, plainDir);
+
+  enum Exit { kShared = 0, kNotRefused = 10, kNoClaims, kWriterFilesHidden, kIoFailed, kNoFilter = 77 };
+  harness::TempDir dir;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!RefuseUnshare()) _exit(kNoFilter);
+    if (unshare(CLONE_FILES) != -1 || errno != EPERM) _exit(kNotRefused);
+    struct Seen {
+      int fds[2] = {-1, -1};  // the console's and the report's
+      std::atomic<int> claims{0};
+      std::atomic<int> hidden{0};
+    } seen;
+    PipelineProbe probe;
+    probe.workers = 2;
+    probe.context = &seen;
+    probe.mayClaim = [](void* context, int32_t, bool writer) {
+      if (writer) return false;
+      Seen& s = *static_cast<Seen*>(context);
+      ++s.claims;
+      for (const int fd : s.fds) s.hidden += fcntl(fd, F_GETFD) == -1;
+      return true;
+    };
+    runState.ioResult = 0;
+    const int consoleFd = open((dir / "console.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    TextChannel console = ConsoleChannel(consoleFd);
+    WriteText(console, "");  // opens the console channel, as the run's first lines do
+    {
+      Report report(*set);
+      CreateTextFile(report.channel, (dir / "rcon.txt").c_str());
+      seen.fds[0] = consoleFd;
+      seen.fds[1] = report.channel.handle;
+      pipelineProbe = &probe;
+      {
+        const FloatModeScope trapping(FloatMode::kTrapping);  // the run's mode
+        SearchDividers(p, *set, {console, report});
+      }
+      CloseTextFile(report.channel);
+    }
+    CloseTextFile(console);
+    if (runState.ioResult != 0 || consoleFd < 0) _exit(kIoFailed);
+    if (seen.claims == 0) _exit(kNoClaims);
+    _exit(seen.hidden == 0 ? kShared : kWriterFilesHidden);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  if (WEXITSTATUS(status) == kNoFilter) GTEST_SKIP() << "no seccomp filter here";
+  ASSERT_EQ(WEXITSTATUS(status), kShared) << "10: unshare went through, 11: no worker claimed a block, "
+                                             "12: a worker lacked the writer's files, 13: a write failed, "
+                                             "another: the run's own exit";
   EXPECT_TRUE(harness::ReadFile(dir / "console.txt") == expected.console);
   EXPECT_TRUE(harness::ReadFile(dir / "rcon.txt") == expected.report);
 }

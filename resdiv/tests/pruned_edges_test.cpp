@@ -87,7 +87,8 @@ Parameters Place(Deciding t, float Ru, const std::vector<float>& values, int32_t
     case Deciding::kA: {
       const float Vo = UnloadedOutput(p, Ru, valueAt(inside));
       p.Vout = Vo / kOffset;
-      p.accuracy = LeastAccuracy(p, static_cast<float>((double{Vo} - double{p.Vout}) / double{p.Vout}),
+      const auto vo = static_cast<double>(Vo), vout = static_cast<double>(p.Vout);
+      p.accuracy = LeastAccuracy(p, static_cast<float>((vo - vout) / vout),
                                  [Vo](const Parameters& trial) { return PassesTestA(trial, Vo); });
       if (missing(inside)) p.accuracy = std::nextafter(p.accuracy, -kInf);
       break;
@@ -95,7 +96,8 @@ Parameters Place(Deciding t, float Ru, const std::vector<float>& values, int32_t
     case Deciding::kB: {
       const float Voload = LoadedOutput(p, Ru, LoadedLower(p, valueAt(inside)));
       p.Vout = Voload * kOffset;
-      p.accuracy = LeastAccuracy(p, static_cast<float>((double{p.Vout} - double{Voload}) / double{p.Vout}),
+      const auto vout = static_cast<double>(p.Vout), voload = static_cast<double>(Voload);
+      p.accuracy = LeastAccuracy(p, static_cast<float>((vout - voload) / vout),
                                  [Voload](const Parameters& trial) { return PassesTestB(trial, Voload); });
       if (missing(inside)) p.accuracy = std::nextafter(p.accuracy, -kInf);
       break;

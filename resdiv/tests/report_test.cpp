@@ -6,8 +6,10 @@
 
 #include <cerrno>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "calc/candidates.h"
 #include "calc/parameters.h"

@@ -26,8 +26,9 @@ namespace testing_support {
 inline std::string Hex(const Parameters& p) {
   char text[400];
   snprintf(text, sizeof text, "Vin %a Vout %a accuracy %a RloadK %a Pmax %a RiMax %a RiMin %a",
-           double{p.Vin}, double{p.Vout}, double{p.accuracy}, double{p.RloadK}, double{p.Pmax},
-           double{p.RiMax}, double{p.RiMin});
+           static_cast<double>(p.Vin), static_cast<double>(p.Vout), static_cast<double>(p.accuracy),
+           static_cast<double>(p.RloadK), static_cast<double>(p.Pmax), static_cast<double>(p.RiMax),
+           static_cast<double>(p.RiMin));
   return text;
 }
 
@@ -126,7 +127,8 @@ class ParameterDraw {
     p.accuracy = Chance(50) ? Uniform(0.5f, 2) : Uniform(0.01f, 0.2f);
     p.RloadK = Chance(50) ? kInf : Uniform(0.5f, 5000);
     const float scale = std::ldexp(1.0f, std::uniform_int_distribution<int>(-24, -2)(random_)) * Uniform(1, 2);
-    p.Pmax = static_cast<float>(double{p.Vin} * double{p.Vin} * double{scale});
+    const auto Vin = static_cast<double>(p.Vin);
+    p.Pmax = static_cast<float>(Vin * Vin * static_cast<double>(scale));
     if (Chance(5)) p.Pmax = Pick({0.0f, -1.0f, 1e-45f, kInf});
     p.RiMin = Chance(70) ? 0 : Uniform(0, 1000);
     p.RiMax = Chance(70) ? kInf : p.RiMin + Uniform(100, 1e6f);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
+#include <ios>
+#include <limits>
 
 #include "soft_float80_differential.h"
 

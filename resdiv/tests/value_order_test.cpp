@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <numeric>
@@ -35,12 +36,12 @@ TEST_F(ValueOrderOfMergedSet, PositionIsTheFirstValueNotBelow) {
   const std::vector<float>& values = byValue.values;
   auto expected = [&](double r) {
     return static_cast<int32_t>(std::partition_point(values.begin(), values.end(),
-                                                     [r](float v) { return double{v} < r; }) -
+                                                     [r](float v) { return static_cast<double>(v) < r; }) -
                                 values.begin());
   };
   for (size_t p = 0; p < values.size(); ++p) {
-    const double v = values[p];
-    const double next = p + 1 < values.size() ? double{values[p + 1]} : 2 * v;
+    const double v = static_cast<double>(values[p]);
+    const double next = p + 1 < values.size() ? static_cast<double>(values[p + 1]) : 2 * v;
     for (const double r : {v, std::nextafter(v, 0.0), std::nextafter(v, 1e300), (v + next) / 2})
       ASSERT_EQ(PositionOf(byValue, r), expected(r)) << r;
   }

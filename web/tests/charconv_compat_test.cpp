@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -35,6 +36,7 @@ std::string Fixed(double v, int precision) {
 }
 
 TEST(CharconvCompat, Examples) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
   struct Case {
     double value;
     const char* text;
@@ -42,7 +44,7 @@ TEST(CharconvCompat, Examples) {
       {0.1, "0.1"}, {1e22, "1e+22"}, {1.5e-5, "1.5e-05"}, {-0.0, "-0"}, {0.0, "0"},
       {69800.0, "69800"}, {36028797018963968.0, "36028797018963968"},  // 2^55, exact
       {6.189700196426902e+26, "6.189700196426902e+26"},               // 16 digits, not 17
-      {INFINITY, "inf"}, {-INFINITY, "-inf"},
+      {kInf, "inf"}, {-kInf, "-inf"},
   };
   for (const Case& c : cases) EXPECT_EQ(Shortest(c.value), c.text) << c.text;
   EXPECT_EQ(Fixed(2.5, 0), "2");

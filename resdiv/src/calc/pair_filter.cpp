@@ -31,15 +31,15 @@ double ErrorBound(double x, int roundings) {
 // in double; a tie and the overflow of the largest single stay out of reach.
 bool DecideSingleWithin(double x, double err, float& stored) {
   // NaN, or beyond the largest single where the store may overflow.
-  if (!(std::fabs(x) < double{FLT_MAX}) && !std::isinf(x)) return false;
+  if (!(std::fabs(x) < static_cast<double>(FLT_MAX)) && !std::isinf(x)) return false;
   stored = static_cast<float>(x);
   if (x == 0 || std::isinf(x)) return true;
   const uint32_t bits = std::bit_cast<uint32_t>(std::fabs(stored));
   if (bits >= std::bit_cast<uint32_t>(FLT_MAX)) return false;
   const double magnitude = std::fabs(x);
-  const double value = std::bit_cast<float>(bits);
-  const double lowEdge = bits == 0 ? 0 : (value + double{std::bit_cast<float>(bits - 1)}) / 2;
-  const double highEdge = (value + double{std::bit_cast<float>(bits + 1)}) / 2;
+  const double value = static_cast<double>(std::bit_cast<float>(bits));
+  const double lowEdge = bits == 0 ? 0 : (value + static_cast<double>(std::bit_cast<float>(bits - 1))) / 2;
+  const double highEdge = (value + static_cast<double>(std::bit_cast<float>(bits + 1))) / 2;
   // Rounded differences can only understate how far apart their operands
   // lie from a bound they exceed: rounding is monotone and err is a double.
   return magnitude - lowEdge > err && highEdge - magnitude > err;
@@ -47,7 +47,7 @@ bool DecideSingleWithin(double x, double err, float& stored) {
 
 // The double bits of the normal singles' magnitudes, 2^-126 .. FLT_MAX.
 constexpr uint64_t kMinNormalSingle = std::bit_cast<uint64_t>(0x1p-126);
-constexpr uint64_t kMaxSingle = std::bit_cast<uint64_t>(double{FLT_MAX});
+constexpr uint64_t kMaxSingle = std::bit_cast<uint64_t>(static_cast<double>(FLT_MAX));
 // Of a double in that range, the 29 fraction bits below a single's 23, and
 // their value at the midpoint between two singles.
 constexpr uint64_t kBelowSingleMask = (uint64_t{1} << 29) - 1;
@@ -94,13 +94,13 @@ constexpr double kUndecidedQuotient = std::numeric_limits<double>::quiet_NaN();
 double RelativeDeviation(const PairFilter& filter, float v, double& err) {
   if (filter.Vout == 0) {
     err = 0;
-    return std::isinf(v) ? double{v} * filter.reciprocalVout : kUndecidedQuotient;
+    return std::isinf(v) ? static_cast<double>(v) * filter.reciprocalVout : kUndecidedQuotient;
   }
-  if (std::fabs(double{v}) < std::fabs(filter.Vout) * kNegligibleBesideVout) {
+  if (std::fabs(static_cast<double>(v)) < std::fabs(filter.Vout) * kNegligibleBesideVout) {
     err = 0;
     return -1;
   }
-  const double d = (double{v} - filter.Vout) * filter.reciprocalVout;
+  const double d = (static_cast<double>(v) - filter.Vout) * filter.reciprocalVout;
   err = ErrorBound(d, 3);
   return d;
 }
@@ -109,7 +109,7 @@ double RelativeDeviation(const PairFilter& filter, float v, double& err) {
 // across a parallel cell's, with the roundings that voltage carries already
 // (the square doubles them; its two products and the reciprocal add one each).
 bool SeriesPower(const FilterCell& cell, float Id, float& power) {
-  return DecideSingle(double{Id} * double{Id} * cell.stress, 1, power);  // Id*Id exact
+  return DecideSingle(static_cast<double>(Id) * static_cast<double>(Id) * cell.stress, 1, power);  // Id*Id exact
 }
 
 bool ParallelPower(const FilterCell& cell, double voltage, int voltageRoundings, float& power) {
@@ -131,11 +131,11 @@ PairFilter PreparePairFilter(const Parameters& p, const Txset& set) {
   PairFilter filter;
   if (AnyParameterNaN(p) || !std::isfinite(p.Vout) || !CellsInExactRange(set)) return filter;
   filter.usable = true;
-  filter.Vin = p.Vin;
-  filter.Vout = p.Vout;
+  filter.Vin = static_cast<double>(p.Vin);
+  filter.Vout = static_cast<double>(p.Vout);
   filter.reciprocalVout = 1 / filter.Vout;
-  filter.accuracy = p.accuracy;
-  filter.minusAccuracy = -double{p.accuracy};
+  filter.accuracy = static_cast<double>(p.accuracy);
+  filter.minusAccuracy = -static_cast<double>(p.accuracy);
   filter.Pmax = p.Pmax;
   filter.RiMax = p.RiMax;
   filter.RiMin = p.RiMin;
@@ -144,8 +144,8 @@ PairFilter PreparePairFilter(const Parameters& p, const Txset& set) {
   for (int32_t i = 0; i < set.count; ++i) {
     const Tcell& cell = set.cells[i];
     FilterCell& f = filter.cells[static_cast<size_t>(i)];
-    f.value = cell.value;
-    f.stress = cell.stressR;
+    f.value = static_cast<double>(cell.value);
+    f.stress = static_cast<double>(cell.stressR);
     f.reciprocalStress = 1 / f.stress;
     f.series = cell.isSeries != 0;
     f.loadedLower = LoadedLower(p, cell.value);
@@ -172,9 +172,10 @@ FilterVerdict FilterPair(const PairFilter& filter, int32_t u, int32_t l, PairQua
 
   if (!lower.loadedLowerKnown) return kUndecided;
   q.Rlow = lower.loadedLower;
-  const double loadedSum = double{q.Rlow} + upper.value;
+  const double Rlow = static_cast<double>(q.Rlow);
+  const double loadedSum = Rlow + upper.value;
   if (loadedSum == 0) return kUndecided;  // exactly 0 in extended too: a division by zero
-  if (!DecideSingle(filter.Vin * double{q.Rlow} / loadedSum, 2, q.Voload)) return kUndecided;  // Vin*Rlow exact
+  if (!DecideSingle(filter.Vin * Rlow / loadedSum, 2, q.Voload)) return kUndecided;  // Vin*Rlow exact
   const double d2 = RelativeDeviation(filter, q.Voload, err);
   const Side b = SideOf(d2, err, filter.minusAccuracy);  // test B rejects below
   if (b == Side::kBelow) return FilterVerdict::kRejected;
@@ -183,11 +184,11 @@ FilterVerdict FilterPair(const PairFilter& filter, int32_t u, int32_t l, PairQua
   if (!DecideSingle(lower.value * upper.value * reciprocalSum, 2, q.Ri)) return kUndecided;
   if (!DecideSingle(filter.Vin * reciprocalSum, 2, q.Id)) return kUndecided;
   const bool lowerDecided = lower.series ? SeriesPower(lower, q.Id, q.Plower)
-                                         : ParallelPower(lower, q.Vo, 0, q.Plower);
+                                         : ParallelPower(lower, static_cast<double>(q.Vo), 0, q.Plower);
   if (!lowerDecided) return kUndecided;
   // Vin - Vo only for a parallel upper cell, as the extended evaluation.
   const bool upperDecided = upper.series ? SeriesPower(upper, q.Id, q.Pupper)
-                                         : ParallelPower(upper, filter.Vin - double{q.Vo}, 1, q.Pupper);
+                                         : ParallelPower(upper, filter.Vin - static_cast<double>(q.Vo), 1, q.Pupper);
   if (!upperDecided) return kUndecided;
 
   if (q.Plower >= filter.Pmax) return FilterVerdict::kRejected;  // test C

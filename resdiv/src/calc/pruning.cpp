@@ -98,19 +98,20 @@ constexpr double kPowerMargin = 1 - 0x1p-20;
 
 // c of a cell: its hottest member's share of the power Id^2 * Rl.
 double StressShare(const Tcell& cell) {
-  const double value = cell.value, stress = cell.stressR;
+  const double value = static_cast<double>(cell.value), stress = static_cast<double>(cell.stressR);
   return cell.isSeries != 0 ? stress / value : value / stress;
 }
 
 PrunedSearch PreparePrunedSearch(const Parameters& p, const Txset& set) {
+  auto wide = [](float x) { return static_cast<double>(x); };
   PrunedSearch search{SortByValue(set),
-                      LowerPerUpper(double{p.Vout} * (1 + double{p.accuracy}) / double{p.Vin}),
-                      LowerPerUpper(double{p.Vout} * (1 - double{p.accuracy}) / double{p.Vin}),
-                      double{p.RloadK} * 1000,
+                      LowerPerUpper(wide(p.Vout) * (1 + wide(p.accuracy)) / wide(p.Vin)),
+                      LowerPerUpper(wide(p.Vout) * (1 - wide(p.accuracy)) / wide(p.Vin)),
+                      wide(p.RloadK) * 1000,
                       PreparePairFilter(p, set),
                       0,
                       {}};
-  const double Vin = p.Vin;
+  const double Vin = static_cast<double>(p.Vin);
   if (p.Pmax > 0 && std::isfinite(p.Pmax) && std::fabs(Vin) >= kMinPowerBoundVin)
     search.powerScale = Vin * Vin * kPowerMargin;
   const std::vector<int32_t>& cells = search.byValue.cells;
@@ -228,7 +229,8 @@ namespace {
 // upper cell, |Vin - Vo| = |Vin| Ru/(Rl+Ru) = sqrt(Pmax*Su) for a parallel one.
 double UpperPowerEdge(const Parameters& p, const Tcell& upper) {
   if (!(p.Pmax > 0)) return 0;
-  const double Ru = upper.value, Su = upper.stressR, Vin = std::fabs(double{p.Vin}), Pmax = p.Pmax;
+  const double Ru = static_cast<double>(upper.value), Su = static_cast<double>(upper.stressR);
+  const double Vin = std::fabs(static_cast<double>(p.Vin)), Pmax = static_cast<double>(p.Pmax);
   return (upper.isSeries != 0 ? Vin / std::sqrt(Pmax / Su) : Vin * Ru / std::sqrt(Pmax * Su)) - Ru;
 }
 
@@ -237,10 +239,10 @@ double UpperPowerEdge(const Parameters& p, const Tcell& upper) {
 // rises up to Rl = Ru and falls beyond), is not below Pmax.
 bool PowerBoundRejects(const PrunedSearch& search, float Pmax, double Ru, int32_t begin, int32_t end) {
   auto share = [Ru](double Rl) { return Rl / ((Rl + Ru) * (Rl + Ru)); };
-  const double low = search.byValue.values[static_cast<size_t>(begin)];
-  const double high = search.byValue.values[static_cast<size_t>(end - 1)];
+  const double low = static_cast<double>(search.byValue.values[static_cast<size_t>(begin)]);
+  const double high = static_cast<double>(search.byValue.values[static_cast<size_t>(end - 1)]);
   const double least = search.leastShare[static_cast<size_t>(begin / kPowerBlock)];
-  return search.powerScale * least * std::min(share(low), share(high)) >= double{Pmax};
+  return search.powerScale * least * std::min(share(low), share(high)) >= static_cast<double>(Pmax);
 }
 
 // The pruned row's accepted pairs, in value order, each passed to add; returns
@@ -263,20 +265,21 @@ unsigned EvaluatePrunedRow(const Parameters& p, const Txset& set, const PrunedSe
   const bool aKeepsPrefix = (p.Vin > 0) == (p.Vout > 0);
   Range range = PassingRange(
       n, aKeepsPrefix, [&](int32_t at) { return PassesTestA(p, UnloadedOutput(p, Ru, valueAt(at))); },
-      hintFor(double{Ru} * search.lowerPerUpperA));
+      hintFor(static_cast<double>(Ru) * search.lowerPerUpperA));
   if (range.begin < range.end)
     range = Intersect(range, PassingRange(
                                  n, !aKeepsPrefix,
                                  [&](int32_t at) { return PassesTestB(p, LoadedOutput(p, Ru, LoadedLower(p, valueAt(at)))); },
-                                 hintFor(ParallelPartner(double{Ru} * search.lowerPerUpperB, search.load))));
+                                 hintFor(ParallelPartner(static_cast<double>(Ru) * search.lowerPerUpperB,
+                                                         search.load))));
   if (range.begin < range.end)
     range = Intersect(range, PassingRange(
                                  n, false, [&](int32_t at) { return InternalResistance(Ru, valueAt(at)) > p.RiMin; },
-                                 hintFor(ParallelPartner(double{p.RiMin}, double{Ru}))));
+                                 hintFor(ParallelPartner(static_cast<double>(p.RiMin), static_cast<double>(Ru)))));
   if (range.begin < range.end)
     range = Intersect(range, PassingRange(
                                  n, true, [&](int32_t at) { return InternalResistance(Ru, valueAt(at)) < p.RiMax; },
-                                 hintFor(ParallelPartner(double{p.RiMax}, double{Ru}))));
+                                 hintFor(ParallelPartner(static_cast<double>(p.RiMax), static_cast<double>(Ru)))));
   // Test D, last: its evaluation is the dearest.  It skips no flagged pair:
   // with |Vin| <= 2^40 the powers stay below 2^101, and nothing else traps.
   if (range.begin < range.end)
@@ -296,7 +299,7 @@ unsigned EvaluatePrunedRow(const Parameters& p, const Txset& set, const PrunedSe
     const int32_t end = std::min(range.end, (begin / kPowerBlock + 1) * kPowerBlock);
     // A block the bound rejects holds no flagged pair: its pairs are stored
     // in full before test C, and no store of the domain traps.
-    if (search.powerScale == 0 || !PowerBoundRejects(search, p.Pmax, Ru, begin, end)) {
+    if (search.powerScale == 0 || !PowerBoundRejects(search, p.Pmax, static_cast<double>(Ru), begin, end)) {
       for (int32_t at = begin; at < end; ++at) {
         const int32_t l = cellAt(at);
         const FilterVerdict verdict = FilterPair(search.filter, u, l, q);

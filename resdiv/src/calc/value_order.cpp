@@ -18,12 +18,12 @@ uint64_t BucketOf(double r) { return std::bit_cast<uint64_t>(r) >> kBucketShift;
 // firstBucket + k or above; one entry past the last bucket holds n.
 void IndexBuckets(ValueOrder& byValue) {
   const std::vector<float>& values = byValue.values;
-  byValue.firstBucket = BucketOf(values.front());
-  const size_t buckets = static_cast<size_t>(BucketOf(values.back()) - byValue.firstBucket) + 1;
+  byValue.firstBucket = BucketOf(static_cast<double>(values.front()));
+  const size_t buckets = static_cast<size_t>(BucketOf(static_cast<double>(values.back())) - byValue.firstBucket) + 1;
   byValue.bucketStart.assign(buckets + 1, 0);
   size_t p = 0;
   for (size_t k = 0; k <= buckets; ++k) {
-    while (p < values.size() && BucketOf(values[p]) < byValue.firstBucket + k) ++p;
+    while (p < values.size() && BucketOf(static_cast<double>(values[p])) < byValue.firstBucket + k) ++p;
     byValue.bucketStart[k] = static_cast<int32_t>(p);
   }
 }
@@ -34,12 +34,12 @@ void IndexBuckets(ValueOrder& byValue) {
 int32_t PositionOf(const ValueOrder& byValue, double r) {
   assert(!byValue.values.empty());
   const int32_t n = static_cast<int32_t>(byValue.values.size());
-  if (!(r > double{byValue.values.front()})) return 0;  // NaN too
-  if (!(r <= double{byValue.values.back()})) return n;
+  if (!(r > static_cast<double>(byValue.values.front()))) return 0;  // NaN too
+  if (!(r <= static_cast<double>(byValue.values.back()))) return n;
   const size_t b = static_cast<size_t>(BucketOf(r) - byValue.firstBucket);
   const auto begin = byValue.values.begin();
   const auto at = std::partition_point(begin + byValue.bucketStart[b], begin + byValue.bucketStart[b + 1],
-                                       [r](float value) { return double{value} < r; });
+                                       [r](float value) { return static_cast<double>(value) < r; });
   return static_cast<int32_t>(at - begin);
 }
 

@@ -158,9 +158,11 @@ DigitString RoundedDigits(Extended s, int n) {
   } else {
     // Step 5: y's first n digits, half up at the next one; a carry out of
     // the first digit makes the head.  Only those n + 1 digits are made.
-    const int64_t leading = y / kIntPowersOfTen[kDigitsOfG - 1 - n];
+    // 1 <= n < kDigitsOfG here: both powers lie inside the table.
+    const auto digits = static_cast<size_t>(n);
+    const int64_t leading = y / kIntPowersOfTen[kDigitsOfG - 1 - digits];
     int64_t kept = leading / 10 + (leading % 10 >= 5 ? 1 : 0);
-    if (kept == kIntPowersOfTen[n]) {
+    if (kept == kIntPowersOfTen[digits]) {
       assert(!r.head);
       r.head = true;
       kept = 0;

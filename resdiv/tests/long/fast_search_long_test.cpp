@@ -4,6 +4,7 @@
 // filter on every 13th row of inputs evaluated pair by pair.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 #include <memory>
 

@@ -2,6 +2,8 @@
 // operations per operation kind.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "../soft_float80_differential.h"
 
 namespace {
