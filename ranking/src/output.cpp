@@ -19,6 +19,7 @@
 
 #include <sched.h>
 
+#include "digits.h"
 #include "shortest.h"
 
 namespace {
@@ -26,6 +27,20 @@ namespace {
 constexpr size_t kColumnCount = column::kCount;
 
 std::string_view Prefixed(double value, const char* unit, int digits, char* out);
+
+// An integer as std::to_chars writes it, at out with room for 24 bytes: a
+// rank or a line below 10^8 in one 8-byte store.
+char* IntegerText(int64_t value, char* out) {
+  if constexpr (kDigitsInMemoryOrder) {
+    if (value >= 0 && value < 100000000) {
+      const int n = value == 0 ? 1 : DigitCount(static_cast<uint64_t>(value));
+      const uint64_t digits = EightDigits(static_cast<uint32_t>(value)) >> (8 * (8 - n));
+      std::memcpy(out, &digits, 8);
+      return out + n;
+    }
+  }
+  return std::to_chars(out, out + 24, value).ptr;
+}
 
 // The fields of one row: numbers in text of their own, names as read.
 class Fields {
@@ -54,7 +69,7 @@ class Fields {
     view_[c] = std::string_view(begin, static_cast<size_t>(end - begin));
   }
   void Integer(size_t c, int64_t value) {
-    view_[c] = std::string_view(text_[c], static_cast<size_t>(std::to_chars(text_[c], text_[c] + kText, value).ptr - text_[c]));
+    view_[c] = std::string_view(text_[c], static_cast<size_t>(IntegerText(value, text_[c]) - text_[c]));
   }
   void Prefixed(size_t c, double value, const char* unit, int digits) {
     view_[c] = ::Prefixed(value, unit, digits, text_[c]);
@@ -653,9 +668,9 @@ char* DataNumber(size_t c, size_t rank, const Ranked& r, char* p) {
   auto shortest = [p](double value) { return NumberText(value, p); };
   auto known = [p](std::string_view text) { return std::copy(text.begin(), text.end(), p); };
   switch (c) {
-    case column::kRank: return std::to_chars(p, p + 24, static_cast<int64_t>(rank)).ptr;
-    case column::kParts: return std::to_chars(p, p + 24, static_cast<int64_t>(f.parts)).ptr;
-    case column::kLine: return std::to_chars(p, p + 24, static_cast<int64_t>(r.keys.line)).ptr;
+    case column::kRank: return IntegerText(static_cast<int64_t>(rank), p);
+    case column::kParts: return IntegerText(f.parts, p);
+    case column::kLine: return IntegerText(r.keys.line, p);
     case column::kUpperOhms: return r.upperOhmsText.empty() ? shortest(f.upperOhms) : known(r.upperOhmsText);
     case column::kLowerOhms: return r.lowerOhmsText.empty() ? shortest(f.lowerOhms) : known(r.lowerOhmsText);
     case column::kVo: return shortest(f.vo);
