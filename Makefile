@@ -88,10 +88,11 @@ SOFT_BUILD ?= build-soft
 #   make bench BENCH_BEFORE=../before/build
 BENCH_BEFORE ?=
 bench: all
-	cmake --build $(BUILD) -j $(JOBS) --target minimal_writer whole_run resdiv_bench find_bench
+	cmake --build $(BUILD) -j $(JOBS) --target minimal_writer whole_run resdiv_bench find_bench format_bench
 	cmake -S . -B $(SOFT_BUILD) -DCMAKE_BUILD_TYPE=Release -DRESDIV_SOFT_EXTENDED=ON -DRESDIV_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(SOFT_BUILD) -j $(JOBS) --target resdiv
 	./$(BUILD)/resdiv/resdiv_bench --benchmark_min_time=0.2
+	./$(BUILD)/ranking/format_bench --benchmark_min_time=0.2
 	./$(BUILD)/resdiv/whole_run $(BUILD) $(BENCH_REPS) $(SOFT_BUILD) $(BENCH_BEFORE)
 	RANK_BENCH_CPUS=$(FIND_BENCH_CPUS) sh rank/bench/rank_vs_awk.sh $(BUILD)/resdiv/resdiv $(BUILD)/rank/resdiv-rank $(RANK_BENCH_REPORT)
 	$(if $(shell command -v taskset),taskset -c $(FIND_BENCH_CPUS)) ./$(BUILD)/find/find_bench $(BENCH_REPS) \

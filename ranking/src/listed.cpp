@@ -16,12 +16,29 @@ uint32_t NameTable::Intern(std::string_view name, const Leg& leg) {
     if (slot == 0) {
       uint32_t id = static_cast<uint32_t>(entries_.size());
       std::string shown = LegNotation(name);
-      Entry e{arena_.size(), static_cast<uint32_t>(name.size()), shown_.size(),
-              static_cast<uint32_t>(shown.size()), leg.parts, leg.ohms, 0, {}};
-      e.ohmsLength = static_cast<uint8_t>(NumberText(leg.ohms, e.ohmsText) - e.ohmsText);
-      entries_.push_back(e);
+      char ohms[kShortestTextBytes + kFixedTextBytes];
+      const size_t ohmsLength = static_cast<size_t>(NumberText(leg.ohms, ohms) - ohms);
+      const size_t tableLength = static_cast<size_t>(FixedText(leg.ohms, kOhmsDecimals, ohms + ohmsLength) - ohms) -
+                                 ohmsLength;
+      // The texts are read in copies of 16 bytes: padding after the last.
+      constexpr size_t kPadding = 16;
+      const size_t ohmsAt = ohmsText_.empty() ? 0 : ohmsText_.size() - kPadding;
+      // The entry's offsets and lengths hold any table that fits in memory
+      // short of 4 GB of names, and names of the lengths ParseName takes.
+      constexpr size_t kMaxArena = UINT32_MAX;
+      if (arena_.size() + name.size() > kMaxArena || shown_.size() + shown.size() > kMaxArena ||
+          ohmsAt + ohmsLength + tableLength + kPadding > kMaxArena || name.size() > UINT16_MAX ||
+          shown.size() > UINT16_MAX || tableLength > UINT8_MAX || leg.parts < 0 || leg.parts > UINT8_MAX)
+        throw std::bad_alloc();
+      entries_.push_back({leg.ohms, static_cast<uint32_t>(arena_.size()), static_cast<uint32_t>(shown_.size()),
+                          static_cast<uint32_t>(ohmsAt), static_cast<uint16_t>(name.size()),
+                          static_cast<uint16_t>(shown.size()), static_cast<uint8_t>(leg.parts),
+                          static_cast<uint8_t>(ohmsLength), static_cast<uint8_t>(tableLength)});
       arena_.append(name);
       shown_.append(shown);
+      ohmsText_.resize(ohmsAt);
+      ohmsText_.append(ohms, ohmsLength + tableLength);
+      ohmsText_.append(kPadding, ' ');
       slots_[i] = id + 1;
       return id;
     }
@@ -38,13 +55,6 @@ void NameTable::Grow() {
     slots[i] = id + 1;
   }
   slots_ = std::move(slots);
-}
-
-Leg NameTable::LegOf(uint32_t id) const {
-  Leg leg;
-  leg.ohms = entries_[id].ohms;
-  leg.parts = entries_[id].parts;
-  return leg;
 }
 
 namespace {
@@ -242,6 +252,8 @@ void ListedRows::Expand(const CompactList& list, const CompactRow& row, Ranked& 
   r.lower = list.names().Shown(row.lower);
   r.upperOhmsText = list.names().OhmsText(row.upper);
   r.lowerOhmsText = list.names().OhmsText(row.lower);
+  r.upperOhmsTable = list.names().OhmsTableText(row.upper);
+  r.lowerOhmsTable = list.names().OhmsTableText(row.lower);
 }
 
 void ListedRows::Walk::Next(size_t n, std::vector<Place>& places) {
@@ -269,4 +281,13 @@ void ListedRows::RowAt(const Place& place, Ranked& out) const {
     return;
   }
   Expand(lists_[place.list], lists_[place.list].rows()[place.row], out, false);
+}
+
+void ListedRows::Prefetch(const Place& row, const Place& names) const {
+  if (!compact_) return;
+  __builtin_prefetch(&lists_[row.list].rows()[row.row]);
+  const CompactList& list = lists_[names.list];
+  const CompactRow& r = list.rows()[names.row];
+  list.names().Prefetch(r.upper);
+  list.names().Prefetch(r.lower);
 }

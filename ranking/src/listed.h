@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "figures.h"
+#include "fixed.h"
 #include "names.h"
 #include "ranking.h"
 #include "shortest.h"
@@ -40,26 +41,44 @@ class NameTable {
   // The leg's ohms as the lists write them (NumberText), made once per name.
   std::string_view OhmsText(uint32_t id) const {
     const Entry& e = entries_[id];
-    return std::string_view(e.ohmsText, e.ohmsLength);
+    return std::string_view(ohmsText_.data() + e.ohmsOffset, e.ohmsLength);
+  }
+  // The leg's ohms as the table writes them (FixedText, 3 decimals); 16
+  // bytes can be read from its start (the arena ends in padding).
+  std::string_view OhmsTableText(uint32_t id) const {
+    const Entry& e = entries_[id];
+    return std::string_view(ohmsText_.data() + e.ohmsOffset + e.ohmsLength, e.tableLength);
   }
   // A leg with the resistance and part count of the name (no part list).
-  Leg LegOf(uint32_t id) const;
+  Leg LegOf(uint32_t id) const {
+    Leg leg;
+    leg.ohms = entries_[id].ohms;
+    leg.parts = entries_[id].parts;
+    return leg;
+  }
   size_t size() const { return entries_.size(); }
+  // A hint that the name's entry is read soon.
+  void Prefetch(uint32_t id) const { __builtin_prefetch(&entries_[id]); }
 
  private:
-  struct Entry {
-    size_t offset;
-    uint32_t length;
-    size_t shownOffset;
-    uint32_t shownLength;
-    int parts;
+  // A name in 32 bytes, its texts in arenas: the rows of a big list visit
+  // thousands of names in rank order, which then stay in a core's cache.
+  struct alignas(32) Entry {
     double ohms;
+    uint32_t offset;       // in arena_
+    uint32_t shownOffset;  // in shown_
+    uint32_t ohmsOffset;   // in ohmsText_: the list's text, then the table's
+    uint16_t length;       // a name ParseName takes is far shorter
+    uint16_t shownLength;
+    uint8_t parts;         // at most kMaxLegParts
     uint8_t ohmsLength;
-    char ohmsText[kShortestTextBytes];
+    uint8_t tableLength;
   };
+  static_assert(sizeof(Entry) <= 32);
   void Grow();
   std::string arena_;
   std::string shown_;
+  std::string ohmsText_;
   std::vector<Entry> entries_;
   std::vector<uint32_t> slots_;  // open addressing: id + 1, 0 for empty
 };
@@ -184,7 +203,8 @@ class ListedRows {
   template <typename Visit>
   void ForEach(Visit&& visit) const;
   // The same rows as parts in no particular order, for work that does not
-  // depend on the order and can go one thread to a part.
+  // depend on the order and can go one thread to a part; a compact row's
+  // keys other than its line are not made again for it (0), as in RowAt.
   size_t parts() const { return compact_ ? lists_.size() : 1; }
   template <typename Visit>
   void ForEachIn(size_t part, Visit&& visit) const;
@@ -210,6 +230,10 @@ class ListedRows {
   // The row at a place as the lists write it: its figures, names and line;
   // a compact row's other keys are not made again for it (0).
   void RowAt(const Place& place, Ranked& out) const;
+  // Hints for a batch of places in rank order, whose rows come from all over
+  // memory: the row at a place is read soon, and so are the names of another
+  // (whose row has been fetched).
+  void Prefetch(const Place& row, const Place& names) const;
 
  private:
   void Expand(const CompactList& list, const CompactRow& row, Ranked& out, bool keys = true) const;
@@ -249,9 +273,16 @@ void ListedRows::ForEachIn(size_t part, Visit&& visit) const {
       if (!visit(r)) return;
     return;
   }
+  const CompactList& list = lists_[part];
+  const RowStore& rows = list.rows();
+  constexpr size_t kNamesAhead = 8;
   Ranked row;
-  for (const CompactRow& c : lists_[part].rows()) {
-    Expand(lists_[part], c, row);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i + kNamesAhead < rows.size()) {
+      list.names().Prefetch(rows[i + kNamesAhead].upper);
+      list.names().Prefetch(rows[i + kNamesAhead].lower);
+    }
+    Expand(list, rows[i], row, false);
     if (!visit(static_cast<const Ranked&>(row))) return;
   }
 }

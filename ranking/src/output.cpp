@@ -19,78 +19,41 @@
 
 #include <sched.h>
 
+#include "digits.h"
 #include "shortest.h"
 
 namespace {
 
 constexpr size_t kColumnCount = column::kCount;
 
-__extension__ typedef unsigned __int128 Wide;
-
-constexpr uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
-
-}  // namespace
-
-char* FixedText(double value, int decimals, char* out) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  int field = static_cast<int>((bits >> 52) & 0x7ff);
-  uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
-  int shift = field == 0 ? 1074 : 1075 - field;  // value = m / 2^shift
-  uint64_t m = field == 0 ? mantissa : mantissa | uint64_t{1} << 52;
-  if (field == 0x7ff) return out + std::snprintf(out, kFixedTextBytes, "%.*f", decimals, value);
-  if (decimals < 0 || decimals > 9 || shift <= 0) {
-    return std::to_chars(out, out + kFixedTextBytes, value, std::chars_format::fixed, decimals).ptr;
-  }
-  // value * 10^decimals = m * 10^decimals / 2^shift exactly, rounded to the
-  // nearest integer, ties to even, as printf rounds the exact binary value.
-  Wide scaled = static_cast<Wide>(m) * kPowersOfTen[decimals];
-  Wide q = 0;
-  if (shift < 128) {
-    q = scaled >> shift;
-    Wide rest = scaled - (q << shift);
-    Wide half = static_cast<Wide>(1) << (shift - 1);
-    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
-  }
-  if ((q >> 64) != 0) return std::to_chars(out, out + kFixedTextBytes, value, std::chars_format::fixed, decimals).ptr;
-  // Up to 20 digits, and room to read 16 past the start of the fraction.
-  char digits[40] = {};
-  char* digitsEnd = std::to_chars(digits, digits + 24, static_cast<uint64_t>(q)).ptr;
-  size_t count = static_cast<size_t>(digitsEnd - digits);
-  size_t places = static_cast<size_t>(decimals);
-  char* p = out;
-  if ((bits >> 63) != 0) *p++ = '-';
-  // At least one digit before the point: 0.0012 is "0" "." "0012".  Copies
-  // of 16 bytes where the text is shorter: out has room past it.
-  size_t whole = count > places ? count - places : 0;
-  if (whole == 0) {
-    *p++ = '0';
-  } else {
-    if (whole <= 16)
-      std::memcpy(p, digits, 16);
-    else
-      std::memcpy(p, digits, whole);
-    p += whole;
-  }
-  if (places > 0) {
-    *p++ = '.';
-    size_t zeros = count < places ? places - count : 0;
-    std::memset(p, '0', 16);                 // places <= 9
-    std::memcpy(p + zeros, digits + whole, 16);
-    p += places;
-  }
-  return p;
-}
-
-namespace {
-
 std::string_view Prefixed(double value, const char* unit, int digits, char* out);
+
+// An integer as std::to_chars writes it, at out with room for 24 bytes: a
+// rank or a line below 10^8 in one 8-byte store.
+char* IntegerText(int64_t value, char* out) {
+  if constexpr (kDigitsInMemoryOrder) {
+    if (value >= 0 && value < 100000000) {
+      const int n = value == 0 ? 1 : DigitCount(static_cast<uint64_t>(value));
+      const uint64_t digits = EightDigits(static_cast<uint32_t>(value)) >> (8 * (8 - n));
+      std::memcpy(out, &digits, 8);
+      return out + n;
+    }
+  }
+  return std::to_chars(out, out + 24, value).ptr;
+}
 
 // The fields of one row: numbers in text of their own, names as read.
 class Fields {
  public:
   std::string_view operator[](size_t c) const { return view_[c]; }
   void Set(size_t c, std::string_view text) { view_[c] = text; }
+  // Text from elsewhere that can be read 16 bytes from its start, copied
+  // into the field's own so that the line takes it in one fixed-size copy.
+  void Copy(size_t c, std::string_view text) {
+    if (text.size() > 16) return Set(c, text);
+    std::memcpy(text_[c], text.data(), 16);
+    view_[c] = std::string_view(text_[c], text.size());
+  }
   // Whether n bytes can be read from the start of field c, past its end:
   // its text is made here, not Set from elsewhere.
   bool Readable(size_t c, size_t n) const {
@@ -106,7 +69,7 @@ class Fields {
     view_[c] = std::string_view(begin, static_cast<size_t>(end - begin));
   }
   void Integer(size_t c, int64_t value) {
-    view_[c] = std::string_view(text_[c], static_cast<size_t>(std::to_chars(text_[c], text_[c] + kText, value).ptr - text_[c]));
+    view_[c] = std::string_view(text_[c], static_cast<size_t>(IntegerText(value, text_[c]) - text_[c]));
   }
   void Prefixed(size_t c, double value, const char* unit, int digits) {
     view_[c] = ::Prefixed(value, unit, digits, text_[c]);
@@ -155,36 +118,70 @@ std::string_view Prefixed(double value, const char* unit, int digits, char* out)
   return std::string_view(out, static_cast<size_t>(std::max(0, n)));
 }
 
-// The fields of one row as the table shows them; names stay as read.
+// The figure a column shows; 0 for a column that shows none.
+double FigureOf(size_t c, const Figures& f) {
+  switch (c) {
+    case column::kUpperOhms: return f.upperOhms;
+    case column::kLowerOhms: return f.lowerOhms;
+    case column::kVo: return f.vo;
+    case column::kVoLoad: return f.voLoad;
+    case column::kErrorPct: return f.errorPct;
+    case column::kWorstLow: return f.worstLow;
+    case column::kWorstHigh: return f.worstHigh;
+    case column::kCurrentMa: return f.currentMa;
+    case column::kRiOhms: return f.riOhms;
+    case column::kWorstLowPct: return f.worstLowPct;
+    case column::kWorstHighPct: return f.worstHighPct;
+    case column::kPartWMax: return f.partPowerMax;
+    case column::kPartVMax: return f.partVoltageMax;
+    default: return 0;
+  }
+}
+
+// The decimals of a figure's column in the wide table: ohms 3, volts and
+// percents 4, milliamps and watts 6; -1 for a column that is not one figure.
+constexpr std::array<int, kColumnCount> kWideDecimals = [] {
+  std::array<int, kColumnCount> decimals{};
+  for (int& d : decimals) d = -1;
+  for (size_t c : {column::kUpperOhms, column::kLowerOhms, column::kRiOhms}) decimals[c] = kOhmsDecimals;
+  for (size_t c : {column::kVo, column::kVoLoad, column::kErrorPct, column::kWorstLow, column::kWorstHigh,
+                   column::kWorstLowPct, column::kWorstHighPct, column::kPartVMax})
+    decimals[c] = 4;
+  for (size_t c : {column::kCurrentMa, column::kPartWMax}) decimals[c] = 6;
+  return decimals;
+}();
+
 // One field as the table shows it; names stay as read.  Narrow: the fewest
 // digits that tell dividers apart, with prefixes and units.
 void TableField(size_t c, size_t rank, const Ranked& r, bool narrow, Fields& cells) {
   const Figures& f = r.figures;
+  if (narrow) {
+    switch (c) {
+      case column::kCurrentMa: return cells.Prefixed(c, f.currentMa / 1000, "A", 4);
+      case column::kRiOhms: return cells.Prefixed(c, f.riOhms, "", 4);
+      case column::kPartWMax: return cells.Prefixed(c, f.partPowerMax, "W", 3);
+      case column::kPartVMax: return cells.Prefixed(c, f.partVoltageMax, "V", 4);
+      default: break;
+    }
+  }
   switch (c) {
     case column::kRank: return cells.Integer(c, static_cast<int64_t>(rank));
     case column::kUpper: return cells.Set(c, r.upper);
     case column::kLower: return cells.Set(c, r.lower);
     case column::kParts: return cells.Integer(c, f.parts);
-    case column::kUpperOhms: return cells.Fixed(c, f.upperOhms, 3);
-    case column::kLowerOhms: return cells.Fixed(c, f.lowerOhms, 3);
-    case column::kVo: return cells.Fixed(c, f.vo, 4);
-    case column::kVoLoad: return cells.Fixed(c, f.voLoad, 4);
-    case column::kErrorPct: return cells.Fixed(c, f.errorPct, 4);
-    case column::kWorstLow: return cells.Fixed(c, f.worstLow, 4);
-    case column::kWorstHigh: return cells.Fixed(c, f.worstHigh, 4);
-    case column::kCurrentMa:
-      return narrow ? cells.Prefixed(c, f.currentMa / 1000, "A", 4) : cells.Fixed(c, f.currentMa, 6);
-    case column::kRiOhms: return narrow ? cells.Prefixed(c, f.riOhms, "", 4) : cells.Fixed(c, f.riOhms, 3);
     case column::kLine: return cells.Integer(c, r.keys.line);
-    case column::kWorstLowPct: return cells.Fixed(c, f.worstLowPct, 4);
-    case column::kWorstHighPct: return cells.Fixed(c, f.worstHighPct, 4);
-    case column::kPartWMax:
-      return narrow ? cells.Prefixed(c, f.partPowerMax, "W", 3) : cells.Fixed(c, f.partPowerMax, 6);
-    case column::kPartVMax:
-      return narrow ? cells.Prefixed(c, f.partVoltageMax, "V", 4) : cells.Fixed(c, f.partVoltageMax, 4);
     case column::kWorstPct: return cells.Range(c, f.worstLowPct, f.worstHighPct, 2);
-    default: return;
+    // A leg's ohms, where its name came with their text (a part's ohms are positive: no "-0.000").
+    case column::kUpperOhms:
+      if (r.upperOhmsTable.empty()) break;
+      return cells.Copy(c, r.upperOhmsTable);
+    case column::kLowerOhms:
+      if (r.lowerOhmsTable.empty()) break;
+      return cells.Copy(c, r.lowerOhmsTable);
+    default:
+      break;
   }
+  if (kWideDecimals[c] >= 0) cells.Fixed(c, FigureOf(c, f), kWideDecimals[c]);
 }
 
 void DataFields(size_t rank, const Ranked& r, Fields& cells) {
@@ -230,20 +227,58 @@ void JsonText(std::string_view text, std::string& out) {
   out += '"';
 }
 
+// Text made in place: room at its end is taken without being cleared (a
+// row writes into more than it needs), then cut back to what was written.
+class Text {
+ public:
+  // n bytes to write at the end, returned; End() tells where the text stops.
+  char* Room(size_t n) {
+    if (capacity_ - size_ < n) Grow(n);
+    return data_.get() + size_;
+  }
+  void End(char* end) { size_ = static_cast<size_t>(end - data_.get()); }
+  Text& operator+=(std::string_view text) {
+    End(static_cast<char*>(std::memcpy(Room(text.size()), text.data(), text.size())) + text.size());
+    return *this;
+  }
+  Text& operator+=(char c) {
+    char* p = Room(1);
+    *p = c;
+    End(p + 1);
+    return *this;
+  }
+  std::string_view view() const { return std::string_view(data_.get(), size_); }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void clear() { size_ = 0; }
+
+ private:
+  void Grow(size_t n) {
+    const size_t capacity = std::max(size_ + n, 2 * capacity_);
+    std::unique_ptr<char[]> data(new char[capacity]);  // not cleared
+    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
 // Collects text and hands it on in pieces.
 class Pieces {
  public:
-  explicit Pieces(TextSink& sink) : sink_(sink) { text_.reserve(kPiece + 4096); }
+  explicit Pieces(TextSink& sink) : sink_(sink) { text_.Room(kPiece + 4096); }
   ~Pieces() { Flush(); }
   Pieces(const Pieces&) = delete;
   Pieces& operator=(const Pieces&) = delete;
-  std::string& text() { return text_; }
+  Text& text() { return text_; }
   // After each row: passes the text on once a piece is full.
   void Row() {
     if (text_.size() >= kPiece) Flush();
   }
   void Flush() {
-    if (!text_.empty()) sink_.Write(text_);
+    if (!text_.empty()) sink_.Write(text_.view());
     text_.clear();
   }
   // Text made elsewhere, after what is held.
@@ -255,7 +290,7 @@ class Pieces {
  private:
   static constexpr size_t kPiece = 64 * 1024;
   TextSink& sink_;
-  std::string text_;
+  Text text_;
 };
 
 // The narrow table's headings.
@@ -287,16 +322,17 @@ inline char* Put(char* p, const char* from, size_t n) {
   return p + n;
 }
 inline char* Spaces(char* p, size_t n) {
-  std::memset(p, ' ', n <= kShortCopy ? kShortCopy : n);
+  if (n <= kShortCopy)
+    std::memset(p, ' ', kShortCopy);  // a fixed size: stores, not a call
+  else
+    std::memset(p, ' ', n);
   return p + n;
 }
 
-void TableLine(const Fields& cells, const Widths& width, const Layout& layout, std::string& out) {
+void TableLine(const Fields& cells, const Widths& width, const Layout& layout, Text& out) {
   size_t room = 1 + kShortCopy;
   for (size_t c : layout.columns) room += 2 + width[c] + kShortCopy;
-  const size_t start = out.size();
-  out.resize(start + room);
-  char* const line = out.data() + start;
+  char* const line = out.Room(room);
   char* p = line;
   for (size_t i = 0; i < layout.columns.size(); ++i) {
     size_t c = layout.columns[i];
@@ -320,7 +356,7 @@ void TableLine(const Fields& cells, const Widths& width, const Layout& layout, s
   }
   while (p > line && p[-1] == ' ') --p;
   *p++ = '\n';
-  out.resize(static_cast<size_t>(p - out.data()));
+  out.End(p);
 }
 
 void Widen(const Fields& cells, const Layout& layout, Widths& width) {
@@ -336,6 +372,85 @@ void HeadingFields(const Layout& layout, Fields& cells) {
   for (size_t c = 0; c < kColumnCount; ++c) cells.Set(c, Heading(c, layout.narrow));
 }
 
+// The widest fields of the wide table's columns, from the extremes of their
+// values: a figure's fixed text grows with its magnitude on either side of
+// zero (rounding keeps the order, and "-0.0000" is written "0.0000"), and so
+// does an integer's, so a column's widest field is that of its largest or of
+// its smallest value.  A row costs its figures and a few compares instead of
+// the text of its fields.
+class Extremes {
+ public:
+  // Whether the layout's columns are all figures, integers and names.
+  static bool Fit(const Layout& layout) {
+    if (layout.narrow) return false;
+    return std::all_of(layout.columns.begin(), layout.columns.end(), [](size_t c) {
+      return kWideDecimals[c] >= 0 || IsTextColumn(c) || c == column::kRank || c == column::kParts ||
+             c == column::kLine;
+    });
+  }
+  explicit Extremes(const Layout& layout) {
+    for (size_t c : layout.columns) (kWideDecimals[c] >= 0 ? figures_ : others_).push_back(c);
+  }
+  void Add(const Ranked& r) {
+    for (size_t c : figures_) {
+      double v = FigureOf(c, r.figures);
+      if (std::isfinite(v)) {
+        low_[c] = std::min(low_[c], v);
+        high_[c] = std::max(high_[c], v);
+        seen_[c] = true;
+      } else {
+        // Not a figure to list; measured as it would be written all the same.
+        char text[kFixedTextBytes];
+        unfinite_[c] = std::max(unfinite_[c], static_cast<size_t>(FixedText(v, kWideDecimals[c], text) - text));
+      }
+    }
+    for (size_t c : others_) {
+      switch (c) {
+        case column::kUpper: names_[c] = std::max(names_[c], r.upper.size()); break;
+        case column::kLower: names_[c] = std::max(names_[c], r.lower.size()); break;
+        case column::kParts: Integer(c, r.figures.parts); break;
+        case column::kLine: Integer(c, r.keys.line); break;
+        default: break;
+      }
+    }
+  }
+  // The widest fields of the rows added, the rank column as wide as `last`.
+  void Widen(size_t last, Fields& cells, Widths& width) const {
+    auto widen = [&width, &cells](size_t c) { width[c] = std::max(width[c], cells[c].size()); };
+    for (size_t c : figures_) {
+      width[c] = std::max(width[c], unfinite_[c]);
+      if (!seen_[c]) continue;
+      for (double v : {low_[c], high_[c]}) cells.Fixed(c, v, kWideDecimals[c]), widen(c);
+    }
+    for (size_t c : others_) {
+      if (IsTextColumn(c)) {
+        width[c] = std::max(width[c], names_[c]);
+      } else if (c == column::kRank) {
+        if (last > 0) cells.Integer(c, static_cast<int64_t>(last)), widen(c);
+      } else if (seenInteger_[c]) {
+        for (int64_t v : {lowInteger_[c], highInteger_[c]}) cells.Integer(c, v), widen(c);
+      }
+    }
+  }
+
+ private:
+  void Integer(size_t c, int64_t v) {
+    lowInteger_[c] = seenInteger_[c] ? std::min(lowInteger_[c], v) : v;
+    highInteger_[c] = seenInteger_[c] ? std::max(highInteger_[c], v) : v;
+    seenInteger_[c] = true;
+  }
+  std::vector<size_t> figures_;
+  std::vector<size_t> others_;
+  std::array<double, kColumnCount> low_{};
+  std::array<double, kColumnCount> high_{};
+  std::array<bool, kColumnCount> seen_{};
+  std::array<size_t, kColumnCount> unfinite_{};
+  std::array<size_t, kColumnCount> names_{};
+  std::array<int64_t, kColumnCount> lowInteger_{};
+  std::array<int64_t, kColumnCount> highInteger_{};
+  std::array<bool, kColumnCount> seenInteger_{};
+};
+
 // The widths of the columns over the heading and every row; the rank column
 // is as wide as the last rank.
 Widths ColumnWidths(const ListedRows& rows, const Layout& layout) {
@@ -346,6 +461,15 @@ Widths ColumnWidths(const ListedRows& rows, const Layout& layout) {
   std::vector<Widths> partWidths(rows.parts(), width);
   auto measure = [&rows, &partWidths, &layout, last = rows.size()](size_t part) {
     auto cells = std::make_unique<Fields>();
+    if (Extremes::Fit(layout)) {
+      Extremes extremes(layout);
+      rows.ForEachIn(part, [&extremes](const Ranked& r) {
+        extremes.Add(r);
+        return true;
+      });
+      extremes.Widen(last, *cells, partWidths[part]);
+      return;
+    }
     rows.ForEachIn(part, [&](const Ranked& r) {
       RowFields(last, r, layout, *cells);
       Widen(*cells, layout, partWidths[part]);
@@ -413,7 +537,7 @@ void WriteRows(const ListedRows& rows, Pieces& out, RowText&& rowText) {
   struct Batch {
     std::vector<ListedRows::Place> places;
     size_t firstRank = 0;
-    std::string text;
+    Text text;
     std::unique_ptr<Fields> fields = std::make_unique<Fields>();
     Ranked row;
     bool done = false;
@@ -428,7 +552,11 @@ void WriteRows(const ListedRows& rows, Pieces& out, RowText&& rowText) {
   auto format = [&](Batch& b) {
     try {
       b.text.clear();
-      for (size_t i = 0; i < b.places.size(); ++i) {
+      constexpr size_t kRowsAhead = 16;
+      constexpr size_t kNamesAhead = 8;
+      const size_t n = b.places.size();
+      for (size_t i = 0; i < n; ++i) {
+        rows.Prefetch(b.places[std::min(i + kRowsAhead, n - 1)], b.places[std::min(i + kNamesAhead, n - 1)]);
         rows.RowAt(b.places[i], b.row);
         rowText(b.firstRank + i, b.row, *b.fields, b.text);
       }
@@ -513,7 +641,7 @@ void WriteRows(const ListedRows& rows, Pieces& out, RowText&& rowText) {
       formatted.wait(lock, [&] { return next.done || failed != nullptr; });
       if (failed) std::rethrow_exception(failed);
     }
-    out.Pass(next.text);
+    out.Pass(next.text.view());
     ++written;
   }
   std::lock_guard<std::mutex> lock(mutex);
@@ -527,7 +655,7 @@ void WriteTable(const ListedRows& rows, const Layout& layout, TextSink& sink) {
   Pieces out(sink);
   HeadingFields(layout, cells);
   TableLine(cells, width, layout, out.text());
-  WriteRows(rows, out, [&width, &layout](size_t rank, const Ranked& r, Fields& f, std::string& text) {
+  WriteRows(rows, out, [&width, &layout](size_t rank, const Ranked& r, Fields& f, Text& text) {
     RowFields(rank, r, layout, f);
     TableLine(f, width, layout, text);
   });
@@ -540,9 +668,9 @@ char* DataNumber(size_t c, size_t rank, const Ranked& r, char* p) {
   auto shortest = [p](double value) { return NumberText(value, p); };
   auto known = [p](std::string_view text) { return std::copy(text.begin(), text.end(), p); };
   switch (c) {
-    case column::kRank: return std::to_chars(p, p + 24, static_cast<int64_t>(rank)).ptr;
-    case column::kParts: return std::to_chars(p, p + 24, static_cast<int64_t>(f.parts)).ptr;
-    case column::kLine: return std::to_chars(p, p + 24, static_cast<int64_t>(r.keys.line)).ptr;
+    case column::kRank: return IntegerText(static_cast<int64_t>(rank), p);
+    case column::kParts: return IntegerText(f.parts, p);
+    case column::kLine: return IntegerText(r.keys.line, p);
     case column::kUpperOhms: return r.upperOhmsText.empty() ? shortest(f.upperOhms) : known(r.upperOhmsText);
     case column::kLowerOhms: return r.lowerOhmsText.empty() ? shortest(f.lowerOhms) : known(r.lowerOhmsText);
     case column::kVo: return shortest(f.vo);
@@ -595,11 +723,8 @@ class RowRoom {
 
 // One row's bytes appended to out, written in place within a bound.
 template <typename Write>
-void AppendRow(std::string& out, size_t bound, Write&& write) {
-  size_t at = out.size();
-  out.resize(at + bound);
-  char* end = write(out.data() + at);
-  out.resize(static_cast<size_t>(end - out.data()));
+void AppendRow(Text& out, size_t bound, Write&& write) {
+  out.End(write(out.Room(bound)));
 }
 
 char* CsvName(std::string_view field, char* p) {
@@ -616,13 +741,13 @@ char* CsvName(std::string_view field, char* p) {
 
 void WriteCsv(const ListedRows& rows, const Layout& layout, TextSink& sink) {
   Pieces out(sink);
-  std::string& s = out.text();
+  Text& s = out.text();
   for (size_t i = 0; i < layout.columns.size(); ++i) {
     if (i > 0) s += ',';
     s += kColumnNames[layout.columns[i]];
   }
   s += "\r\n";
-  WriteRows(rows, out, [&layout, room = RowRoom(layout, 2)](size_t rank, const Ranked& r, Fields&, std::string& text) {
+  WriteRows(rows, out, [&layout, room = RowRoom(layout, 2)](size_t rank, const Ranked& r, Fields&, Text& text) {
     AppendRow(text, room(r), [&](char* p) {
       for (size_t i = 0; i < layout.columns.size(); ++i) {
         size_t c = layout.columns[i];
@@ -673,14 +798,14 @@ char* JsonName(std::string_view text, char* p) {
 
 void WriteJson(const ListedRows& rows, const Layout& layout, TextSink& sink) {
   Pieces out(sink);
-  std::string& s = out.text();
+  Text& s = out.text();
   if (rows.size() == 0) {
     s += "[]\n";
     return;
   }
   s += "[\n";
   WriteRows(rows, out, [&layout, last = rows.size(), room = RowRoom(layout, 6)](size_t rank, const Ranked& r, Fields&,
-                                                                                std::string& text) {
+                                                                                Text& text) {
     AppendRow(text, room(r), [&](char* p) {
       p = std::copy_n("  {", 3, p);
       for (size_t i = 0; i < layout.columns.size(); ++i) {

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fixed.h"
 #include "listed.h"
 #include "ranking.h"
 
@@ -94,9 +95,4 @@ void JsonMembers(size_t rank, const Ranked& row, const Layout& layout, std::stri
 
 // A JSON string of text: quotes, backslashes and control bytes escaped.
 void JsonString(std::string_view text, std::string& out);
-
-// printf's "%.*f" of value, for decimals 0 to 9: the exact binary value
-// rounded to nearest, ties to even.  out holds kFixedTextBytes; returns the end.
-inline constexpr size_t kFixedTextBytes = 400;  // "%.9f" of the largest double, and more
-char* FixedText(double value, int decimals, char* out);
 

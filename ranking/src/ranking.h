@@ -83,6 +83,10 @@ struct Ranked {
   // them with its names); empty: written from the figures.
   std::string_view upperOhmsText = {};
   std::string_view lowerOhmsText = {};
+  // The same as the table writes them (kOhmsDecimals), readable 16 bytes
+  // from their start.
+  std::string_view upperOhmsTable = {};
+  std::string_view lowerOhmsTable = {};
 };
 
 // The best `limit` dividers offered (all of them for limit 0), kept in a
