@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cmath>
+#include <limits>
 
 #include <unistd.h>
 
@@ -133,7 +134,7 @@ struct Cursor {
       std::string_view text;
       double value;
     };
-    for (const Word& w : {Word{"+Inf", INFINITY}, Word{"-Inf", -INFINITY}, Word{"Nan", NAN}}) {
+    for (const Word& w : {Word{"+Inf", std::numeric_limits<double>::infinity()}, Word{"-Inf", -std::numeric_limits<double>::infinity()}, Word{"Nan", std::numeric_limits<double>::quiet_NaN()}}) {
       if (line.compare(p, w.text.size(), w.text) != 0) continue;
       token = line.substr(p, w.text.size());
       value = w.value;

@@ -275,7 +275,7 @@ ScanOutcome ScanResultLines(int fd, std::string_view begun, bool ended, int64_t 
   std::vector<std::thread> pool;
   for (Worker& w : workers) {
     try {
-      pool.emplace_back([&w, &filled, &settings, &evaluate, &guarded] {
+      pool.emplace_back([&w, &filled, &evaluate] {
         while (Buffer* b = filled.Pop()) evaluate(b, w);
       });
     } catch (const std::system_error&) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -87,8 +88,8 @@ std::string OhmsText(double ohms) {
 bool Drawable(double ri, double err) { return ri > 0 && std::isfinite(ri) && std::isfinite(err); }
 
 struct AxisRange {
-  double low = INFINITY;
-  double high = -INFINITY;
+  double low = std::numeric_limits<double>::infinity();
+  double high = -std::numeric_limits<double>::infinity();
   void Add(double v) {
     low = std::min(low, v);
     high = std::max(high, v);

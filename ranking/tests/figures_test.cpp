@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -63,8 +64,8 @@ const Shape kShapes[] = {
 void BruteForceCorners(const Circuit& c, const Shape& upper, const Shape& lower, double& low, double& high) {
   size_t nu = upper.parts.size();
   size_t parts = nu + lower.parts.size();
-  low = INFINITY;
-  high = -INFINITY;
+  low = std::numeric_limits<double>::infinity();
+  high = -std::numeric_limits<double>::infinity();
   for (unsigned mask = 0; mask < (1u << parts); ++mask) {
     std::vector<double> pu = upper.parts;
     std::vector<double> pl = lower.parts;
@@ -168,7 +169,7 @@ TEST(RankFigures, HugeLoadsAndVoltagesStayFinite) {
   };
   const Case cases[] = {
       {"load 1e308 ohm", {10, 2.5, true, 1e308, 0.01}, 2.5, 2.5},
-      {"load infinite", {10, 2.5, true, INFINITY, 0.01}, 2.5, 2.5},
+      {"load infinite", {10, 2.5, true, std::numeric_limits<double>::infinity(), 0.01}, 2.5, 2.5},
       {"Vin 1e306 V", {1e306, 2.5e305, false, 0, 0.01}, 2.5e305, 2.5e305},
       {"Vin 1e306 V into 1e305 ohm", {1e306, 2.5e305, true, 1e305, 0.01}, 2.5e305, 2.5e305},
       {"load 1e-300 ohm", {10, 2.5, true, 1e-300, 0.01}, 2.5, 10 * 1e-300 / 3000},

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,7 +52,7 @@ TEST(RankingOutput, CsvQuotesOnlyWhatNeedsIt) {
 // negative value, or neither end's (-0.00001 is "0.0000", no sign).
 TEST(RankingOutput, TableColumnsAreAsWideAsTheirWidestField) {
   const std::vector<std::vector<double>> cases = {
-      {5, 9.99996, 2}, {-123.45, 5, 99}, {-0.00001, 0.5}, {-0.0, 1e-300}, {3e15, -7, 1}, {INFINITY, 5}};
+      {5, 9.99996, 2}, {-123.45, 5, 99}, {-0.00001, 0.5}, {-0.0, 1e-300}, {3e15, -7, 1}, {std::numeric_limits<double>::infinity(), 5}};
   for (const std::vector<double>& values : cases) {
     std::vector<Ranked> rows;
     for (size_t i = 0; i < values.size(); ++i) {
@@ -114,7 +115,7 @@ TEST(RankingOutput, FixedTextIsPrintfsFixedForm) {
   std::vector<double> values = {0.0,    -0.0,     0.5,       1.5,         2.5,     0.125,   0.375,
                                 9.99995, 9.9999, -0.00005,  0.00015,     1e-300,  5e-324,  -4.9296,
                                 1e15,   4503599627370496.5, 9007199254740993.0, 1.8e19, 1e300, -1e300,
-                                INFINITY, -INFINITY, NAN, 123456.0005, 0.0625, 99.99995};
+                                std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 123456.0005, 0.0625, 99.99995};
   std::mt19937_64 random(7);
   for (int i = 0; i < 40000; ++i) {
     uint64_t bits = random();

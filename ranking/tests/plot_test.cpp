@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <regex>
 #include <string>
 #include <vector>
@@ -99,7 +100,7 @@ namespace {
 
 double Attribute(const std::string& element, const std::string& name) {
   std::smatch m;
-  if (!std::regex_search(element, m, std::regex(" " + name + "=\"([-0-9.]+)\""))) return NAN;
+  if (!std::regex_search(element, m, std::regex(" " + name + "=\"([-0-9.]+)\""))) return std::numeric_limits<double>::quiet_NaN();
   return std::stod(m[1]);
 }
 
