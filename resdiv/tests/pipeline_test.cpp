@@ -273,6 +273,59 @@ TEST_F(Pipeline, WorkerWaitsForRoomAtTheRingsEnd) {
                                              << expected.report.size();
 }
 
+// What the workers saw of the writer's console and report while they
+// claimed blocks: how many claims, and in how many of them those files were
+// open in the worker's descriptor table.
+struct WorkersSaw {
+  int fds[2] = {-1, -1};  // the console's and the report's
+  std::atomic<int> claims{0};
+  std::atomic<int> open{0};
+};
+
+// The pipelined search into dir's console.txt and rcon.txt with two workers
+// that compute every block and look at the writer's files as they claim.
+// Whether the writer's own files stayed open to the end of the search.
+struct ProbedRun {
+  bool writerFilesOpen = false;
+  bool ioFailed = true;
+};
+ProbedRun RunProbed(const Parameters& p, const Txset& set, const harness::TempDir& dir, WorkersSaw& saw) {
+  PipelineProbe probe;
+  probe.workers = 2;
+  probe.context = &saw;
+  probe.mayClaim = [](void* context, int32_t, bool writer) {
+    if (writer) return false;
+    WorkersSaw& s = *static_cast<WorkersSaw*>(context);
+    ++s.claims;
+    for (const int fd : s.fds) s.open += fcntl(fd, F_GETFD) != -1;
+    return true;
+  };
+  ProbedRun run;
+  runState.ioResult = 0;
+  const int consoleFd = open((dir / "console.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (consoleFd < 0) return run;
+  TextChannel console = ConsoleChannel(consoleFd);
+  WriteText(console, "");  // opens the console channel, as the run's first lines do
+  {
+    Report report(set);
+    CreateTextFile(report.channel, (dir / "rcon.txt").c_str());
+    saw.fds[0] = consoleFd;
+    saw.fds[1] = report.channel.handle;
+    pipelineProbe = &probe;
+    {
+      const FloatModeScope trapping(FloatMode::kTrapping);  // the run's mode
+      SearchDividers(p, set, {console, report});
+    }
+    pipelineProbe = nullptr;
+    run.writerFilesOpen = fcntl(report.channel.handle, F_GETFD) != -1 && fcntl(consoleFd, F_GETFD) != -1;
+    CloseTextFile(report.channel);
+  }
+  CloseTextFile(console);
+  close(consoleFd);
+  run.ioFailed = runState.ioResult != 0;
+  return run;
+}
+
 // The workers write nothing: they keep none of the writer's descriptors, so
 // that the writer alone holds its console and report files, while its own
 // stay open and its bytes are the reference's.
@@ -281,46 +334,13 @@ TEST_F(Pipeline, WorkersHoldNoneOfTheWritersDescriptors) {
   const Parameters p = {10, 5, 0.02f, 35, 0.125f, 1000, 100};
   harness::TempDir referenceDir;
   const Bytes expected = SearchBytes(SearchDividersReference, p, *set, referenceDir);
-  struct Seen {
-    int fds[2] = {-1, -1};  // the console's and the report's
-    std::atomic<int> claims{0};
-    std::atomic<int> open{0};
-  } seen;
-  PipelineProbe probe;
-  probe.workers = 2;
-  probe.context = &seen;
-  probe.mayClaim = [](void* context, int32_t, bool writer) {
-    if (writer) return false;
-    Seen& s = *static_cast<Seen*>(context);
-    ++s.claims;
-    for (const int fd : s.fds) s.open += fcntl(fd, F_GETFD) != -1;
-    return true;
-  };
   harness::TempDir dir;
-  const int consoleFd = open((dir / "console.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  ASSERT_GE(consoleFd, 0);
-  TextChannel console = ConsoleChannel(consoleFd);
-  WriteText(console, "");  // opens the console channel, as the run's first lines do
-  {
-    Report report(*set);
-    CreateTextFile(report.channel, (dir / "rcon.txt").c_str());
-    seen.fds[0] = consoleFd;
-    seen.fds[1] = report.channel.handle;
-    pipelineProbe = &probe;
-    {
-      const FloatModeScope trapping(FloatMode::kTrapping);  // the run's mode
-      SearchDividers(p, *set, {console, report});
-    }
-    pipelineProbe = nullptr;
-    EXPECT_NE(fcntl(report.channel.handle, F_GETFD), -1);
-    CloseTextFile(report.channel);
-  }
-  EXPECT_NE(fcntl(consoleFd, F_GETFD), -1);
-  CloseTextFile(console);
-  EXPECT_EQ(runState.ioResult, 0);
-  close(consoleFd);
-  EXPECT_GT(seen.claims.load(), 0);
-  EXPECT_EQ(seen.open.load(), 0);
+  WorkersSaw saw;
+  const ProbedRun run = RunProbed(p, *set, dir, saw);
+  EXPECT_TRUE(run.writerFilesOpen);
+  EXPECT_FALSE(run.ioFailed);
+  EXPECT_GT(saw.claims.load(), 0);
+  EXPECT_EQ(saw.open.load(), 0);
   EXPECT_TRUE(harness::ReadFile(dir / "console.txt") == expected.console);
   EXPECT_TRUE(harness::ReadFile(dir / "rcon.txt") == expected.report);
 }
@@ -372,41 +392,11 @@ TEST_F(Pipeline, WorkersShareTheTableWhereUnshareFails) {
   if (child == 0) {
     if (!RefuseUnshare()) _exit(kNoFilter);
     if (unshare(CLONE_FILES) != -1 || errno != EPERM) _exit(kNotRefused);
-    struct Seen {
-      int fds[2] = {-1, -1};  // the console's and the report's
-      std::atomic<int> claims{0};
-      std::atomic<int> hidden{0};
-    } seen;
-    PipelineProbe probe;
-    probe.workers = 2;
-    probe.context = &seen;
-    probe.mayClaim = [](void* context, int32_t, bool writer) {
-      if (writer) return false;
-      Seen& s = *static_cast<Seen*>(context);
-      ++s.claims;
-      for (const int fd : s.fds) s.hidden += fcntl(fd, F_GETFD) == -1;
-      return true;
-    };
-    runState.ioResult = 0;
-    const int consoleFd = open((dir / "console.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    TextChannel console = ConsoleChannel(consoleFd);
-    WriteText(console, "");  // opens the console channel, as the run's first lines do
-    {
-      Report report(*set);
-      CreateTextFile(report.channel, (dir / "rcon.txt").c_str());
-      seen.fds[0] = consoleFd;
-      seen.fds[1] = report.channel.handle;
-      pipelineProbe = &probe;
-      {
-        const FloatModeScope trapping(FloatMode::kTrapping);  // the run's mode
-        SearchDividers(p, *set, {console, report});
-      }
-      CloseTextFile(report.channel);
-    }
-    CloseTextFile(console);
-    if (runState.ioResult != 0 || consoleFd < 0) _exit(kIoFailed);
-    if (seen.claims == 0) _exit(kNoClaims);
-    _exit(seen.hidden == 0 ? kShared : kWriterFilesHidden);
+    WorkersSaw saw;
+    const ProbedRun run = RunProbed(p, *set, dir, saw);
+    if (run.ioFailed || !run.writerFilesOpen) _exit(kIoFailed);
+    if (saw.claims == 0) _exit(kNoClaims);
+    _exit(saw.open == 2 * saw.claims ? kShared : kWriterFilesHidden);
   }
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -414,7 +404,8 @@ TEST_F(Pipeline, WorkersShareTheTableWhereUnshareFails) {
   ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
   if (WEXITSTATUS(status) == kNoFilter) GTEST_SKIP() << "no seccomp filter here";
   ASSERT_EQ(WEXITSTATUS(status), kShared) << "10: unshare went through, 11: no worker claimed a block, "
-                                             "12: a worker lacked the writer's files, 13: a write failed, "
+                                             "12: a worker lacked the writer's files, "
+                                             "13: a write failed or the writer lost its files, "
                                              "another: the run's own exit";
   EXPECT_TRUE(harness::ReadFile(dir / "console.txt") == expected.console);
   EXPECT_TRUE(harness::ReadFile(dir / "rcon.txt") == expected.report);
