@@ -24,3 +24,9 @@ std::string EscapedBytes(std::string_view bytes, std::string_view quoted) {
   }
   return out;
 }
+
+std::string ShownBytes(std::string_view bytes, std::string_view quoted, size_t most) {
+  std::string out = EscapedBytes(bytes.substr(0, most), quoted);
+  if (bytes.size() > most) out += "...";
+  return out;
+}

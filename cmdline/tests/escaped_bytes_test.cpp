@@ -26,4 +26,23 @@ TEST(EscapedBytes, ControlAndHighBytesNeverPass) {
   for (const Case& c : cases) EXPECT_EQ(EscapedBytes(c.bytes, c.quoted), c.shown) << c.shown;
 }
 
+// The cut counts the bytes as read, before escaping: an escaped byte is
+// shown whole or not at all, and "..." only where bytes were left out.
+TEST(ShownBytes, CutAfterTheMostBytesAsRead) {
+  struct Case {
+    std::string_view bytes;
+    size_t most;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"1234567890", 4, "1234..."},
+      {"1234", 4, "1234"},
+      {"123", 4, "123"},
+      {"", 4, ""},
+      {"ab\x1b[2J", 3, R"(ab\x1b...)"},
+      {"\"\"\"", 2, R"(\"\"...)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShownBytes(c.bytes, "\"", c.most), c.shown) << c.shown;
+}
+
 }  // namespace

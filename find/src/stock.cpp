@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr size_t kShownBytes = 40;
 // More than any drawer holds, far below the counters' range.
 constexpr uint64_t kMostParts = 1000000000;
 
@@ -109,12 +108,6 @@ bool ParseLine(std::string_view line, StockPart& part, std::string_view& field, 
 
 }  // namespace
 
-std::string ShownBytes(std::string_view bytes, size_t most) {
-  std::string out = EscapedBytes(bytes.substr(0, most), "");
-  if (bytes.size() > most) out += "...";
-  return out;
-}
-
 StockRead ReadStockText(const std::string& name, const std::string& text) {
   StockRead read;
   std::string_view rest = text;
@@ -135,7 +128,7 @@ StockRead ReadStockText(const std::string& name, const std::string& text) {
     first = false;
     if (header) continue;
     if (!ok) {
-      read.error = name + ":" + std::to_string(line) + ": '" + ShownBytes(field, kShownBytes) + "': " + reason;
+      read.error = name + ":" + std::to_string(line) + ": '" + ShownBytes(field, "", kShownBytes) + "': " + reason;
       read.parts.clear();
       return read;
     }

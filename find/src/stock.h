@@ -40,8 +40,3 @@ StockRead ReadStockText(const std::string& name, const std::string& text);
 // Opens and reads the file; an unreadable one is "NAME: No such file or directory",
 // a larger one "NAME: larger than 4 MiB: not a list of parts at hand".
 StockRead ReadStockFile(const std::string& path);
-
-// Bytes as a message may show them: printable ASCII as it is, a backslash
-// escaped, every other byte as \r, \n, \t or \xHH, cut after `most` bytes
-// with "..." after it: "a\x1b[2J" -> "a\\x1b[2J".
-std::string ShownBytes(std::string_view bytes, size_t most);

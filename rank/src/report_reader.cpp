@@ -177,7 +177,7 @@ struct Cursor {
       message = "bad ";
       message += which;
       message += " name \"";
-      message += EscapedText(name);
+      message += ShownBytes(name, "\"", kShownBytes);
       message += "\": ";
       message += NameErrorText(e);
       return false;

@@ -63,6 +63,7 @@ TEST(RankApp, ReportsAndTheirMessages) {
       "input voltage:10.00 output voltage:5.00\r\nbaseline set: R(-E24)\r\n",
       "input voltage:10.00 output voltage:0.00\r\nbaseline set: R(-E12 <100,8k2>\r\n",
       "input voltage:10.00 output voltage:5.00 and more\r\n",
+      h + ReportLine(std::string(10000, '9'), "1000"),
   };
   const Case cases[] = {
       {"good names of all three shapes", rows[0].c_str(), 0, kHeaderNote},
@@ -95,6 +96,9 @@ TEST(RankApp, ReportsAndTheirMessages) {
       {"header line 2 other", rows[22].c_str(), 1, "{P}:2: expected \"baseline set: R(-E12 <100,8k2>\""},
       {"target 0", rows[23].c_str(), 1, "{P}:1: output voltage 0 cannot be a target; give --vout"},
       {"text after header 1", rows[24].c_str(), 1, "{P}:1: unexpected text after the output voltage"},
+      // A name as long as the line: the message quotes its first 40 bytes.
+      {"a 10,000-digit name", rows[25].c_str(), 1,
+       "{P}:3: bad upper name \"9999999999999999999999999999999999999999...\": more than 12 digits"},
       {"an empty file", "", 1, "{P}:1: empty file: expected the header line \"input voltage:\""},
       {"a missing file", nullptr, 1, "{P}: No such file or directory"},
   };
