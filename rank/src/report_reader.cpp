@@ -134,7 +134,8 @@ struct Cursor {
       std::string_view text;
       double value;
     };
-    for (const Word& w : {Word{"+Inf", std::numeric_limits<double>::infinity()}, Word{"-Inf", -std::numeric_limits<double>::infinity()}, Word{"Nan", std::numeric_limits<double>::quiet_NaN()}}) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    for (const Word& w : {Word{"+Inf", kInf}, Word{"-Inf", -kInf}, Word{"Nan", std::nan("")}}) {
       if (line.compare(p, w.text.size(), w.text) != 0) continue;
       token = line.substr(p, w.text.size());
       value = w.value;

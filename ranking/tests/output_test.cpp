@@ -51,8 +51,9 @@ TEST(RankingOutput, CsvQuotesOnlyWhatNeedsIt) {
 // make it.  The widest field may be a carry (9.99996 -> "10.0000"), the most
 // negative value, or neither end's (-0.00001 is "0.0000", no sign).
 TEST(RankingOutput, TableColumnsAreAsWideAsTheirWidestField) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
   const std::vector<std::vector<double>> cases = {
-      {5, 9.99996, 2}, {-123.45, 5, 99}, {-0.00001, 0.5}, {-0.0, 1e-300}, {3e15, -7, 1}, {std::numeric_limits<double>::infinity(), 5}};
+      {5, 9.99996, 2}, {-123.45, 5, 99}, {-0.00001, 0.5}, {-0.0, 1e-300}, {3e15, -7, 1}, {kInf, 5}};
   for (const std::vector<double>& values : cases) {
     std::vector<Ranked> rows;
     for (size_t i = 0; i < values.size(); ++i) {
@@ -112,10 +113,11 @@ TEST(RankingOutput, TableColumnsAreAsWideAsTheirWidestField) {
 // into a new digit, both sides of every rounding boundary, tiny and huge
 // values, negative zero, the special values, 0 to 9 decimals.
 TEST(RankingOutput, FixedTextIsPrintfsFixedForm) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
   std::vector<double> values = {0.0,    -0.0,     0.5,       1.5,         2.5,     0.125,   0.375,
                                 9.99995, 9.9999, -0.00005,  0.00015,     1e-300,  5e-324,  -4.9296,
                                 1e15,   4503599627370496.5, 9007199254740993.0, 1.8e19, 1e300, -1e300,
-                                std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 123456.0005, 0.0625, 99.99995};
+                                kInf, -kInf, std::nan(""), 123456.0005, 0.0625, 99.99995};
   std::mt19937_64 random(7);
   for (int i = 0; i < 40000; ++i) {
     uint64_t bits = random();

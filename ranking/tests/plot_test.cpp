@@ -100,7 +100,7 @@ namespace {
 
 double Attribute(const std::string& element, const std::string& name) {
   std::smatch m;
-  if (!std::regex_search(element, m, std::regex(" " + name + "=\"([-0-9.]+)\""))) return std::numeric_limits<double>::quiet_NaN();
+  if (!std::regex_search(element, m, std::regex(" " + name + "=\"([-0-9.]+)\""))) return std::nan("");
   return std::stod(m[1]);
 }
 
