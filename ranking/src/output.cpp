@@ -395,8 +395,8 @@ class Extremes {
     for (size_t c : figures_) {
       double v = FigureOf(c, r.figures);
       if (std::isfinite(v)) {
-        low_[c] = std::min(low_[c], v);
-        high_[c] = std::max(high_[c], v);
+        low_[c] = seen_[c] ? std::min(low_[c], v) : v;
+        high_[c] = seen_[c] ? std::max(high_[c], v) : v;
         seen_[c] = true;
       } else {
         // Not a figure to list; measured as it would be written all the same.
